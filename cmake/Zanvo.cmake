@@ -1,0 +1,43 @@
+# Small helpers shared by every CMakeLists of the project.
+
+# Picture libraries: the system's for the native build, the cross-built prefix
+# (tools/build-deps.sh) for Windows; zlib comes from Debian's mingw package.
+function(zanvo_find_picture_libraries)
+  if(WIN32)
+    set(ZANVO_DEPS_PREFIX "${CMAKE_BINARY_DIR}/../deps/${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH
+        "Prefix of the cross-built libjpeg-turbo, libpng and giflib")
+    foreach(lib jpeg png16 gif)
+      if(NOT EXISTS "${ZANVO_DEPS_PREFIX}/lib/lib${lib}.a")
+        message(WARNING "lib${lib}.a missing in ${ZANVO_DEPS_PREFIX}: run tools/build-deps.sh")
+      endif()
+    endforeach()
+    add_library(zanvo_picture_libs INTERFACE)
+    target_include_directories(zanvo_picture_libs SYSTEM INTERFACE "${ZANVO_DEPS_PREFIX}/include")
+    target_link_libraries(zanvo_picture_libs INTERFACE
+      "${ZANVO_DEPS_PREFIX}/lib/libpng16.a" "${ZANVO_DEPS_PREFIX}/lib/libjpeg.a"
+      "${ZANVO_DEPS_PREFIX}/lib/libgif.a" z)
+  else()
+    find_package(JPEG REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(GIF REQUIRED)
+    add_library(zanvo_picture_libs INTERFACE)
+    target_link_libraries(zanvo_picture_libs INTERFACE PNG::PNG JPEG::JPEG GIF::GIF)
+  endif()
+endfunction()
+
+# A test program: native tests run directly, Windows tests through the Wine wrapper
+# (ctest prefixes the cross-compiling emulator).
+function(zanvo_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  if(WIN32)
+    # Console subsystem so that gtest's output reaches ctest.
+    target_link_options(${name} PRIVATE -mconsole)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,29 @@
+# Shared by the two README commands.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${ZANVO_BUILD:-$root/build}
+
+# True when this kernel runs 32-bit x86 code (some disable IA-32 emulation at boot).
+host_runs_32bit() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }
+
+# The Windows build that runs here: the 32-bit deliverables where the host can run them,
+# else the same sources built for x86-64 (Wine's 64-bit loader).
+windows_run_arch() { if host_runs_32bit; then echo win32; else echo win64; fi; }
+
+configure_windows() { # name toolchain
+  local dir=$build/$1
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" >/dev/null
+  fi
+}
+
+build_windows() {
+  "$root/tools/build-deps.sh" i686 "$build/deps/x86"
+  configure_windows win32 toolchain-mingw-i686.cmake
+  cmake --build "$build/win32"
+  if [ "$(windows_run_arch)" = win64 ]; then
+    "$root/tools/build-deps.sh" x86_64 "$build/deps/AMD64"
+    configure_windows win64 toolchain-mingw-x86_64.cmake
+    cmake --build "$build/win64"
+  fi
+}

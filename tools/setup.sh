@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, from Debian's packages only.
+# Idempotent: a machine that has everything returns at once.
+set -euo pipefail
+
+need_pkgs=(
+  cmake ninja-build g++ clang libgtest-dev googletest
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  libz-mingw-w64-dev dpkg-dev autoconf automake libtool nasm
+  wine wine32:i386 xvfb xdotool x11-utils imagemagick
+  fonts-wine fonts-wqy-microhei locales
+  python3-pyftpdlib
+)
+
+missing=()
+for p in "${need_pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+
+ensure_locale() {
+  if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+    sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen >/dev/null
+  fi
+}
+
+# Source entries for `apt-get source`, derived from the machine's own binary entries
+# (main suite only; the security suite's sources are not served here).
+ensure_deb_src() {
+  local out=/etc/apt/sources.list.d/zanvo-src.sources
+  [ -f "$out" ] && return 1
+  local f uris signed
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    uris=$(awk '/^URIs:/{print $2; exit}' "$f")
+    signed=$(awk '/^Signed-By:/{print $2; exit}' "$f")
+    case "$uris" in *security*|"") continue ;; esac
+    if grep -q '^Suites:.*bookworm' "$f"; then
+      printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: %s\n' "$uris" "$signed" > "$out"
+      return 0
+    fi
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    local line
+    line=$(grep -E '^deb [^ ]+ [a-z]+ ' /etc/apt/sources.list | grep -v security | head -n1 || true)
+    if [ -n "$line" ]; then
+      set -- $line
+      printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\n' "$2" "$3" > "$out"
+      return 0
+    fi
+  fi
+  return 1
+}
+
+changed=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  changed=1
+fi
+ensure_deb_src && changed=1 || true
+
+if [ ${#missing[@]} -gt 0 ] || [ $changed = 1 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  if [ ${#missing[@]} -gt 0 ]; then
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+fi
+ensure_locale

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The test command: sets up what is missing, builds everything, runs every test
+# (native, then Windows under Wine) and exits non-zero on any failure.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+"$root/tools/setup.sh"
+
+echo "== native build and tests"
+[ -f "$build/native/build.ninja" ] || cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build/native"
+status=0
+ctest --test-dir "$build/native" --output-on-failure -j2 || status=1
+
+echo "== Windows builds and tests under Wine"
+build_windows
+arch=$(windows_run_arch)
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  read -r DISPLAY xvfb_pid < <("$root/tools/xvfb-start.sh")
+  export DISPLAY
+fi
+cleanup() {
+  WINEPREFIX=$build/$arch/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+# Windows tests share one desktop, focus and clipboard: one at a time.
+ctest --test-dir "$build/$arch" --output-on-failure || status=1
+exit $status

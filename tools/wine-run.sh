@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine the way the tests need it: a private prefix,
+# Xvfb when no display is set, code page 936, CJK fonts, a virtual desktop with real
+# frames, and Wine's own debug output silenced. Exit code: the program's.
+#   wine-run.sh [--prefix DIR] program.exe [args...]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+prefix=${ZANVO_WINEPREFIX:-$PWD/wineprefix}
+if [ "${1:-}" = --prefix ]; then prefix=$2; shift 2; fi
+exe=$1; shift
+
+export WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+# The loader follows the program: 64-bit PE files need wine64.
+pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$exe" | tr -d ' ')
+if [ "$machine" = 8664 ]; then loader=/usr/lib/wine/wine64; else loader=/usr/lib/wine/wine; fi
+
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  read -r DISPLAY xvfb_pid < <("$here/xvfb-start.sh")
+  export DISPLAY
+  trap 'WINEPREFIX=$WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
+fi
+
+"$here/wine-prefix.sh"
+set +e
+"$loader" "$exe" "$@"
+rc=$?
+exit $rc
