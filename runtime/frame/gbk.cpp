@@ -1,0 +1,34 @@
+#include "gbk.h"
+
+#include <windows.h>
+
+namespace zanvo {
+
+static const UINT kGbk = 936;
+
+std::wstring ToWide(const Text& gbk) {
+  if (gbk.empty()) return std::wstring();
+  int n = MultiByteToWideChar(kGbk, 0, gbk.c_str(), static_cast<int>(gbk.size()), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(kGbk, 0, gbk.c_str(), static_cast<int>(gbk.size()), w.data(), n);
+  return w;
+}
+
+Text FromWide(const wchar_t* wide, int length) {
+  if (!wide) return Text();
+  if (length < 0) length = lstrlenW(wide);
+  if (length == 0) return Text();
+  int n = WideCharToMultiByte(kGbk, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(kGbk, 0, wide, length, s.data(), n, nullptr, nullptr);
+  return Text(std::move(s));
+}
+
+Text FromWide(const std::wstring& wide) { return FromWide(wide.c_str(), static_cast<int>(wide.size())); }
+
+int GbkLength(const wchar_t* wide, int chars) {
+  if (chars <= 0) return 0;
+  return WideCharToMultiByte(kGbk, 0, wide, chars, nullptr, 0, nullptr, nullptr);
+}
+
+}  // namespace zanvo

@@ -1,0 +1,121 @@
+#include "program.h"
+
+#include <ole2.h>
+
+#include <vector>
+
+#include "fatal.h"
+#include "gbk.h"
+
+namespace zanvo {
+namespace {
+
+struct Frame {
+  HINSTANCE module = nullptr;
+  Text folder;
+  Text fileName;
+  HWND owner = nullptr;
+  DWORD guiThread = 0;
+  std::vector<CleanupRoutine> cleanups;
+  std::vector<CleanupRoutine> releases;
+  std::vector<CleanupRoutine> windowData;
+  bool ending = false;
+};
+
+Frame& frame() {
+  static Frame f;
+  return f;
+}
+
+const UINT kEndProgramMessage = WM_APP + 0x51;
+
+LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kEndProgramMessage) EndProgram(static_cast<int>(wp));
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+void SplitProgramPath() {
+  wchar_t path[MAX_PATH * 2];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+  std::wstring full(path, n);
+  size_t cut = full.rfind(L'\\');
+  std::wstring dir = cut == std::wstring::npos ? std::wstring() : full.substr(0, cut);
+  frame().folder = FromWide(dir);
+  frame().fileName = FromWide(cut == std::wstring::npos ? full : full.substr(cut + 1));
+  SetCurrentDirectoryW(dir.c_str());
+}
+
+void CreateOwnerWindow() {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = OwnerProc;
+  wc.hInstance = frame().module;
+  wc.lpszClassName = L"WTOwner";
+  RegisterClassW(&wc);
+  frame().owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"WTOwner", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, frame().module, nullptr);
+}
+
+}  // namespace
+
+void InitRuntime(HINSTANCE module) {
+  Frame& f = frame();
+  if (f.guiThread) return;
+  f.module = module;
+  f.guiThread = GetCurrentThreadId();
+  OleInitialize(nullptr);
+  SplitProgramPath();
+  CreateOwnerWindow();
+}
+
+const Text& ProgramFolder() { return frame().folder; }
+const Text& ProgramFileName() { return frame().fileName; }
+HINSTANCE RuntimeModule() { return frame().module; }
+HWND HiddenOwnerWindow() { return frame().owner; }
+DWORD GuiThreadId() { return frame().guiThread; }
+bool ProgramEnding() { return frame().ending; }
+
+static void AddOnce(std::vector<CleanupRoutine>& list, CleanupRoutine r) {
+  for (CleanupRoutine x : list)
+    if (x == r) return;
+  list.push_back(r);
+}
+
+void RegisterExitCleanup(CleanupRoutine routine) { AddOnce(frame().cleanups, routine); }
+void RegisterRuntimeRelease(CleanupRoutine routine) { AddOnce(frame().releases, routine); }
+void RegisterWindowDataRelease(CleanupRoutine routine) { AddOnce(frame().windowData, routine); }
+
+void RunExitProcessing() {
+  Frame& f = frame();
+  if (f.ending) return;
+  f.ending = true;
+  for (CleanupRoutine r : f.windowData) r();
+  for (CleanupRoutine r : f.cleanups) r();
+  for (CleanupRoutine r : f.releases) r();
+}
+
+void EndProgram(int code) {
+  Frame& f = frame();
+  if (f.guiThread && GetCurrentThreadId() != f.guiThread && f.owner) {
+    PostMessageW(f.owner, kEndProgramMessage, static_cast<WPARAM>(code), 0);
+    ExitThread(0);
+  }
+  RunExitProcessing();
+  ExitProcess(static_cast<UINT>(code));
+}
+
+[[noreturn]] void FatalError(int code, const Text& message) {
+  Text text = "运行时出错!\r\n\r\n";
+  if (code) text = Text(text.str() + "错误代码：" + std::to_string(code) + "\r\n\r\n");
+  if (!message.empty()) text = Text(text.str() + "错误信息：" + message.str() + "\r\n");
+  MessageBoxW(nullptr, ToWide(text).c_str(), ToWide("错误").c_str(), MB_ICONERROR | MB_OK | MB_TASKMODAL);
+  RunExitProcessing();
+  ExitProcess(static_cast<UINT>(-1));
+}
+
+[[noreturn]] void FatalOutOfMemory(size_t bytes) {
+  char text[64];
+  wsprintfA(text, "分配 %d 字节内存失败!", static_cast<int>(bytes));
+  FatalError(0, text);
+}
+
+}  // namespace zanvo

@@ -1,0 +1,39 @@
+// The program frame: start-up, the exit clean-up list, the exit processing and the end.
+#pragma once
+#include <windows.h>
+#include "value.h"
+
+namespace zanvo {
+
+using CleanupRoutine = void (*)();
+
+// Step 1 of start-up: OLE, the program folder (also the current folder), the hidden
+// owner window. A library passes its own module; the folder is still the host's.
+void InitRuntime(HINSTANCE module);
+
+// Folder of the running program's file, without a trailing backslash, and its name.
+const Text& ProgramFolder();
+const Text& ProgramFileName();
+HINSTANCE RuntimeModule();
+HWND HiddenOwnerWindow();
+DWORD GuiThreadId();
+
+// Appends a routine to the exit clean-up list, unless it is there already.
+void RegisterExitCleanup(CleanupRoutine routine);
+
+// Parts of the runtime that hold something until the end (internet handles, bound
+// libraries) register here; they run after the program's own clean-up routines.
+void RegisterRuntimeRelease(CleanupRoutine routine);
+
+// The window runtime releases its window data first of all at exit.
+void RegisterWindowDataRelease(CleanupRoutine routine);
+
+// Runs the exit processing once: window data, clean-up list, runtime releases.
+void RunExitProcessing();
+bool ProgramEnding();
+
+// Exit processing, then the process ends with `code`. From another thread the request
+// goes to the GUI thread and the calling thread ends.
+[[noreturn]] void EndProgram(int code);
+
+}  // namespace zanvo
