@@ -6,6 +6,7 @@ set -euo pipefail
 need_pkgs=(
   cmake ninja-build g++ clang libgtest-dev googletest
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev dpkg-dev autoconf automake libtool nasm
   wine wine32:i386 xvfb xdotool x11-utils imagemagick
   fonts-wine fonts-wqy-microhei locales
