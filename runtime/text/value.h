@@ -49,4 +49,11 @@ class Bytes {
   std::string b_;
 };
 
+// A date-time: days since 30 December 1899 00:00; the fraction is the time of day.
+// Before that day the whole part counts back and the fraction still counts forward
+// from midnight (-1.25 is 29 December 1899 06:00), as the platform's date values do.
+struct DateTime {
+  double days = 0;
+};
+
 }  // namespace zanvo
