@@ -1,0 +1,281 @@
+// Message loops, pre-translation of keys, and the ways handlers let events run.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "fatal.h"
+#include "gbk.h"
+#include "program.h"
+#include "unit.h"
+
+namespace zanvo {
+namespace {
+
+const wchar_t kSubclassProp[] = L"ZanvoUnit";
+
+bool IsKeyboard(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+
+// Focusable units of a window in Tab order (definition order).
+std::vector<Unit*> TabStops(LoadedWindow& w) {
+  std::vector<Unit*> stops;
+  for (Unit& u : w.units)
+    if (u.index > 0 && u.hwnd && (u.def->flags & kTab) && IsWindowVisible(u.hwnd) && IsWindowEnabled(u.hwnd))
+      stops.push_back(&u);
+  return stops;
+}
+
+Unit* FocusedUnit(LoadedWindow& w) {
+  for (HWND f = GetFocus(); f && f != w.hwnd; f = GetParent(f))
+    if (Unit* u = UnitFromHwnd(f); u && u->window == &w) return u;
+  return nullptr;
+}
+
+void MoveFocus(LoadedWindow& w, bool forward) {
+  std::vector<Unit*> stops = TabStops(w);
+  if (stops.empty()) return;
+  Unit* cur = FocusedUnit(w);
+  int at = -1;
+  for (size_t i = 0; i < stops.size(); ++i)
+    if (stops[i] == cur) at = static_cast<int>(i);
+  int n = static_cast<int>(stops.size());
+  int next = at < 0 ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
+  SetFocus(stops[next]->hwnd);
+  if (stops[next]->def->kind == Kind::EditBox) SendMessageW(stops[next]->hwnd, EM_SETSEL, 0, -1);
+}
+
+bool WantsEnter(const Unit& u) {
+  return u.def->kind == Kind::EditBox && u.def->s.multiLine && u.def->s.inputMode != 1;
+}
+
+bool WantsEsc(const Unit& u) {
+  return u.def->kind == Kind::ComboBox && SendMessageW(u.hwnd, CB_GETDROPPEDSTATE, 0, 0);
+}
+
+Unit* FirstDefaultButton(LoadedWindow& w) {
+  for (Unit& u : w.units)
+    if (u.def->kind == Kind::Button && u.def->s.defaultButton && u.hwnd && IsWindowVisible(u.hwnd) &&
+        IsWindowEnabled(u.hwnd))
+      return &u;
+  return nullptr;
+}
+
+LoadedWindow* WindowOfMessage(HWND hwnd) {
+  for (HWND h = hwnd; h; h = GetParent(h)) {
+    if (Unit* u = UnitFromHwnd(h)) return u->window;
+    if (!(GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return nullptr;
+}
+
+int KeyState() {
+  int k = 0;
+  if (GetKeyState(VK_CONTROL) < 0) k |= 1;
+  if (GetKeyState(VK_SHIFT) < 0) k |= 2;
+  if (GetKeyState(VK_MENU) < 0) k |= 4;
+  return k;
+}
+
+// The common mouse and keyboard events; false from a handler discards the message.
+bool FireCommon(const MSG& msg) {
+  Unit* u = UnitFromHwnd(msg.hwnd);
+  if (!u) return false;
+  EventId id = EventId::None;
+  switch (msg.message) {
+    case WM_LBUTTONDOWN: id = EventId::LeftButtonDown; break;
+    case WM_LBUTTONUP: id = EventId::LeftButtonUp; break;
+    case WM_LBUTTONDBLCLK: id = EventId::DoubleClick; break;
+    case WM_RBUTTONDOWN: id = EventId::RightButtonDown; break;
+    case WM_RBUTTONUP: id = EventId::RightButtonUp; break;
+    case WM_MOUSEMOVE: id = EventId::MouseMove; break;
+    case WM_KEYDOWN: id = EventId::KeyDown; break;
+    case WM_KEYUP: id = EventId::KeyUp; break;
+    case WM_CHAR: id = EventId::Char; break;
+    default: return false;
+  }
+  Event ev;
+  if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
+    ev.x = static_cast<short>(LOWORD(msg.lParam));
+    ev.y = static_cast<short>(HIWORD(msg.lParam));
+  }
+  ev.keys = KeyState();
+  return FireEvent(*u, id, ev) == Reply::False;
+}
+
+// True when the message was consumed.
+bool PreTranslate(MSG& msg) {
+  if (IsKeyboard(msg.message) && msg.hwnd && !IsWindowEnabled(msg.hwnd)) return true;
+  if (msg.message == WM_LBUTTONDOWN) SendMessageW(msg.hwnd, WM_CANCELMODE, 0, 0);
+  LoadedWindow* w = WindowOfMessage(msg.hwnd);
+  if (w && msg.message == WM_KEYDOWN) {
+    Unit* focus = FocusedUnit(*w);
+    switch (msg.wParam) {
+      case VK_TAB:
+        if (GetKeyState(VK_CONTROL) >= 0) {
+          MoveFocus(*w, GetKeyState(VK_SHIFT) >= 0);
+          return true;
+        }
+        break;
+      case VK_RETURN: {
+        if (focus && WantsEnter(*focus)) break;
+        if (focus && focus->def->kind == Kind::Button && focus->def->s.defaultButton) {
+          FireEvent(*focus, EventId::Clicked);
+          return true;
+        }
+        if (w->def->units[0].s.enterMovesFocus) {
+          MoveFocus(*w, true);
+          return true;
+        }
+        if (Unit* b = FirstDefaultButton(*w)) {
+          FireEvent(*b, EventId::Clicked);
+          return true;
+        }
+        break;
+      }
+      case VK_ESCAPE:
+        if (focus && WantsEsc(*focus)) break;
+        if (w->def->units[0].s.escCloses) {
+          CloseRequested(w);
+          return true;
+        }
+        break;
+    }
+  }
+  return FireCommon(msg);
+}
+
+void Dispatch(MSG& msg) {
+  if (PreTranslate(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+LRESULT CALLBACK UnitSubclass(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  Unit* u = UnitFromHwnd(hwnd);
+  LRESULT result = 0;
+  if (u && ReflectToChild(m, wp, lp, &result)) return result;
+  if (u) {
+    const KindOps& ops = OpsOf(u->def->kind);
+    if (ops.message && ops.message(*u, m, wp, lp, &result)) return result;
+  }
+  if (m == WM_NCDESTROY) {
+    RemoveWindowSubclass(hwnd, UnitSubclass, 0);
+    RemovePropW(hwnd, kSubclassProp);
+  }
+  return DefSubclassProc(hwnd, m, wp, lp);
+}
+
+}  // namespace
+
+void AttachUnit(Unit& u, HWND hwnd) {
+  SetPropW(hwnd, kSubclassProp, &u);
+  SetWindowSubclass(hwnd, UnitSubclass, 0, 0);
+}
+
+bool ReflectToChild(UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  HWND child = nullptr;
+  switch (m) {
+    case WM_COMMAND: child = reinterpret_cast<HWND>(lp); break;
+    case WM_NOTIFY: child = reinterpret_cast<NMHDR*>(lp)->hwndFrom; break;
+    case WM_CTLCOLOREDIT: case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN: case WM_CTLCOLORLISTBOX:
+      child = reinterpret_cast<HWND>(lp);
+      break;
+    default: return false;
+  }
+  Unit* u = UnitFromHwnd(child);
+  if (!u) return false;
+  const KindOps& ops = OpsOf(u->def->kind);
+  switch (m) {
+    case WM_COMMAND:
+      if (!ops.command) return false;
+      ops.command(*u, HIWORD(wp));
+      *result = 0;
+      return true;
+    case WM_NOTIFY:
+      if (!ops.notify) return false;
+      *result = ops.notify(*u, reinterpret_cast<NMHDR*>(lp));
+      return true;
+    default: {
+      if (!ops.colour) return false;
+      HBRUSH b = ops.colour(*u, reinterpret_cast<HDC>(wp));
+      if (!b) return false;
+      *result = reinterpret_cast<LRESULT>(b);
+      return true;
+    }
+  }
+}
+
+void RunModalLoop(LoadedWindow* w) {
+  MSG msg;
+  while (WindowAlive(w)) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    Dispatch(msg);
+  }
+}
+
+static int RunMainLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
+  return static_cast<int>(msg.wParam);
+}
+
+void ProcessEvents() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (msg.message == WM_QUIT) return;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+    Dispatch(msg);
+  }
+}
+
+void DelayWithEvents(int milliseconds) {
+  if (milliseconds <= 0) return;
+  DWORD start = GetTickCount();
+  for (;;) {
+    ProcessEvents();
+    ProcessEvents();
+    MSG quit;
+    // The program is ending (its last window closed meanwhile): stop waiting.
+    if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return;
+    if (GetTickCount() - start > static_cast<DWORD>(milliseconds)) return;
+    ProcessEvents();
+    ProcessEvents();
+    // Waiting for input with a short time-out returns at the same moment as a busy poll
+    // would, without keeping a processor busy.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
+int ShowMessage(const Text& text, int flags, const Text& title, HWND owner) {
+  UINT f = static_cast<UINT>(flags);
+  if (!(f & MB_SYSTEMMODAL)) f |= MB_TASKMODAL;
+  Text caption = title.empty() ? Text("信息：") : title;
+  int r = MessageBoxW(owner, ToWide(text).c_str(), ToWide(caption).c_str(), f);
+  switch (r) {
+    case IDCANCEL: return 1;
+    case IDABORT: return 2;
+    case IDRETRY: return 3;
+    case IDIGNORE: return 4;
+    case IDYES: return 5;
+    case IDNO: return 6;
+    default: return 0;
+  }
+}
+
+int RunProgram(HINSTANCE module, const WindowDef* const* defs, int count, int startWindow,
+               void (*initialise)(), void (*cleanup)()) {
+  InitRuntime(module);
+  RegisterWindows(defs, count);
+  if (cleanup) RegisterExitCleanup(cleanup);
+  if (initialise) initialise();
+  if (!LoadWindow(startWindow)) FatalError(0, "载入启动窗口失败");
+  SetLoopRunning(true);
+  int code = 0;
+  if (AnyWindowLoaded()) code = RunMainLoop();
+  RunExitProcessing();
+  return code;
+}
+
+}  // namespace zanvo

@@ -1,0 +1,267 @@
+// ReadProperty and WriteProperty: clamp, store in the unit, apply to the native window.
+#include <algorithm>
+
+#include "fatal.h"
+#include "gbk.h"
+#include "unit.h"
+
+namespace zanvo {
+namespace {
+
+const int kPosLimit = 32627;
+
+// The rectangle of a loaded unit: screen position for a window, else relative to the
+// parent's client area; outer size.
+RECT UnitRect(const Unit& u) {
+  RECT r;
+  GetWindowRect(u.hwnd, &r);
+  if (GetWindowLongPtrW(u.hwnd, GWL_STYLE) & WS_CHILD)
+    MapWindowPoints(HWND_DESKTOP, GetParent(u.hwnd), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+Value ReadCommon(Unit* u, Stored* st, Prop p) {
+  if (!u || !u->hwnd) {
+    switch (p) {
+      case Prop::Left: return st->left;
+      case Prop::Top: return st->top;
+      case Prop::Width: return st->width;
+      case Prop::Height: return st->height;
+      case Prop::Tag: return u ? u->tag : st->tag;
+      case Prop::Visible: return u ? false : (st->flags & kVisible) != 0;
+      case Prop::Disabled: return (st->flags & kDisabled) != 0;
+      default: return Text();
+    }
+  }
+  RECT r = UnitRect(*u);
+  switch (p) {
+    case Prop::Left: return static_cast<int32_t>(r.left);
+    case Prop::Top: return static_cast<int32_t>(r.top);
+    case Prop::Width: return static_cast<int32_t>(r.right - r.left);
+    case Prop::Height: return static_cast<int32_t>(r.bottom - r.top);
+    case Prop::Tag: return u->tag;
+    case Prop::Visible: return IsWindowVisible(u->hwnd) != 0;
+    case Prop::Disabled: return !IsWindowEnabled(u->hwnd);
+    default: return Text();
+  }
+}
+
+void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
+  switch (p) {
+    case Prop::Left: case Prop::Top: {
+      int n = ClampInt(AsInt(v), -kPosLimit, kPosLimit);
+      (p == Prop::Left ? st->left : st->top) = n;
+      if (u && u->hwnd) {
+        RECT r = UnitRect(*u);
+        int x = p == Prop::Left ? n : r.left, y = p == Prop::Top ? n : r.top;
+        SetWindowPos(u->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return;
+    }
+    case Prop::Width: case Prop::Height: {
+      int n = ClampInt(AsInt(v), 0, kPosLimit);
+      (p == Prop::Width ? st->width : st->height) = n;
+      if (u && u->hwnd) {
+        RECT r = UnitRect(*u);
+        int w = p == Prop::Width ? n : r.right - r.left, h = p == Prop::Height ? n : r.bottom - r.top;
+        SetWindowPos(u->hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return;
+    }
+    case Prop::Tag:
+      st->tag = AsText(v);
+      if (u) u->tag = st->tag;
+      return;
+    case Prop::Visible:
+      st->flags = AsBool(v) ? st->flags | kVisible : st->flags & ~kVisible;
+      if (u && u->hwnd) ShowWindow(u->hwnd, AsBool(v) ? SW_SHOWNA : SW_HIDE);
+      return;
+    case Prop::Disabled:
+      st->flags = AsBool(v) ? st->flags | kDisabled : st->flags & ~kDisabled;
+      if (u && u->hwnd) EnableWindow(u->hwnd, !AsBool(v));
+      return;
+    default:
+      return;
+  }
+}
+
+LOGFONTW DefaultGuiLogFont() {
+  LOGFONTW lf{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  return lf;
+}
+
+FontRecord RecordOf(const LOGFONTW& lf) {
+  FontRecord f;
+  f.angle = lf.lfEscapement;
+  f.bold = lf.lfWeight >= FW_BOLD;
+  f.italic = lf.lfItalic;
+  f.underline = lf.lfUnderline;
+  f.strikeout = lf.lfStrikeOut;
+  f.size = lf.lfHeight < 0 ? MulDiv(-lf.lfHeight, 72, ScreenDpiY()) : 0;
+  f.face = FromWide(lf.lfFaceName);
+  return f;
+}
+
+void SetFaceName(LOGFONTW& lf, const Text& face) {
+  Text use = face.empty() || face.size() >= 32 ? Text("宋体") : face;
+  std::wstring w = ToWide(use);
+  lstrcpynW(lf.lfFaceName, w.c_str(), LF_FACESIZE);
+}
+
+// Every font made from a record gets the same creation fields, whatever the record says.
+void GiveFont(Unit& u, LOGFONTW lf) {
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = PROOF_QUALITY;
+  lf.lfPitchAndFamily = DEFAULT_PITCH;
+  HFONT old = u.font;
+  u.logFont = lf;
+  u.hasFont = true;
+  u.font = CreateFontIndirectW(&lf);
+  if (u.hwnd) SendMessageW(u.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(u.font), TRUE);
+  if (const KindOps& ops = OpsOf(u.def->kind); ops.fontChanged) ops.fontChanged(u);
+  if (old) DeleteObject(old);
+}
+
+int SizeToHeight(int points) { return points > 0 ? -MulDiv(points, ScreenDpiY(), 72) : 0; }
+
+// A window that was loaded and has closed: a handler that resumes after the close
+// finds nothing to read or write and carries on quietly.
+bool ClosedSinceLoaded(int window) { return WasEverLoaded(window) && !FindLoaded(window); }
+
+Unit* LoadedUnit(int window, int unit) {
+  LoadedWindow* w = FindLoaded(window);
+  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size())) return nullptr;
+  return &w->units[unit];
+}
+
+}  // namespace
+
+int32_t ClampInt(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); }
+
+COLORREF ToColorRef(Colour c) { return c == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : (c.bgr & 0xFFFFFF); }
+
+int32_t AsInt(const Value& v) {
+  if (auto* i = std::get_if<int32_t>(&v)) return *i;
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  if (auto* c = std::get_if<Colour>(&v)) return static_cast<int32_t>(c->bgr);
+  return 0;
+}
+
+bool AsBool(const Value& v) {
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  return AsInt(v) != 0;
+}
+
+Text AsText(const Value& v) {
+  if (auto* t = std::get_if<Text>(&v)) return *t;
+  if (auto* b = std::get_if<Bytes>(&v)) return Text(b->str().c_str());
+  return Text();
+}
+
+int ScreenDpiY() {
+  HDC dc = GetDC(nullptr);
+  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+HFONT UnitFont(const Unit& u) {
+  return u.font ? u.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+Value ReadProperty(int window, int unit, Prop prop) {
+  if (!WindowKnown(window)) FatalError(0, "未载入欲访问窗口组件所在的窗口");
+  Stored* st = StoredOf(window, unit);
+  if (!st) FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
+  Unit* u = LoadedUnit(window, unit);
+  if (IsCommon(prop)) return ReadCommon(u, st, prop);
+  if (!u) {
+    if (ClosedSinceLoaded(window)) return Value();
+    FatalError(0, "指定窗口尚未载入");
+  }
+  if (prop == Prop::Font) return RecordOf(u->hasFont ? u->logFont : DefaultGuiLogFont());
+  Value out;
+  const KindOps& ops = OpsOf(u->def->kind);
+  if (ops.read && ops.read(*u, prop, out)) return out;
+  if (prop == Prop::Caption && u->hwnd) {
+    int n = GetWindowTextLengthW(u->hwnd);
+    std::wstring w(n + 1, L'\0');
+    GetWindowTextW(u->hwnd, w.data(), n + 1);
+    w.resize(n);
+    return FromWide(w);
+  }
+  return Value();
+}
+
+void WriteProperty(int window, int unit, Prop prop, const Value& value) {
+  if (!WindowKnown(window)) FatalError(0, "未载入欲访问窗口组件所在的窗口");
+  Stored* st = StoredOf(window, unit);
+  if (!st) FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
+  Unit* u = LoadedUnit(window, unit);
+  if (IsCommon(prop)) return WriteCommon(u, st, prop, value);
+  if (!u) {
+    if (ClosedSinceLoaded(window)) return;
+    FatalError(0, "指定窗口尚未载入");
+  }
+  if (prop == Prop::Font) {
+    const FontRecord* f = std::get_if<FontRecord>(&value);
+    if (!f) return;
+    LOGFONTW lf{};
+    lf.lfEscapement = lf.lfOrientation = f->angle;
+    lf.lfWeight = f->bold ? FW_BOLD : 0;
+    lf.lfItalic = f->italic;
+    lf.lfUnderline = f->underline;
+    lf.lfStrikeOut = f->strikeout;
+    lf.lfHeight = SizeToHeight(f->size);
+    SetFaceName(lf, f->face);
+    GiveFont(*u, lf);
+    return;
+  }
+  const KindOps& ops = OpsOf(u->def->kind);
+  if (ops.write && ops.write(*u, prop, value)) return;
+  if (prop == Prop::Caption && u->hwnd) {
+    SetWindowTextW(u->hwnd, ToWide(AsText(value)).c_str());
+    if (u->index == 0) DrawMenuBar(u->hwnd);
+  }
+}
+
+void WriteFontField(int window, int unit, FontField field, const Value& value) {
+  if (!WindowKnown(window)) FatalError(0, "未载入欲访问窗口组件所在的窗口");
+  Unit* u = LoadedUnit(window, unit);
+  if (!u) {
+    if (ClosedSinceLoaded(window)) return;
+    FatalError(0, "指定窗口尚未载入");
+  }
+  LOGFONTW lf = u->hasFont ? u->logFont : DefaultGuiLogFont();
+  switch (field) {
+    case FontField::Angle: lf.lfEscapement = lf.lfOrientation = AsInt(value); break;
+    case FontField::Bold: lf.lfWeight = AsBool(value) ? FW_BOLD : 0; break;
+    case FontField::Italic: lf.lfItalic = AsBool(value); break;
+    case FontField::Underline: lf.lfUnderline = AsBool(value); break;
+    case FontField::Strikeout: lf.lfStrikeOut = AsBool(value); break;
+    case FontField::Size: lf.lfHeight = SizeToHeight(AsInt(value)); break;
+    case FontField::Face: SetFaceName(lf, AsText(value)); break;
+  }
+  GiveFont(*u, lf);
+}
+
+int32_t ReadInt(int window, int unit, Prop prop) { return AsInt(ReadProperty(window, unit, prop)); }
+bool ReadBool(int window, int unit, Prop prop) { return AsBool(ReadProperty(window, unit, prop)); }
+Text ReadText(int window, int unit, Prop prop) { return AsText(ReadProperty(window, unit, prop)); }
+
+Bytes ReadBytes(int window, int unit, Prop prop) {
+  Value v = ReadProperty(window, unit, prop);
+  if (auto* b = std::get_if<Bytes>(&v)) return *b;
+  return Bytes();
+}
+
+Colour ReadColour(int window, int unit, Prop prop) {
+  Value v = ReadProperty(window, unit, prop);
+  if (auto* c = std::get_if<Colour>(&v)) return *c;
+  return kDefaultColour;
+}
+
+}  // namespace zanvo

@@ -1,0 +1,106 @@
+// Inside the window runtime: live windows and units, and the interface of control kinds.
+// Only runtime/frame and runtime/controls include this.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "window.h"
+
+namespace zanvo {
+
+struct LoadedWindow;
+
+// Kind-specific state kept with a unit (the kind's own struct derives from this).
+struct KindState {
+  virtual ~KindState() = default;
+};
+
+struct Unit {
+  LoadedWindow* window = nullptr;
+  int index = 0;
+  const UnitDef* def = nullptr;
+  HWND hwnd = nullptr;  // none for invisible kinds and menu items
+  UINT menuId = 0;
+  Text tag;
+  // The unit's own font; without one it uses the default GUI font.
+  bool hasFont = false;
+  LOGFONTW logFont{};
+  HFONT font = nullptr;
+  std::unique_ptr<KindState> state;
+};
+
+struct LoadedWindow {
+  int id = 0;
+  const WindowDef* def = nullptr;
+  HWND hwnd = nullptr;
+  HMENU menu = nullptr;
+  std::vector<Unit> units;
+  bool modal = false;
+  bool destroying = false;
+  bool dead = false;
+  std::vector<std::pair<HWND, bool>> disabledByModal;
+};
+
+// What the runtime keeps of a definition: the common properties, which handlers may
+// change while the window is not loaded and which the next load uses.
+struct Stored {
+  int left, top, width, height;
+  unsigned flags;
+  Text tag;
+};
+
+Stored* StoredOf(int window, int unit);
+bool WindowKnown(int window);
+bool WasEverLoaded(int window);
+void RunModalLoop(LoadedWindow* w);
+void SetLoopRunning(bool running);
+bool AnyWindowLoaded();
+void CloseRequested(LoadedWindow* w);
+
+// What the frame asks of a control kind. Null entries mean "nothing to do".
+struct KindOps {
+  HWND (*create)(Unit& u, HWND parent) = nullptr;
+  bool (*read)(Unit& u, Prop p, Value& out) = nullptr;
+  bool (*write)(Unit& u, Prop p, const Value& v) = nullptr;
+  // Notifications from the native control, reflected from its parent.
+  void (*command)(Unit& u, WORD code) = nullptr;
+  LRESULT (*notify)(Unit& u, NMHDR* header) = nullptr;
+  HBRUSH (*colour)(Unit& u, HDC dc) = nullptr;
+  // Messages to the unit's own native window before the default handling; return true
+  // when handled (result in *result).
+  bool (*message)(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) = nullptr;
+  void (*destroy)(Unit& u) = nullptr;
+  // After the font changed.
+  void (*fontChanged)(Unit& u) = nullptr;
+};
+
+const KindOps& OpsOf(Kind kind);  // defined by runtime/controls
+
+// Fires the event bound to the unit, if any. The window may be gone afterwards:
+// callers check WindowAlive before touching it again.
+Reply FireEvent(Unit& u, EventId id, Event ev = Event());
+bool WindowAlive(const LoadedWindow* w);
+
+Unit* UnitFromHwnd(HWND hwnd);
+void AttachUnit(Unit& u, HWND hwnd);  // tags the native window and subclasses it
+HFONT UnitFont(const Unit& u);         // the unit's font or the default GUI font
+int ScreenDpiY();
+
+// Clamping shared by kinds.
+int32_t ClampInt(int64_t v, int64_t lo, int64_t hi);
+COLORREF ToColorRef(Colour c);
+
+// Value access for kinds.
+int32_t AsInt(const Value& v);
+bool AsBool(const Value& v);
+Text AsText(const Value& v);
+
+LoadedWindow* FindLoaded(int window);
+Unit* FindUnit(LoadedWindow* w, const char* name);
+
+// The frame's window procedure pieces used by kinds that act as parents (group boxes).
+bool ReflectToChild(UINT m, WPARAM wp, LPARAM lp, LRESULT* result);
+
+}  // namespace zanvo
