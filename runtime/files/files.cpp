@@ -1,0 +1,2 @@
+// Filled in by its own issue.
+namespace zanvo { void files_placeholder() {} }
