@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+"""Checks tools/ftp_server.py with Python's ftplib: login, LIST, RETR, STOR in active
+and passive mode, backslash paths, the command log, the rate cap, and that the server
+stops on SIGTERM and when its stdin closes.
+
+    /usr/bin/python3 tools/ftp_server_check.py
+"""
+import ftplib
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ftp_server.py")
+USER, PASSWORD = "zanvo", "secret"
+# Every byte value, CR LF pairs and lone CRs included: a text-mode transfer would change it.
+BLOB = bytes(range(256)) * 40 + b"\r\n\r\r\n\n"
+WAIT = 20  # seconds; generous, a slow machine must not fail a check
+
+results = []
+
+
+def check(name, ok, detail=""):
+    results.append(ok)
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
+
+
+def start(root, *extra):
+    proc = subprocess.Popen(
+        ["/usr/bin/python3", SERVER, "--root", root, "--user", USER, "--password", PASSWORD,
+         "--port", "0", "--lifetime", "120", *extra],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline()  # the server prints it at once or dies
+    if not line.startswith("PORT "):
+        proc.kill()
+        raise SystemExit("server did not start: %r" % line)
+    return proc, int(line.split()[1])
+
+
+def stopped_within(proc, seconds):
+    try:
+        proc.wait(seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return False
+
+
+def connect(port, passive):
+    ftp = ftplib.FTP()
+    ftp.connect("127.0.0.1", port, timeout=WAIT)
+    ftp.login(USER, PASSWORD)
+    ftp.set_pasv(passive)
+    return ftp
+
+
+def retr(ftp, path):
+    out = io.BytesIO()
+    ftp.retrbinary("RETR " + path, out.write)
+    return out.getvalue()
+
+
+def transfers(port, root, log, mode):
+    passive = mode == "passive"
+    ftp = connect(port, passive)
+    name = "blob-%s.bin" % mode
+    ftp.storbinary("STOR /zanvo/" + name, io.BytesIO(BLOB))
+    with open(os.path.join(root, "zanvo", name), "rb") as f:
+        check(mode + ": STOR stores the bytes unchanged", f.read() == BLOB)
+
+    lines = []
+    ftp.retrlines("LIST /zanvo", lines.append)
+    entry = [l for l in lines if l.endswith(" " + name)]
+    check(mode + ": LIST shows the file with its size",
+          len(entry) == 1 and entry[0].split()[4] == str(len(BLOB)), repr(lines))
+
+    check(mode + ": RETR returns the bytes unchanged", retr(ftp, "/zanvo/" + name) == BLOB)
+    check(mode + ": a backslash path reaches the file from the login folder",
+          retr(ftp, "zanvo\\" + name) == BLOB)
+    ftp.cwd("/zanvo/")
+    check(mode + ": SIZE after CWD", ftp.size(name) == len(BLOB))
+    ftp.delete(name)
+    check(mode + ": DELE removes the file", not os.path.exists(os.path.join(root, "zanvo", name)))
+    ftp.quit()
+
+    with open(log) as f:
+        commands = [l.split()[0].upper() for l in f if l.strip()]
+    data_cmds = {"PORT", "EPRT"} if not passive else {"PASV", "EPSV"}
+    check(mode + ": the command log shows the " + mode + " data connections",
+          bool(data_cmds & set(commands)), repr(commands[-12:]))
+    open(log, "w").close()
+
+
+def refusals(port):
+    try:
+        ftp = ftplib.FTP()
+        ftp.connect("127.0.0.1", port, timeout=WAIT)
+        ftp.login(USER, "wrong")
+        check("a wrong password is refused", False, "login succeeded")
+    except ftplib.error_perm as e:
+        check("a wrong password is refused", str(e).startswith("530"), str(e))
+    ftp = connect(port, True)
+    try:
+        retr(ftp, "../outside.txt")
+        check("paths stay inside the root", False, "read a file outside the root")
+    except ftplib.error_perm:
+        check("paths stay inside the root", True)
+    ftp.quit()
+
+
+def rate_cap(root):
+    size = 100 * 1024
+    with open(os.path.join(root, "big.bin"), "wb") as f:
+        f.write(bytes(size))
+    proc, port = start(root, "--download-rate", str(50 * 1024))
+    ftp = connect(port, True)
+    began = time.monotonic()
+    data = retr(ftp, "big.bin")
+    elapsed = time.monotonic() - began
+    ftp.quit()
+    # A lower bound only: the cap can make it slow, never fast.
+    check("--download-rate slows a download down", len(data) == size and elapsed >= 1.0,
+          "%d bytes in %.2f s" % (len(data), elapsed))
+    proc.terminate()
+    stopped_within(proc, WAIT)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as top:
+        root = os.path.join(top, "root")
+        os.makedirs(os.path.join(root, "zanvo"))
+        with open(os.path.join(top, "outside.txt"), "w") as f:
+            f.write("not served\n")
+        log = os.path.join(top, "commands.log")
+
+        proc, port = start(root, "--log", log)
+        transfers(port, root, log, "active")
+        transfers(port, root, log, "passive")
+        refusals(port)
+        proc.stdin.close()
+        check("the server stops when its stdin closes", stopped_within(proc, WAIT))
+
+        proc, port = start(root)
+        proc.terminate()
+        check("the server stops on SIGTERM", stopped_within(proc, WAIT))
+
+        rate_cap(root)
+
+    failed = results.count(False)
+    print("%d passed, %d failed" % (len(results) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
