@@ -1,2 +1,113 @@
-// Filled in by its own issue.
-namespace zanvo { void files_placeholder() {} }
+// Whole-file access, renaming, deleting and measuring files.
+#include "files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <new>
+
+#include "wide.h"
+
+namespace zanvo {
+
+using files_detail::Wide;
+
+namespace {
+
+// Closes the handle on every path out of a function.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() {
+    if (valid()) CloseHandle(h_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  // Closes now, for callers that must know whether closing worked.
+  bool Close() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Reads up to `size` bytes; returns how many arrived.
+size_t ReadUpTo(HANDLE file, char* into, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file, into + done, want, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool WriteAll(HANDLE file, const Bytes& block) {
+  size_t done = 0;
+  while (done < block.size()) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(block.size() - done, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(file, block.data() + done, want, &put, nullptr) || put == 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+}  // namespace
+
+Bytes ReadWholeFile(const Text& path) {
+  if (path.empty()) return Bytes();
+  // Other readers may share the file; writers are kept out while it is read.
+  FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return Bytes();
+  LARGE_INTEGER length;
+  if (!GetFileSizeEx(file.get(), &length) || length.QuadPart <= 0) return Bytes();
+  if (static_cast<unsigned long long>(length.QuadPart) > kMaxWholeFileSize) return Bytes();
+  Bytes result;
+  try {
+    result.str().resize(static_cast<size_t>(length.QuadPart));
+  } catch (const std::bad_alloc&) {
+    return Bytes();
+  }
+  result.str().resize(ReadUpTo(file.get(), result.str().data(), result.size()));
+  return result;
+}
+
+bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t count) {
+  if (path.empty()) return false;
+  FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (blocks[i] && !WriteAll(file.get(), *blocks[i])) return false;
+  }
+  return file.Close();
+}
+
+bool RenameFile(const Text& oldPath, const Text& newPath) {
+  if (oldPath.empty() || newPath.empty()) return false;
+  return MoveFileExW(Wide(oldPath).c_str(), Wide(newPath).c_str(), MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+bool RemoveFile(const Text& path) {
+  if (path.empty()) return false;
+  return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+int32_t FileSize(const Text& path) {
+  if (path.empty()) return -1;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Wide(path).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  FindClose(search);
+  return static_cast<int32_t>(found.nFileSizeLow);
+}
+
+}  // namespace zanvo

@@ -1,0 +1,73 @@
+// Files, settings, processes and the shell. Thin synchronous wrappers around the
+// platform: nothing here shows a message, and every failure is only a result (empty
+// text or block, false, -1). Paths are GBK texts; both slashes separate folders.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "value.h"
+
+namespace zanvo {
+
+// Folder of the running process's executable, without a trailing backslash. Inside a
+// library this is still the host program's folder.
+Text RunDirectory();
+
+// Files larger than this are not read: ReadWholeFile gives the empty block instead of
+// exhausting a 32-bit address space.
+constexpr size_t kMaxWholeFileSize = size_t{64} << 20;
+
+// The whole file, read while other writers are denied. Empty path, missing or
+// unreadable file, zero length or a file past kMaxWholeFileSize give the empty block.
+Bytes ReadWholeFile(const Text& path);
+
+// Creates or truncates the file for exclusive writing and writes the blocks back to
+// back. False for an empty path, a missing folder (never created) or any failure;
+// a failed write may leave a truncated file.
+bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t count);
+
+template <typename... More>
+bool WriteWholeFile(const Text& path, const Bytes& first, const More&... more) {
+  const Bytes* blocks[] = {&first, &more...};
+  return WriteWholeFileBlocks(path, blocks, 1 + sizeof...(more));
+}
+
+// Moves or renames, also to another volume; fails when `newPath` exists.
+bool RenameFile(const Text& oldPath, const Text& newPath);
+bool RemoveFile(const Text& path);
+
+// Size from the folder listing (the file is not opened, so this works while someone
+// writes it): the low 32 bits, or -1 when nothing matches the path.
+int32_t FileSize(const Text& path);
+
+// One value of a settings file. Leading bytes up to 0x20 are skipped in the path, the
+// section and the key; any of them empty gives the empty text without reading the
+// file. Values are cut to 10239 bytes.
+Text ReadIniValue(const Text& path, const Text& section, const Text& key,
+                  const Text& defaultValue = Text());
+
+// 1 documents, 2 favorites, 3 desktop, 4 fonts, 5 start menu, 6 programs, 7 start-up,
+// 8 application data, 9 Windows, 10 system, 11 temporary files. Ends with a
+// backslash; other kinds and failed look-ups give the empty text. Missing folders are
+// not created.
+Text SpecialFolder(int kind);
+
+// Asks the shell to apply a verb (1 edit, 2 explore, 3 find, 4 open, 5 print, else the
+// default) to a file or folder and returns without waiting. Show modes 1..6: hidden,
+// normal, minimized, maximized, shown without activation, minimized; else normal.
+// Empty parameters or folder count as not given.
+void ShellRun(int operation, const Text& file, const Text& parameters = Text(),
+              const Text& folder = Text(), int show = 0);
+
+// Terminates (exit code 0) the process owning the top-level window titled `name`, else
+// the first process in the system's list whose executable name equals `name`, ignoring
+// case. The calling process is not spared.
+bool KillProcessByName(const Text& name);
+bool KillProcessByName(uint32_t processId);
+
+// Runs `routine(argument)` on a new thread with the default stack. Without a handle
+// place the handle is closed at once; otherwise the caller owns the handle stored there.
+using ThreadRoutine = void (*)(void* argument);
+bool StartThread(ThreadRoutine routine, void* argument = nullptr, void** handlePlace = nullptr);
+
+}  // namespace zanvo

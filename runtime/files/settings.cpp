@@ -1,0 +1,88 @@
+// The program's folder, settings-file values and the system's special folders.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "files.h"
+#include "wide.h"
+
+namespace zanvo {
+
+using files_detail::Gbk;
+using files_detail::SkipLeadingBlanks;
+using files_detail::Wide;
+
+namespace {
+
+// What the platform reads of one value, in characters, terminator included.
+const DWORD kIniBuffer = 10240;
+
+// `gbk` cut to at most `limit` bytes without splitting a double-byte character.
+Text CutGbk(const Text& gbk, size_t limit) {
+  if (gbk.size() <= limit) return gbk;
+  size_t end = 0;
+  while (end < limit) {
+    size_t step = gbk[end] >= 0x81 ? 2 : 1;
+    if (end + step > limit) break;
+    end += step;
+  }
+  return Text(gbk.str().substr(0, end));
+}
+
+Text WithTrailingBackslash(const wchar_t* path) {
+  std::wstring folder(path);
+  if (folder.empty()) return Text();
+  if (folder.back() != L'\\') folder += L'\\';
+  return Gbk(folder);
+}
+
+}  // namespace
+
+Text RunDirectory() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return Text();
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);  // cut short: the path is longer than the buffer
+  }
+  size_t slash = path.rfind(L'\\');
+  return Gbk(path.substr(0, slash == std::wstring::npos ? 0 : slash));
+}
+
+Text ReadIniValue(const Text& path, const Text& section, const Text& key, const Text& defaultValue) {
+  Text file = SkipLeadingBlanks(path);
+  Text name = SkipLeadingBlanks(section);
+  Text entry = SkipLeadingBlanks(key);
+  if (file.empty() || name.empty() || entry.empty()) return Text();
+  std::wstring value(kIniBuffer, L'\0');
+  DWORD n = GetPrivateProfileStringW(Wide(name).c_str(), Wide(entry).c_str(),
+                                     Wide(defaultValue).c_str(), value.data(), kIniBuffer,
+                                     Wide(file).c_str());
+  return CutGbk(Gbk(value.data(), n), kIniBuffer - 1);
+}
+
+Text SpecialFolder(int kind) {
+  static const int kShellFolders[] = {CSIDL_PERSONAL,  CSIDL_FAVORITES, CSIDL_DESKTOPDIRECTORY,
+                                      CSIDL_FONTS,     CSIDL_STARTMENU, CSIDL_PROGRAMS,
+                                      CSIDL_STARTUP,   CSIDL_APPDATA};
+  wchar_t path[MAX_PATH + 1] = {};
+  if (kind >= 1 && kind <= 8) {
+    if (!SHGetSpecialFolderPathW(nullptr, path, kShellFolders[kind - 1], FALSE)) return Text();
+  } else if (kind == 9) {
+    if (!GetWindowsDirectoryW(path, MAX_PATH)) return Text();
+  } else if (kind == 10) {
+    if (!GetSystemDirectoryW(path, MAX_PATH)) return Text();
+  } else if (kind == 11) {
+    if (!GetTempPathW(MAX_PATH, path)) return Text();
+  } else {
+    return Text();
+  }
+  return WithTrailingBackslash(path);
+}
+
+}  // namespace zanvo
