@@ -1,0 +1,85 @@
+// Picture decoding for the picture box: bytes in, plain pixels out. No windows.h here,
+// so the decoders build natively for unit tests and sanitizer fuzzing.
+//
+// The format is recognised from the first 8 bytes only. Any input gives either a
+// picture or no picture (an empty result); nothing here crashes, throws or allocates
+// beyond the limits below.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "value.h"
+
+namespace zanvo {
+
+// Limits on what one picture may cost. A 50-megapixel photo fits; a picture whose
+// header claims more gives no picture, before anything large is allocated.
+constexpr int kMaxPictureSide = 32767;                    // what GDI reliably stretches
+constexpr int64_t kMaxPicturePixels = 8192LL * 8192;      // 64 Mi pixels = 256 MiB BGRA
+// An animation keeps every frame composed at full size. Frames beyond these budgets are
+// left out (the animation plays the frames that fit); the same pixel budget also bounds
+// the decoding work of the frames' own rectangles.
+constexpr int64_t kMaxAnimationPixels = 8192LL * 8192;
+constexpr int kMaxAnimationFrames = 10000;
+// GIF delays of 10 ms or less (0 and 1 hundredth) play at 100 ms, as browsers do:
+// such files were made for viewers that ignored tiny delays.
+constexpr int kShortFrameDelayMs = 10;
+constexpr int kDefaultFrameDelayMs = 100;
+// Progressive JPEG: more scans than this is an attack, not a photo; libjpeg's own
+// working memory (coefficient buffers) is capped too.
+constexpr int kMaxJpegScans = 500;
+constexpr long kMaxJpegWorkMemory = 256L * 1024 * 1024;
+
+enum class PictureFormat { kNone, kBmp, kJpeg, kPng, kIco, kCur, kGif, kPcx8, kPcxMono };
+
+struct PictureFrame {
+  std::vector<uint8_t> pixels;  // width*height*4 bytes: B, G, R, A; rows top-down
+  int delay_ms = 0;             // animation only: how long this frame stays
+};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  // Some pixel is not fully opaque: draw by blending over the background colour.
+  bool has_alpha = false;
+  std::vector<PictureFrame> frames;  // none: no picture; several: a GIF animation
+
+  bool empty() const { return frames.empty(); }
+};
+
+// The table of leading bytes; fewer than 8 bytes is never a picture.
+PictureFormat RecognisePicture(const uint8_t* data, size_t size);
+
+// Recognise and decode; an empty Picture when the data makes no picture.
+Picture DecodePicture(const uint8_t* data, size_t size);
+Picture DecodePicture(const Bytes& data);
+
+// The single decoders, for the fuzzers and tests; each checks its input itself.
+Picture DecodeBmp(const uint8_t* data, size_t size);
+Picture DecodeIcon(const uint8_t* data, size_t size);  // ICO and CUR
+Picture DecodePcx(const uint8_t* data, size_t size);   // 8-bit and black-and-white
+Picture DecodeJpeg(const uint8_t* data, size_t size);
+Picture DecodePng(const uint8_t* data, size_t size);
+Picture DecodeGif(const uint8_t* data, size_t size);
+
+// Where a picture goes in a box, by display mode (clamped to 0..2):
+// 0 natural size at the top-left (the box cuts off the rest), 1 stretched over the
+// whole box, 2 centred, at natural size when it fits, else shrunk to fit keeping its
+// proportions (never enlarged).
+struct PictureRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PictureRect& a, const PictureRect& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+  }
+};
+PictureRect PlacePicture(int box_width, int box_height, int picture_width,
+                         int picture_height, int mode);
+
+// Blends BGRA pixels over a colour 0x00BBGGRR in place; every alpha becomes 255.
+void BlendOverColour(std::vector<uint8_t>& bgra, uint32_t colour);
+
+}  // namespace zanvo

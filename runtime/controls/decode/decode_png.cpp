@@ -1,0 +1,86 @@
+// PNG through libpng, every colour type turned into 8-bit BGRA. libpng's errors longjmp
+// back to Run; as with JPEG, Run keeps its state in the heap-held job and has no locals
+// with destructors.
+#include <png.h>
+
+#include <cstring>
+#include <memory>
+
+#include "decode.h"
+#include "decode_internal.h"
+
+namespace zanvo {
+
+namespace {
+
+struct PngJob {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  std::vector<png_bytep> rows;
+  Picture picture;
+
+  ~PngJob() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  }
+};
+
+void ErrorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void WarningFn(png_structp, png_const_charp) {}
+
+// Reading past the end is an error: a cut-off file gives no picture.
+void ReadFn(png_structp png, png_bytep out, png_size_t count) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (count > job->size - job->pos) png_error(png, "truncated");
+  std::memcpy(out, job->data + job->pos, count);
+  job->pos += count;
+}
+
+bool Run(PngJob* job) {
+  png_structp png = job->png;
+  png_infop info = job->info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, job, ReadFn);
+  png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (!detail::SizeAllowed(width, height)) return false;
+
+  png_set_expand(png);  // palette, gray below 8 bits and tRNS become 8-bit channels with alpha
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // only where there is no alpha yet
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) return false;
+
+  job->picture = detail::NewPicture(static_cast<int>(width), static_cast<int>(height));
+  job->rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    job->rows[y] = job->picture.frames[0].pixels.data() + static_cast<size_t>(y) * width * 4;
+  png_read_image(png, job->rows.data());
+  // What follows the image data (IEND, text) does not matter.
+  return true;
+}
+
+}  // namespace
+
+Picture DecodePng(const uint8_t* data, size_t size) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return Picture();
+  auto job = std::make_unique<PngJob>();
+  job->data = data;
+  job->size = size;
+  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
+  if (!job->png) return Picture();
+  job->info = png_create_info_struct(job->png);
+  if (!job->info) return Picture();
+  if (!Run(job.get())) return Picture();
+  detail::NoteAlpha(job->picture);
+  return std::move(job->picture);
+}
+
+}  // namespace zanvo

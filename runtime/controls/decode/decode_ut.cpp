@@ -1,0 +1,684 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <functional>
+#include <string>
+
+#include "decode.h"
+#include "decode_fixtures.h"
+
+namespace zanvo {
+namespace {
+
+using fixtures::ByteVec;
+using fixtures::Indexed;
+using fixtures::Rgba;
+
+Picture Decode(const ByteVec& v) { return DecodePicture(v.data(), v.size()); }
+ByteVec Cut(const ByteVec& v, size_t n) { return ByteVec(v.begin(), v.begin() + std::min(n, v.size())); }
+ByteVec Text(const std::string& s) { return ByteVec(s.begin(), s.end()); }
+
+Rgba PixelAt(const Picture& p, size_t frame, int x, int y) {
+  const uint8_t* px = p.frames[frame].pixels.data() + (static_cast<size_t>(y) * p.width + x) * 4;
+  return Rgba{px[2], px[1], px[0], px[3]};
+}
+
+std::string Show(Rgba c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
+         "," + std::to_string(c.a) + ")";
+}
+
+// Every pixel of a frame against the expected colour, within a tolerance per channel.
+testing::AssertionResult PixelsAre(const Picture& p, size_t frame, int width, int height,
+                                   const std::function<Rgba(int, int)>& want, int tolerance = 0) {
+  if (p.width != width || p.height != height || frame >= p.frames.size())
+    return testing::AssertionFailure() << "picture " << p.width << "x" << p.height << " with "
+                                       << p.frames.size() << " frames";
+  if (p.frames[frame].pixels.size() != static_cast<size_t>(width) * height * 4)
+    return testing::AssertionFailure() << "pixel buffer of " << p.frames[frame].pixels.size();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgba got = PixelAt(p, frame, x, y), exp = want(x, y);
+      if (std::abs(got.r - exp.r) > tolerance || std::abs(got.g - exp.g) > tolerance ||
+          std::abs(got.b - exp.b) > tolerance || got.a != exp.a)
+        return testing::AssertionFailure()
+               << "at " << x << "," << y << ": " << Show(got) << " instead of " << Show(exp);
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+std::function<Rgba(int, int)> Opaque(const Indexed& img) {
+  return [&img](int x, int y) {
+    Rgba c = img.At(x, y);
+    c.a = 255;
+    return c;
+  };
+}
+
+// ---------------------------------------------------------------- recognition
+
+TEST(RecognisePicture, LeadingBytesOnly) {
+  struct Case {
+    std::string bytes;
+    PictureFormat format;
+  } cases[] = {
+      {"", PictureFormat::kNone},
+      {"BM\x10\0\0", PictureFormat::kNone},  // 5 bytes
+      {std::string("GIF89a\x01", 7), PictureFormat::kNone},
+      {std::string("GIF89a\x01\0", 8), PictureFormat::kGif},
+      {std::string("GIF87a\x01\0", 8), PictureFormat::kGif},
+      {std::string("GIF88a\x01\0", 8), PictureFormat::kNone},
+      {std::string("BM\0\0\0\0\0\0", 8), PictureFormat::kBmp},
+      {std::string("\xFF\xD8\xFF\xE0\0\0\0\0", 8), PictureFormat::kJpeg},
+      {std::string("\x89PNG\r\n\x1A\n", 8), PictureFormat::kPng},
+      {std::string("\0\0\1\0\1\0\x20\x20", 8), PictureFormat::kIco},
+      {std::string("\0\0\1\0\0\0\x20\x20", 8), PictureFormat::kNone},  // no image
+      {std::string("\0\0\2\0\2\0\x20\x20", 8), PictureFormat::kCur},
+      {std::string("\0\0\3\0\1\0\x20\x20", 8), PictureFormat::kNone},
+      {std::string("\x0A\x05\x01\x08\0\0\0\0", 8), PictureFormat::kPcx8},
+      {std::string("\x0A\x00\x01\x08\0\0\0\0", 8), PictureFormat::kPcx8},
+      {std::string("\x0A\x06\x01\x08\0\0\0\0", 8), PictureFormat::kNone},
+      {std::string("\x0A\x05\x00\x08\0\0\0\0", 8), PictureFormat::kNone},
+      {std::string("\x0A\x03\x01\x01\0\0\0\0", 8), PictureFormat::kPcxMono},
+      {std::string("\x0A\x05\x01\x01\0\0\0\0", 8), PictureFormat::kNone},
+      {std::string("\x0A\x03\x01\x04\0\0\0\0", 8), PictureFormat::kNone},
+      {"This is a text file, not a picture.\r\n", PictureFormat::kNone},
+  };
+  for (const Case& c : cases) {
+    const auto* p = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(RecognisePicture(p, c.bytes.size()), c.format) << testing::PrintToString(c.bytes);
+    if (c.format == PictureFormat::kNone) {
+      EXPECT_TRUE(DecodePicture(p, c.bytes.size()).empty()) << testing::PrintToString(c.bytes);
+    }
+  }
+  EXPECT_TRUE(DecodePicture(nullptr, 100).empty());
+  EXPECT_TRUE(DecodePicture(Bytes()).empty());
+}
+
+TEST(DecodePicture, FormatComesFromBytesNotFromAnythingElse) {
+  // The same pixels through every lossless format: the leading bytes pick the decoder.
+  const Indexed img = fixtures::Pattern(6, 4, 4);
+  fixtures::DibOptions bmp;
+  const ByteVec files[] = {
+      fixtures::MakeBmp(img, bmp),
+      fixtures::MakePng(img, fixtures::PngKind::kRgb),
+      fixtures::MakePcx8(img),
+      fixtures::MakeGif(6, 4, img.palette, {fixtures::GifFrame{0, 0, Indexed{6, 4, img.index, {}}}}),
+      fixtures::MakeIcon(1, {{6, 4, 0, fixtures::MakeIconDib(img, 24)}}),
+  };
+  for (const ByteVec& f : files) {
+    Bytes block(f.data(), f.size());
+    EXPECT_TRUE(PixelsAre(DecodePicture(block), 0, 6, 4, Opaque(img)));
+  }
+}
+
+// ---------------------------------------------------------------- BMP
+
+TEST(DecodeBmp, EveryDepthHeaderAndRowOrder) {
+  struct Case {
+    int bpp, header;
+  } cases[] = {{1, 40}, {4, 40},  {8, 40},  {24, 40}, {32, 40}, {1, 108}, {8, 108},
+               {24, 124}, {32, 124}, {1, 12},  {4, 12},  {8, 12},  {24, 12}};
+  for (const Case& c : cases) {
+    // Odd width: every depth needs row padding somewhere.
+    const Indexed img = fixtures::Pattern(13, 7, c.bpp <= 8 ? 1 << c.bpp : 200);
+    for (bool top_down : {false, true}) {
+      if (top_down && c.header == 12) continue;  // the core header cannot say top-down
+      fixtures::DibOptions o;
+      o.bpp = c.bpp;
+      o.header_size = c.header;
+      o.top_down = top_down;
+      const Picture p = Decode(fixtures::MakeBmp(img, o));
+      SCOPED_TRACE(testing::Message() << c.bpp << " bits, header " << c.header
+                                      << (top_down ? ", top-down" : ", bottom-up"));
+      EXPECT_TRUE(PixelsAre(p, 0, 13, 7, Opaque(img)));
+      EXPECT_FALSE(p.has_alpha);
+      EXPECT_EQ(p.frames.size(), 1u);
+    }
+  }
+}
+
+TEST(DecodeBmp, PlainBitFieldsAreAcceptedOthersNot) {
+  const Indexed img = fixtures::Pattern(5, 3, 10);
+  fixtures::DibOptions o;
+  o.bpp = 32;
+  o.compression = 3;
+  ByteVec plain = fixtures::MakeBmp(img, o);
+  EXPECT_TRUE(PixelsAre(Decode(plain), 0, 5, 3, Opaque(img)));
+  ByteVec swapped = plain;
+  swapped[14 + 40] = 0xFF;  // red mask now 0x00FF00FF
+  EXPECT_TRUE(Decode(swapped).empty());
+}
+
+// Writes a little-endian 32-bit value into a built file.
+ByteVec Patch32(ByteVec v, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v[at + i] = (x >> (8 * i)) & 0xFF;
+  return v;
+}
+
+TEST(DecodeBmp, WhatGivesNoPicture) {
+  const Indexed img = fixtures::Pattern(5, 3, 16);
+  fixtures::DibOptions o24;
+  const ByteVec good = fixtures::MakeBmp(img, o24);
+  fixtures::DibOptions o16;
+  o16.bpp = 16;
+  fixtures::DibOptions rle8;
+  rle8.bpp = 8;
+  rle8.compression = 1;
+  fixtures::DibOptions fields24;
+  fields24.compression = 3;
+  struct Case {
+    const char* what;
+    ByteVec bytes;
+  } cases[] = {
+      {"16 bits", fixtures::MakeBmp(img, o16)},
+      {"RLE8", fixtures::MakeBmp(img, rle8)},
+      {"bit fields with 24 bits", fixtures::MakeBmp(img, fields24)},
+      {"2 bits", [&] { ByteVec v = good; v[14 + 14] = 2; return v; }()},
+      {"width 0", Patch32(good, 18, 0)},
+      {"negative width", Patch32(good, 18, 0xFFFFFFFB)},
+      {"height 0", Patch32(good, 22, 0)},
+      {"header size huge", Patch32(good, 14, 0xFFFFFFFF)},
+      {"header size 20", Patch32(good, 14, 20)},
+      {"height INT32_MIN", Patch32(good, 22, 0x80000000)},
+      {"width above the side limit", Patch32(good, 18, 32768)},
+      {"pixels above the budget", Patch32(Patch32(good, 18, 10000), 22, 10000)},
+      {"pixel offset beyond the file", Patch32(good, 10, 100000)},
+      {"truncated pixels", Cut(good, good.size() - 16)},
+      {"truncated header", Cut(good, 30)},
+      {"truncated colour table",
+       Cut(fixtures::MakeBmp(img, [] { fixtures::DibOptions o; o.bpp = 8; return o; }()), 14 + 40 + 100)},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Decode(c.bytes).empty()) << c.what;
+}
+
+TEST(DecodeBmp, Boundaries) {
+  // Side limit exactly: fine; the last row may lack its padding, nothing more.
+  Indexed wide = fixtures::Pattern(kMaxPictureSide, 1, 3);
+  fixtures::DibOptions o;
+  const ByteVec file = fixtures::MakeBmp(wide, o);  // 32767*3 = 98301 bytes + 3 padding
+  EXPECT_EQ(Decode(file).width, kMaxPictureSide);
+  EXPECT_FALSE(Decode(Cut(file, file.size() - 3)).empty());
+  EXPECT_TRUE(Decode(Cut(file, file.size() - 4)).empty());
+
+  // Indices beyond a shortened colour table draw black.
+  Indexed img = fixtures::Pattern(4, 1, 8);
+  o.bpp = 8;
+  o.clr_used = 2;
+  const Picture p = Decode(fixtures::MakeBmp(img, o));
+  EXPECT_TRUE(PixelsAre(p, 0, 4, 1, [&](int x, int) {
+    return x < 2 ? Rgba{img.palette[x].r, img.palette[x].g, img.palette[x].b, 255} : Rgba{0, 0, 0, 255};
+  }));
+}
+
+// ---------------------------------------------------------------- ICO and CUR
+
+// One solid image per entry, i+1 pixels wide, so the decoded width names the entry.
+ByteVec IconOf(int type, const std::vector<std::pair<int, int>>& entries) {
+  std::vector<fixtures::IconEntry> list;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Indexed img = fixtures::Pattern(static_cast<int>(i) + 1, 2, 1);
+    list.push_back({static_cast<uint8_t>(entries[i].first), 2,
+                    static_cast<uint8_t>(entries[i].second), fixtures::MakeIconDib(img, 24)});
+  }
+  return fixtures::MakeIcon(type, list);
+}
+
+TEST(DecodeIcon, ChoosesFirst32WideWithMoreThan15ColoursElseLast) {
+  struct Case {
+    std::vector<std::pair<int, int>> entries;  // (width byte, colour count byte)
+    int chosen;
+  } cases[] = {
+      {{{16, 16}, {32, 16}, {32, 0}}, 1},
+      {{{32, 2}, {32, 0}}, 1},     // 0 colours means 256 or more: counts as above 15
+      {{{32, 15}, {48, 0}}, 1},    // 15 is not above 15: the last one
+      {{{32, 16}, {32, 0}}, 0},
+      {{{16, 0}, {48, 0}, {24, 0}}, 2},
+      {{{0, 0}, {32, 0}, {16, 0}}, 1},  // width byte 0 is 256
+      {{{32, 255}, {16, 16}}, 0},
+      {{{32, 2}, {16, 16}}, 1},
+      {{{32, 0}}, 0},
+      {{{64, 0}}, 0},
+  };
+  for (int type : {1, 2}) {
+    for (const Case& c : cases) {
+      const Picture p = Decode(IconOf(type, c.entries));
+      EXPECT_EQ(p.width, c.chosen + 1) << "type " << type << ", case chosen " << c.chosen;
+    }
+  }
+}
+
+TEST(DecodeIcon, MaskAndAlphaGiveTransparency) {
+  for (int bpp : {1, 4, 8, 24, 32}) {
+    Indexed img = fixtures::Pattern(9, 5, bpp == 1 ? 2 : 4);
+    img.palette[1].a = 0;  // masked out
+    if (bpp == 32) img.palette[2].a = 128;
+    const Picture p = Decode(fixtures::MakeIcon(1, {{9, 5, 0, fixtures::MakeIconDib(img, bpp)}}));
+    SCOPED_TRACE(testing::Message() << bpp << " bits");
+    EXPECT_TRUE(PixelsAre(p, 0, 9, 5, [&](int x, int y) { return img.At(x, y); }));
+    EXPECT_TRUE(p.has_alpha);
+  }
+  // A 32-bit image from before alpha (fourth bytes all zero) uses its mask instead.
+  Indexed img = fixtures::Pattern(9, 5, 4);
+  img.palette[3].a = 0;
+  const Picture p = Decode(fixtures::MakeIcon(2, {{9, 5, 0, fixtures::MakeIconDib(img, 32, false)}}));
+  EXPECT_TRUE(PixelsAre(p, 0, 9, 5, [&](int x, int y) { return img.At(x, y); }));
+
+  // An opaque icon says so.
+  Indexed solid = fixtures::Pattern(3, 3, 2);
+  EXPECT_FALSE(Decode(fixtures::MakeIcon(1, {{3, 3, 0, fixtures::MakeIconDib(solid, 4)}})).has_alpha);
+}
+
+TEST(DecodeIcon, PngInside) {
+  Indexed img = fixtures::Pattern(32, 32, 5);
+  img.palette[0].a = 0;
+  img.palette[4].a = 77;
+  const ByteVec png = fixtures::MakePng(img, fixtures::PngKind::kRgba);
+  const Picture p = Decode(fixtures::MakeIcon(1, {{16, 16, 0, fixtures::MakeIconDib(fixtures::Pattern(16, 16, 2), 24)}, {32, 32, 0, png}}));
+  EXPECT_TRUE(PixelsAre(p, 0, 32, 32, [&](int x, int y) { return img.At(x, y); }));
+  EXPECT_TRUE(p.has_alpha);
+}
+
+TEST(DecodeIcon, WhatGivesNoPicture) {
+  Indexed img = fixtures::Pattern(4, 4, 2);
+  const ByteVec good = fixtures::MakeIcon(1, {{4, 4, 0, fixtures::MakeIconDib(img, 8)}});
+  fixtures::DibOptions rle;
+  rle.bpp = 8;
+  rle.compression = 1;
+  ByteVec rle_dib = fixtures::MakeBmp(img, rle);
+  rle_dib.erase(rle_dib.begin(), rle_dib.begin() + 14);
+  struct Case {
+    const char* what;
+    ByteVec bytes;
+  } cases[] = {
+      {"directory longer than the file", [&] { ByteVec v = good; v[4] = v[5] = 0xFF; return v; }()},
+      {"image beyond the file", Patch32(good, 6 + 12, 1000)},
+      {"image of 0 bytes", Patch32(good, 6 + 8, 0)},
+      {"image size beyond the file", Patch32(good, 6 + 8, 0xFFFFFFF0)},
+      {"compressed image", fixtures::MakeIcon(1, {{4, 4, 0, rle_dib}})},
+      {"truncated image", Cut(good, good.size() - 20)},
+      {"truncated directory", Cut(good, 12)},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Decode(c.bytes).empty()) << c.what;
+  const ByteVec none = fixtures::MakeIcon(1, {});
+  EXPECT_TRUE(DecodeIcon(none.data(), none.size()).empty());
+  // An image whose AND mask is missing is shown opaque.
+  const Picture p = Decode(Patch32(Cut(good, good.size() - 16), 6 + 8, static_cast<uint32_t>(good.size() - 22 - 16)));
+  EXPECT_TRUE(PixelsAre(p, 0, 4, 4, Opaque(img)));
+}
+
+// ---------------------------------------------------------------- PCX
+
+TEST(DecodePcx, EightBitAndBlackAndWhite) {
+  const Indexed img = fixtures::Pattern(13, 5, 200);
+  for (uint8_t version : {0, 2, 5}) {
+    EXPECT_TRUE(PixelsAre(Decode(fixtures::MakePcx8(img, version)), 0, 13, 5, Opaque(img)))
+        << "version " << int{version};
+  }
+  Indexed mono = fixtures::Pattern(21, 3, 2);
+  const Picture p = Decode(fixtures::MakePcxMono(mono));
+  EXPECT_TRUE(PixelsAre(p, 0, 21, 3, [&](int x, int y) {
+    return mono.index[y * 21 + x] ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+  }));
+  EXPECT_FALSE(p.has_alpha);
+
+  // A run that goes on into the next line, as some writers produce.
+  Indexed two = fixtures::Pattern(2, 2, 1);
+  ByteVec crossing = fixtures::MakePcx8(two);
+  crossing.erase(crossing.begin() + 128, crossing.end() - 769);
+  crossing.insert(crossing.begin() + 128, {0xC4, 0x00});
+  EXPECT_TRUE(PixelsAre(Decode(crossing), 0, 2, 2, Opaque(two)));
+}
+
+TEST(DecodePcx, WhatGivesNoPicture) {
+  const Indexed img = fixtures::Pattern(13, 5, 200);
+  const ByteVec good = fixtures::MakePcx8(img);
+  const ByteVec mono = fixtures::MakePcxMono(fixtures::Pattern(21, 3, 2));
+  auto with = [](ByteVec v, size_t at, std::initializer_list<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), v.begin() + at);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    ByteVec bytes;
+  } cases[] = {
+      {"no palette marker", with(good, good.size() - 769, {0x0B})},
+      {"truncated: palette gone", Cut(good, good.size() - 1)},
+      {"truncated black and white", Cut(mono, mono.size() - 2)},
+      {"header only", Cut(good, 128)},
+      {"three planes", with(good, 65, {3})},
+      {"xmax below xmin", with(good, 4, {20, 0})},
+      {"lines shorter than the width", with(good, 66, {4, 0})},
+      {"huge", with(good, 8, {0xFF, 0xFF, 0xFF, 0xFF})},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Decode(c.bytes).empty()) << c.what;
+}
+
+// ---------------------------------------------------------------- PNG
+
+TEST(DecodePng, ColourTypesAndInterlacing) {
+  Indexed img = fixtures::Pattern(11, 9, 6);
+  img.palette[1].a = 0;
+  img.palette[4].a = 200;
+  struct Case {
+    fixtures::PngKind kind;
+    bool alpha;
+  } cases[] = {{fixtures::PngKind::kRgba, true},
+               {fixtures::PngKind::kPalette, true},
+               {fixtures::PngKind::kRgb, false},
+               {fixtures::PngKind::kGray16, false}};
+  for (const Case& c : cases) {
+    for (bool interlaced : {false, true}) {
+      const Picture p = Decode(fixtures::MakePng(img, c.kind, interlaced));
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << (interlaced ? " interlaced" : ""));
+      EXPECT_TRUE(PixelsAre(p, 0, 11, 9, [&](int x, int y) {
+        Rgba e = img.At(x, y);
+        if (!c.alpha) e.a = 255;
+        if (c.kind == fixtures::PngKind::kGray16) e.r = e.b = e.g;
+        return e;
+      }));
+      EXPECT_EQ(p.has_alpha, c.alpha);
+    }
+  }
+}
+
+// Rewrites IHDR's size and its CRC.
+ByteVec PngWithSize(ByteVec v, uint32_t width, uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    v[16 + i] = (width >> (24 - 8 * i)) & 0xFF;
+    v[20 + i] = (height >> (24 - 8 * i)) & 0xFF;
+  }
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, v.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) v[29 + i] = (crc >> (24 - 8 * i)) & 0xFF;
+  return v;
+}
+
+// ---------------------------------------------------------------- JPEG
+
+TEST(DecodeJpeg, ColourSpacesAndProgressive) {
+  // 16-pixel blocks of one colour: compare the blocks' centres, away from the blurred edges.
+  const Indexed img = fixtures::Pattern(64, 48, 5, 16);
+  for (auto kind : {fixtures::JpegKind::kRgb, fixtures::JpegKind::kGray,
+                    fixtures::JpegKind::kProgressive, fixtures::JpegKind::kAdobeCmyk}) {
+    const Picture p = Decode(fixtures::MakeJpeg(img, kind));
+    SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind));
+    ASSERT_EQ(p.width, 64);
+    ASSERT_EQ(p.height, 48);
+    EXPECT_FALSE(p.has_alpha);
+    for (int y = 8; y < 48; y += 16) {
+      for (int x = 8; x < 64; x += 16) {
+        Rgba e = img.At(x, y);
+        if (kind == fixtures::JpegKind::kGray) e.r = e.b = e.g;
+        const Rgba got = PixelAt(p, 0, x, y);
+        EXPECT_NEAR(got.r, e.r, 12) << x << "," << y;
+        EXPECT_NEAR(got.g, e.g, 12) << x << "," << y;
+        EXPECT_NEAR(got.b, e.b, 12) << x << "," << y;
+        EXPECT_EQ(got.a, 255);
+      }
+    }
+  }
+}
+
+// Rewrites the size in the frame header (SOF0/SOF2).
+ByteVec JpegWithSize(ByteVec v, uint16_t width, uint16_t height) {
+  for (size_t i = 2; i + 9 < v.size(); ++i) {
+    if (v[i] == 0xFF && (v[i + 1] == 0xC0 || v[i + 1] == 0xC2)) {
+      v[i + 5] = height >> 8, v[i + 6] = height & 0xFF;
+      v[i + 7] = width >> 8, v[i + 8] = width & 0xFF;
+      break;
+    }
+  }
+  return v;
+}
+
+// ---------------------------------------------------------------- GIF
+
+const std::vector<Rgba> kGifColours = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+
+Indexed Solid(int w, int h, uint8_t index) {
+  return Indexed{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, index), {}};
+}
+
+TEST(DecodeGif, FramesAndDelays) {
+  struct Case {
+    int delay_cs, played_ms;
+  } cases[] = {{0, 100}, {1, 100}, {2, 20}, {5, 50}, {50, 500}, {65535, 655350}};
+  std::vector<fixtures::GifFrame> frames;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    fixtures::GifFrame f;
+    f.image = Solid(3, 2, static_cast<uint8_t>(i % 4));
+    f.delay_cs = cases[i].delay_cs;
+    frames.push_back(f);
+  }
+  frames.push_back(frames[0]);
+  frames.back().control = false;  // no control extension: no delay given
+  const Picture p = Decode(fixtures::MakeGif(3, 2, kGifColours, frames));
+  ASSERT_EQ(p.frames.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(p.frames[i].delay_ms, cases[i].played_ms) << cases[i].delay_cs;
+    EXPECT_TRUE(PixelsAre(p, i, 3, 2, [&](int, int) { return kGifColours[i % 4]; }));
+  }
+  EXPECT_EQ(p.frames.back().delay_ms, 100);
+  EXPECT_FALSE(p.has_alpha);
+
+  const Picture one = Decode(fixtures::MakeGif(3, 2, kGifColours, {frames[0]}));
+  EXPECT_EQ(one.frames.size(), 1u);
+}
+
+TEST(DecodeGif, DisposalMethods) {
+  // Red background frame; a blue pixel at (1,0) with the disposal under test; then a green
+  // pixel at (2,1). The third frame shows what the disposal left at (1,0).
+  const Rgba red = kGifColours[0], blue = kGifColours[2], green = kGifColours[1], clear = {0, 0, 0, 0};
+  struct Case {
+    int disposal;
+    Rgba left_at_1_0;
+  } cases[] = {{0, blue}, {1, blue}, {2, clear}, {3, red}, {5, blue}};
+  for (const Case& c : cases) {
+    fixtures::GifFrame f0, f1, f2;
+    f0.image = Solid(4, 2, 0);
+    f0.disposal = 1;
+    f1.left = 1;
+    f1.image = Solid(1, 1, 2);
+    f1.disposal = c.disposal;
+    f2.left = 2;
+    f2.top = 1;
+    f2.image = Solid(1, 1, 1);
+    const Picture p = Decode(fixtures::MakeGif(4, 2, kGifColours, {f0, f1, f2}));
+    SCOPED_TRACE(testing::Message() << "disposal " << c.disposal);
+    ASSERT_EQ(p.frames.size(), 3u);
+    EXPECT_TRUE(PixelsAre(p, 1, 4, 2, [&](int x, int y) { return x == 1 && y == 0 ? blue : red; }));
+    EXPECT_TRUE(PixelsAre(p, 2, 4, 2, [&](int x, int y) {
+      return x == 1 && y == 0 ? c.left_at_1_0 : x == 2 && y == 1 ? green : red;
+    }));
+    EXPECT_EQ(p.has_alpha, c.disposal == 2);
+  }
+}
+
+TEST(DecodeGif, TransparencyAndUncoveredCanvas) {
+  // A first frame smaller than the screen leaves the rest transparent; a transparent index
+  // keeps what lies below.
+  fixtures::GifFrame f0, f1;
+  f0.image = Solid(2, 2, 0);
+  f1.image = Indexed{3, 1, {3, 2, 3}, {}};
+  f1.transparent = 3;
+  const Picture p = Decode(fixtures::MakeGif(3, 2, kGifColours, {f0, f1}));
+  ASSERT_EQ(p.frames.size(), 2u);
+  EXPECT_TRUE(p.has_alpha);
+  const Rgba clear = {0, 0, 0, 0};
+  EXPECT_TRUE(PixelsAre(p, 0, 3, 2, [&](int x, int) { return x < 2 ? kGifColours[0] : clear; }));
+  EXPECT_TRUE(PixelsAre(p, 1, 3, 2, [&](int x, int y) {
+    return x == 1 && y == 0 ? kGifColours[2] : x < 2 ? kGifColours[0] : clear;
+  }));
+}
+
+TEST(DecodeGif, InterlacedClippedLocalColoursAndBadIndices) {
+  Indexed img = fixtures::Pattern(5, 11, 8);  // its palette becomes the local table
+  fixtures::GifFrame f;
+  f.image = img;
+  f.interlaced = true;
+  EXPECT_TRUE(PixelsAre(Decode(fixtures::MakeGif(5, 11, {}, {f})), 0, 5, 11, Opaque(img)));
+
+  // Reaching past the screen is cut off; indices beyond the colour table draw black. The
+  // encoder will not write such indices, so an 8-entry global table is cut to 4 afterwards.
+  fixtures::GifFrame wide;
+  wide.left = 2;
+  wide.image = Indexed{4, 1, {7, 1, 0, 2}, {}};
+  std::vector<Rgba> eight = kGifColours;
+  eight.resize(8);
+  ByteVec bytes = fixtures::MakeGif(4, 1, eight, {wide});
+  ASSERT_EQ(bytes[10] & 7, 2);
+  bytes[10] = static_cast<uint8_t>((bytes[10] & ~7) | 1);
+  bytes.erase(bytes.begin() + 13 + 12, bytes.begin() + 13 + 24);
+  const Picture p = Decode(bytes);
+  EXPECT_TRUE(PixelsAre(p, 0, 4, 1, [&](int x, int) {
+    return x < 2 ? Rgba{0, 0, 0, 0} : x == 2 ? Rgba{0, 0, 0, 255} : kGifColours[1];
+  }));
+
+  // A screen of size 0 takes the first image's extent.
+  fixtures::GifFrame at;
+  at.left = 1;
+  at.image = Solid(2, 3, 1);
+  const Picture q = Decode(fixtures::MakeGif(0, 0, kGifColours, {at}));
+  EXPECT_EQ(q.width, 3);
+  EXPECT_EQ(q.height, 3);
+}
+
+TEST(DecodeGif, CutOffFramesAreLeftOut) {
+  std::vector<fixtures::GifFrame> frames(3);
+  for (int i = 0; i < 3; ++i) frames[i].image = fixtures::Pattern(40, 40, 4, 3 + i);
+  for (auto& f : frames) f.image.palette.clear();
+  const ByteVec whole = fixtures::MakeGif(40, 40, kGifColours, frames);
+  const ByteVec two = fixtures::MakeGif(40, 40, kGifColours, {frames[0], frames[1]});
+  EXPECT_EQ(Decode(whole).frames.size(), 3u);
+  EXPECT_EQ(Decode(Cut(whole, whole.size() - 1)).frames.size(), 3u);  // no trailer
+  EXPECT_EQ(Decode(Cut(whole, two.size() + 30)).frames.size(), 2u);  // inside the third
+  const ByteVec one = fixtures::MakeGif(40, 40, kGifColours, {frames[0]});
+  EXPECT_TRUE(Decode(Cut(one, one.size() - 10)).empty());  // inside the only frame
+}
+
+TEST(DecodeGif, FramesBeyondTheBudgetAreLeftOut) {
+  // 4096x4096 canvas: 4 frames fill the 64 Mi pixel budget; the 5th and 6th are dropped.
+  fixtures::GifFrame f;
+  f.image = Solid(1, 1, 1);
+  const Picture p = Decode(fixtures::MakeGif(4096, 4096, kGifColours, std::vector<fixtures::GifFrame>(6, f)));
+  EXPECT_EQ(p.frames.size(), 4u);
+}
+
+// ---------------------------------------------------------------- every format
+
+TEST(DecodePicture, TruncatedFilesGiveNoPicture) {
+  const Indexed img = fixtures::Pattern(48, 40, 16, 4);
+  fixtures::DibOptions bmp;
+  bmp.bpp = 8;
+  struct Case {
+    const char* what;
+    ByteVec bytes;
+  } cases[] = {
+      {"BMP", fixtures::MakeBmp(img, bmp)},
+      {"ICO", fixtures::MakeIcon(1, {{48, 40, 0, fixtures::MakeIconDib(img, 8)}})},
+      {"CUR", fixtures::MakeIcon(2, {{48, 40, 0, fixtures::MakeIconDib(img, 24)}})},
+      {"PCX", fixtures::MakePcx8(img)},
+      {"PCX black and white", fixtures::MakePcxMono(img)},
+      {"PNG", fixtures::MakePng(img, fixtures::PngKind::kRgb)},
+      {"PNG interlaced", fixtures::MakePng(img, fixtures::PngKind::kPalette, true)},
+      {"JPEG", fixtures::MakeJpeg(img, fixtures::JpegKind::kRgb)},
+      {"JPEG progressive", fixtures::MakeJpeg(img, fixtures::JpegKind::kProgressive)},
+      {"GIF", fixtures::MakeGif(48, 40, img.palette, {fixtures::GifFrame{0, 0, Indexed{48, 40, img.index, {}}}})},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(Decode(c.bytes).empty()) << c.what;
+    for (size_t keep : {size_t{8}, size_t{40}, c.bytes.size() / 3, c.bytes.size() * 2 / 3})
+      EXPECT_TRUE(Decode(Cut(c.bytes, keep)).empty()) << c.what << " cut to " << keep;
+  }
+}
+
+TEST(DecodePicture, OversizeDimensionsGiveNoPicture) {
+  const Indexed img = fixtures::Pattern(8, 8, 4);
+  const ByteVec png = fixtures::MakePng(img, fixtures::PngKind::kRgb);
+  const ByteVec jpeg = fixtures::MakeJpeg(img, fixtures::JpegKind::kRgb);
+  ByteVec gif = fixtures::MakeGif(8, 8, kGifColours, {fixtures::GifFrame{0, 0, Solid(8, 8, 1)}});
+  ByteVec gif_huge = gif;
+  gif_huge[6] = gif_huge[7] = gif_huge[8] = gif_huge[9] = 0xFF;  // 65535 x 65535 screen
+  ByteVec icon = fixtures::MakeIcon(1, {{8, 8, 0, fixtures::MakeIconDib(img, 24)}});
+  const size_t dib = 6 + 16;
+  ByteVec pcx = fixtures::MakePcx8(img);
+  pcx[8] = pcx[9] = pcx[10] = pcx[11] = 0xFF;  // 65536 x 65536
+  struct Case {
+    const char* what;
+    ByteVec bytes;
+  } cases[] = {
+      {"PNG 9000 x 9000", PngWithSize(png, 9000, 9000)},
+      {"PNG 40000 x 1", PngWithSize(png, 40000, 1)},
+      {"PNG 2^31 x 1", PngWithSize(png, 0x80000000u, 1)},
+      {"JPEG 9000 x 9000", JpegWithSize(jpeg, 9000, 9000)},
+      {"JPEG 65000 x 8", JpegWithSize(jpeg, 65000, 8)},
+      {"GIF screen 65535 x 65535", gif_huge},
+      {"ICO image 40000 wide", Patch32(icon, dib + 4, 40000)},
+      {"ICO image 9000 x 9000", Patch32(Patch32(icon, dib + 4, 9000), dib + 8, 18000)},
+      {"PCX 65536 x 65536", pcx},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Decode(c.bytes).empty()) << c.what;
+  // The same files at their own size are fine, so the size is what was refused.
+  EXPECT_FALSE(Decode(PngWithSize(png, 8, 8)).empty());
+  EXPECT_FALSE(Decode(JpegWithSize(jpeg, 8, 8)).empty());
+}
+
+TEST(DecodePicture, TextAndJunkBehindASignature) {
+  const std::string text = "Hello, this is plain text.\nIt only looks like data.\n";
+  EXPECT_TRUE(Decode(Text(text)).empty());
+  const char* signatures[] = {"BM", "\xFF\xD8", "\x89PNG", "GIF89a", "\x0A\x05\x01\x08"};
+  for (const char* s : signatures) {
+    ByteVec v = Text(s);
+    uint32_t x = 12345;
+    for (int i = 0; i < 2000; ++i) v.push_back(static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16));
+    EXPECT_TRUE(Decode(v).empty()) << testing::PrintToString(std::string(s));
+  }
+  ByteVec icon = {0, 0, 1, 0, 1, 0};
+  icon.insert(icon.end(), text.begin(), text.end());
+  EXPECT_TRUE(Decode(icon).empty());
+}
+
+// ---------------------------------------------------------------- drawing helpers
+
+TEST(PlacePicture, DisplayModes) {
+  struct Case {
+    int box_w, box_h, pic_w, pic_h, mode;
+    PictureRect want;
+  } cases[] = {
+      {250, 250, 500, 100, 2, {0, 100, 250, 50}},
+      {250, 250, 100, 500, 2, {100, 0, 50, 250}},
+      {300, 200, 1000, 1000, 2, {50, 0, 200, 200}},
+      {250, 250, 100, 50, 2, {75, 100, 100, 50}},     // fits: natural size, centred
+      {250, 250, 250, 250, 2, {0, 0, 250, 250}},
+      {251, 250, 100, 50, 2, {75, 100, 100, 50}},     // odd margin rounds down
+      {100, 100, 10000, 1, 2, {0, 49, 100, 1}},        // never shrunk to nothing
+      {250, 250, 500, 100, 0, {0, 0, 500, 100}},      // cut off by the box
+      {250, 250, 500, 100, 1, {0, 0, 250, 250}},
+      {250, 250, 10, 10, 1, {0, 0, 250, 250}},
+      {250, 250, 500, 100, 7, {0, 100, 250, 50}},     // mode clamped to 2
+      {250, 250, 500, 100, -3, {0, 0, 500, 100}},     // and to 0
+      {0, 0, 500, 100, 2, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PictureRect r = PlacePicture(c.box_w, c.box_h, c.pic_w, c.pic_h, c.mode);
+    EXPECT_EQ(r, c.want) << c.box_w << "x" << c.box_h << " " << c.pic_w << "x" << c.pic_h << " mode "
+                         << c.mode << ": got " << r.left << "," << r.top << " " << r.width << "x" << r.height;
+  }
+}
+
+TEST(BlendOverColour, AlphaMixesWithTheBackground) {
+  // B, G, R, A pixels over the colour 0x00BBGGRR = 0x00302010 (red 0x10, green 0x20, blue 0x30).
+  std::vector<uint8_t> px = {200, 100, 50, 255, 200, 100, 50, 0, 200, 100, 50, 128, 0, 0, 0, 0};
+  BlendOverColour(px, 0x00302010);
+  const std::vector<uint8_t> want = {200, 100, 50, 255, 0x30, 0x20, 0x10, 255,
+                                     (200 * 128 + 0x30 * 127 + 127) / 255, (100 * 128 + 0x20 * 127 + 127) / 255,
+                                     (50 * 128 + 0x10 * 127 + 127) / 255, 255, 0x30, 0x20, 0x10, 255};
+  EXPECT_EQ(px, want);
+}
+
+}  // namespace
+}  // namespace zanvo
