@@ -76,7 +76,11 @@ struct KindOps {
   void (*fontChanged)(Unit& u) = nullptr;
 };
 
-const KindOps& OpsOf(Kind kind);  // defined by runtime/controls
+const KindOps& OpsOf(Kind kind);
+
+// Timers of a window are native timers of its window, one id per unit.
+constexpr UINT_PTR kFirstTimerId = 0x7000;
+bool ApplyPostedTimerPeriod(LoadedWindow& w, UINT m, WPARAM wp, LPARAM lp);  // defined by runtime/controls
 
 // Fires the event bound to the unit, if any. The window may be gone afterwards:
 // callers check WindowAlive before touching it again.

@@ -31,7 +31,6 @@ const wchar_t kWindowClass[] = L"WTWindow";
 const wchar_t kUnitProp[] = L"ZanvoUnit";
 const UINT kUnloadMessage = WM_APP + 0x52;
 const UINT kFirstMenuId = 100;
-const UINT_PTR kFirstTimerId = 0x7000;
 
 int DefIndex(int window) {
   for (size_t i = 0; i < rt().defs.size(); ++i)
@@ -244,6 +243,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
           if (u.def->kind == Kind::StatusBar && u.hwnd) SendMessageW(u.hwnd, WM_SIZE, 0, 0);
         break;
       default:
+        if (ApplyPostedTimerPeriod(*w, m, wp, lp)) return 0;
         if (m == kUnloadMessage) {
           if (w->destroying) DestroyLoaded(w);
           return 0;
@@ -319,7 +319,9 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
     Unit& u = w->units[i];
     const Stored& s = rt().stored[di][i];
     if (!u.hwnd) continue;
-    SetWindowPos(u.hwnd, nullptr, s.left, s.top, s.width, s.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const UnitDef& d = *u.def;
+    if (s.left != d.left || s.top != d.top || s.width != d.width || s.height != d.height)
+      SetWindowPos(u.hwnd, nullptr, s.left, s.top, s.width, s.height, SWP_NOZORDER | SWP_NOACTIVATE);
     EnableWindow(u.hwnd, !(s.flags & kDisabled));
     if (s.flags & kVisible) ShowWindow(u.hwnd, SW_SHOWNA);
   }

@@ -1,0 +1,86 @@
+// ComboBox: a native combo box. A pick from the list is announced by a message the box
+// posts to itself, so the handler runs after the platform has finished the selection.
+#include "kinds.h"
+
+namespace zanvo {
+namespace {
+
+const UINT kPostedPick = WM_APP + 0x60;
+
+struct ComboState : KindState {
+  HBRUSH brush = nullptr;
+  Colour brushColour{};
+  ~ComboState() override {
+    if (brush) DeleteObject(brush);
+  }
+};
+
+HWND Create(Unit& u, HWND parent) {
+  const Settings& st = u.def->s;
+  DWORD style = WS_VSCROLL | CBS_AUTOHSCROLL;
+  style |= st.comboStyle == 0 ? CBS_SIMPLE : st.comboStyle == 2 ? CBS_DROPDOWNLIST : CBS_DROPDOWN;
+  if (u.def->flags & kTab) style |= WS_TABSTOP;
+  HWND h = CreateChild(u, parent, L"COMBOBOX", style, 0, "");
+  // Styles 1 and 2: the height covers the text field and the open list together.
+  if (st.comboStyle != 0 && u.def->height < 160)
+    SetWindowPos(h, nullptr, 0, 0, u.def->width, 160, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const char* p = st.items;
+  while (p && *p) {
+    const char* end = p;
+    while (*end && *end != '\n') ++end;
+    SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(Text(p, end - p)).c_str()));
+    p = *end ? end + 1 : end;
+  }
+  if (st.itemHeightAdd) {
+    int height = static_cast<int>(SendMessageW(h, CB_GETITEMHEIGHT, 0, 0));
+    SendMessageW(h, CB_SETITEMHEIGHT, 0, height + st.itemHeightAdd);
+  }
+  SendMessageW(h, CB_SETCURSEL, st.selection, 0);
+  return h;
+}
+
+bool Read(Unit& u, Prop p, Value& out) {
+  if (p != Prop::Selection) return false;
+  out = static_cast<int32_t>(SendMessageW(u.hwnd, CB_GETCURSEL, 0, 0));
+  return true;
+}
+
+bool Write(Unit& u, Prop p, const Value& v) {
+  if (p != Prop::Selection) return false;
+  int count = static_cast<int>(SendMessageW(u.hwnd, CB_GETCOUNT, 0, 0));
+  SendMessageW(u.hwnd, CB_SETCURSEL, ClampInt(AsInt(v), -1, count - 1), 0);
+  return true;
+}
+
+void Command(Unit& u, WORD code) {
+  bool dropped = SendMessageW(u.hwnd, CB_GETDROPPEDSTATE, 0, 0);
+  // SELENDOK: a pick from the open list, also of the item already selected;
+  // SELCHANGE with the list closed: arrow keys on the closed box.
+  if (code == CBN_SELENDOK || (code == CBN_SELCHANGE && !dropped)) PostMessageW(u.hwnd, kPostedPick, 0, 0);
+}
+
+bool Message(Unit& u, UINT m, WPARAM, LPARAM, LRESULT* result) {
+  if (m != kPostedPick) return false;
+  // A pick announced twice (SELCHANGE, then SELENDOK) runs the handler once.
+  MSG again;
+  while (PeekMessageW(&again, u.hwnd, kPostedPick, kPostedPick, PM_REMOVE)) {
+  }
+  FireEvent(u, EventId::ListItemSelected);
+  *result = 0;
+  return true;
+}
+
+HBRUSH Colour_(Unit& u, HDC dc) {
+  ComboState& s = StateOf<ComboState>(u);
+  SetTextColor(dc, ToColorRef(u.def->s.textColour));
+  Colour bg = u.def->s.background == kDefaultColour ? kWhite : u.def->s.background;
+  SetBkColor(dc, ToColorRef(bg));
+  return BrushFor(bg, &s.brush, &s.brushColour);
+}
+
+}  // namespace
+
+const KindOps kComboBoxOps = {
+    .create = Create, .read = Read, .write = Write, .command = Command, .colour = Colour_, .message = Message};
+
+}  // namespace zanvo

@@ -1,0 +1,29 @@
+// Shared by the kind files: their operation tables and small creation helpers.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include "gbk.h"
+#include "program.h"
+#include "unit.h"
+
+namespace zanvo {
+
+extern const KindOps kButtonOps, kLabelOps, kEditBoxOps, kCheckBoxOps, kComboBoxOps, kGroupBoxOps,
+    kPictureBoxOps, kTransparentLabelOps, kColourPickerOps, kTimerOps, kStatusBarOps, kProgressBarOps,
+    kDropTargetOps, kCommonDialogOps;
+
+// A child window at the unit's defined place; its control id is the unit index + 1000.
+HWND CreateChild(Unit& u, HWND parent, const wchar_t* cls, DWORD style, DWORD exStyle, const Text& text);
+void RegisterKindClass(const wchar_t* name, WNDPROC proc, UINT style = 0);
+
+// A solid brush for a colour, remade only when the colour changes.
+HBRUSH BrushFor(Colour c, HBRUSH* cache, Colour* cachedColour);
+
+template <class T>
+T& StateOf(Unit& u) {
+  if (!u.state) u.state = std::make_unique<T>();
+  return static_cast<T&>(*u.state);
+}
+
+}  // namespace zanvo

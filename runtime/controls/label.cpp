@@ -1,0 +1,78 @@
+// Label: static text drawn by the runtime in its own class.
+#include "kinds.h"
+#include "text_layout.h"
+
+namespace zanvo {
+namespace {
+
+struct LabelState : KindState {
+  TextLayout layout;
+  Colour background = kDefaultColour;
+  HBRUSH brush = nullptr;
+  Colour brushColour{};
+  ~LabelState() override {
+    if (brush) DeleteObject(brush);
+  }
+};
+
+LRESULT CALLBACK LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  Unit* u = UnitFromHwnd(hwnd);
+  if (u && m == WM_PAINT) {
+    LabelState& s = StateOf<LabelState>(*u);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillRect(dc, &rc, BrushFor(s.background, &s.brush, &s.brushColour));
+    int n = GetWindowTextLengthW(hwnd);
+    std::wstring text(n + 1, L'\0');
+    GetWindowTextW(hwnd, text.data(), n + 1);
+    text.resize(n);
+    DrawLayoutText(dc, rc, text, UnitFont(*u), s.layout);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (m == WM_ERASEBKGND) return 1;
+  if (m == WM_SETTEXT) {
+    LRESULT r = DefWindowProcW(hwnd, m, wp, lp);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return r;
+  }
+  return DefWindowProcW(hwnd, m, wp, lp);
+}
+
+HWND Create(Unit& u, HWND parent) {
+  RegisterKindClass(L"WTLabel", LabelProc);
+  LabelState& s = StateOf<LabelState>(u);
+  s.layout = {u.def->s.hAlign, u.def->s.vAlign, u.def->s.wordWrap, u.def->s.effect, u.def->s.textColour};
+  s.background = u.def->s.background;
+  return CreateChild(u, parent, L"WTLabel", 0, 0, u.def->text);
+}
+
+bool Read(Unit& u, Prop p, Value& out) {
+  LabelState& s = StateOf<LabelState>(u);
+  switch (p) {
+    case Prop::TextColour: out = s.layout.colour; return true;
+    case Prop::BackColour: out = s.background; return true;
+    default: return false;
+  }
+}
+
+bool Write(Unit& u, Prop p, const Value& v) {
+  LabelState& s = StateOf<LabelState>(u);
+  switch (p) {
+    case Prop::TextColour: s.layout.colour = Colour{static_cast<uint32_t>(AsInt(v))}; break;
+    case Prop::BackColour: s.background = Colour{static_cast<uint32_t>(AsInt(v))}; break;
+    default: return false;
+  }
+  InvalidateRect(u.hwnd, nullptr, FALSE);
+  return true;
+}
+
+void FontChanged(Unit& u) { InvalidateRect(u.hwnd, nullptr, FALSE); }
+
+}  // namespace
+
+const KindOps kLabelOps = {.create = Create, .read = Read, .write = Write, .fontChanged = FontChanged};
+
+}  // namespace zanvo

@@ -1,0 +1,58 @@
+// ProgressBar: a native progress bar. Reading the position gives the written value
+// (clamped to 0 … 32767); the bar shows it limited to its range.
+#include "kinds.h"
+
+namespace zanvo {
+namespace {
+
+struct ProgressState : KindState {
+  int minimum = 0, maximum = 100, position = 0;
+};
+
+void Show(Unit& u) {
+  ProgressState& s = StateOf<ProgressState>(u);
+  SendMessageW(u.hwnd, PBM_SETRANGE32, s.minimum, s.maximum);
+  SendMessageW(u.hwnd, PBM_SETPOS, ClampInt(s.position, s.minimum, std::max(s.minimum, s.maximum)), 0);
+}
+
+HWND Create(Unit& u, HWND parent) {
+  ProgressState& s = StateOf<ProgressState>(u);
+  s.minimum = ClampInt(u.def->s.minimum, 0, 32767);
+  s.maximum = ClampInt(u.def->s.maximum, 0, 32767);
+  s.position = ClampInt(u.def->s.progress, 0, 32767);
+  DWORD ex = u.def->s.progressBorder == 3 ? WS_EX_STATICEDGE : u.def->s.progressBorder == 1 ? WS_EX_CLIENTEDGE : 0;
+  HWND h = CreateChild(u, parent, PROGRESS_CLASSW, 0, ex, "");
+  u.hwnd = h;
+  Show(u);
+  return h;
+}
+
+int* Field(ProgressState& s, Prop p) {
+  switch (p) {
+    case Prop::Minimum: return &s.minimum;
+    case Prop::Maximum: return &s.maximum;
+    case Prop::Position: return &s.position;
+    default: return nullptr;
+  }
+}
+
+bool Read(Unit& u, Prop p, Value& out) {
+  int* f = Field(StateOf<ProgressState>(u), p);
+  if (!f) return false;
+  out = static_cast<int32_t>(*f);
+  return true;
+}
+
+bool Write(Unit& u, Prop p, const Value& v) {
+  int* f = Field(StateOf<ProgressState>(u), p);
+  if (!f) return false;
+  *f = ClampInt(AsInt(v), 0, 32767);
+  Show(u);
+  return true;
+}
+
+}  // namespace
+
+const KindOps kProgressBarOps = {.create = Create, .read = Read, .write = Write};
+
+}  // namespace zanvo

@@ -1,0 +1,76 @@
+// StatusBar: a native status bar docked along the bottom; panes come from StatusAddPane.
+#include "fatal.h"
+#include "kinds.h"
+
+namespace zanvo {
+namespace {
+
+struct Pane {
+  int width;
+  int style;
+  std::wstring text;
+};
+
+struct StatusState : KindState {
+  std::vector<Pane> panes;
+};
+
+HWND Create(Unit& u, HWND parent) {
+  return CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_CLIPSIBLINGS | CCS_BOTTOM, 0, 0, 0, 0, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(u.index + 1000)), RuntimeModule(), nullptr);
+}
+
+UINT StyleFlags(int style) { return style == 1 ? SBT_NOBORDERS : style == 2 ? SBT_POPOUT : 0; }
+
+void Layout(Unit& u) {
+  StatusState& s = StateOf<StatusState>(u);
+  std::vector<int> edges;
+  int right = 0;
+  for (const Pane& p : s.panes) {
+    if (p.width == -1) {
+      edges.push_back(-1);
+      break;
+    }
+    right += p.width;
+    edges.push_back(right);
+  }
+  SendMessageW(u.hwnd, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  for (size_t i = 0; i < edges.size(); ++i)
+    SendMessageW(u.hwnd, SB_SETTEXTW, i | StyleFlags(s.panes[i].style),
+                 reinterpret_cast<LPARAM>(s.panes[i].text.c_str()));
+}
+
+Unit& StatusUnit(int window, int unit) {
+  LoadedWindow* w = FindLoaded(window);
+  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size()) || !w->units[unit].hwnd)
+    FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
+  return w->units[unit];
+}
+
+}  // namespace
+
+int StatusAddPane(int window, int unit, const Text& text, int width, const Text&, int, int style) {
+  Unit& u = StatusUnit(window, unit);
+  if (u.def->kind != Kind::StatusBar) return -1;
+  StatusState& s = StateOf<StatusState>(u);
+  s.panes.push_back({width < -1 ? -1 : width, style, ToWide(text)});
+  Layout(u);
+  return static_cast<int>(s.panes.size()) - 1;
+}
+
+void StatusSetText(int window, int unit, int pane, const Text& text) {
+  LoadedWindow* w = FindLoaded(window);
+  // A handler resuming after its window closed stops quietly.
+  if (!w && WasEverLoaded(window)) return;
+  Unit& u = StatusUnit(window, unit);
+  if (u.def->kind != Kind::StatusBar) return;
+  StatusState& s = StateOf<StatusState>(u);
+  if (pane < 0 || pane >= static_cast<int>(s.panes.size())) return;
+  s.panes[pane].text = ToWide(text);
+  SendMessageW(u.hwnd, SB_SETTEXTW, pane | StyleFlags(s.panes[pane].style),
+               reinterpret_cast<LPARAM>(s.panes[pane].text.c_str()));
+}
+
+const KindOps kStatusBarOps = {.create = Create};
+
+}  // namespace zanvo

@@ -1,0 +1,36 @@
+#include "text_layout.h"
+
+#include "unit.h"
+
+namespace zanvo {
+
+void DrawLayoutText(HDC dc, const RECT& rc, const std::wstring& text, HFONT font, const TextLayout& l) {
+  if (text.empty()) return;
+  UINT fmt = DT_NOPREFIX;
+  fmt |= l.hAlign == 1 ? DT_CENTER : l.hAlign == 2 ? DT_RIGHT : DT_LEFT;
+  if (l.wordWrap) {
+    fmt |= DT_WORDBREAK | DT_TOP;
+  } else {
+    fmt |= DT_SINGLELINE | (l.vAlign == 0 ? DT_TOP : l.vAlign == 2 ? DT_BOTTOM : DT_VCENTER);
+  }
+  int saved = SaveDC(dc);
+  IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
+  SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  auto draw = [&](COLORREF c, int dx, int dy) {
+    RECT r = rc;
+    OffsetRect(&r, dx, dy);
+    SetTextColor(dc, c);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, fmt);
+  };
+  COLORREF colour = ToColorRef(l.colour);
+  switch (l.effect) {
+    case 1: draw(RGB(255, 255, 255), 1, 1); draw(colour, 0, 0); break;
+    case 2: draw(RGB(255, 255, 255), 0, 0); draw(colour, 1, 1); break;
+    case 3: draw(RGB(0, 0, 0), 2, 2); draw(colour, 0, 0); break;
+    default: draw(colour, 0, 0); break;
+  }
+  RestoreDC(dc, saved);
+}
+
+}  // namespace zanvo
