@@ -1,2 +1,0 @@
-// Filled in by its own issue.
-namespace zanvo { void internet_placeholder() {} }
