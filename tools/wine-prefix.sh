@@ -24,5 +24,9 @@ reg=$(mktemp --suffix=.reg)
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$reg"
 /usr/lib/wine/wine64 regedit /S "$(/usr/lib/wine/wine64 winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
 rm -f "$reg"
+# Title-bar buttons draw with Marlett; make sure the prefix has Wine's own faces.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+mkdir -p "$fonts"
+cp -n /usr/share/wine/fonts/*.ttf "$fonts"/ 2>/dev/null || true
 /usr/lib/wine/wineserver -w
 touch "$ready"

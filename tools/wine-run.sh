@@ -8,6 +8,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 prefix=${ZANVO_WINEPREFIX:-$PWD/wineprefix}
 if [ "${1:-}" = --prefix ]; then prefix=$2; shift 2; fi
 exe=$1; shift
+prefix=$(realpath -m "$prefix")
 
 export WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

@@ -1,0 +1,44 @@
+// The editor's windows and the names of their units, as the handlers use them.
+#pragma once
+#include "window.h"
+
+namespace zanvo::editor {
+
+enum WindowId { kMainWindow = 1, kNetworkWindow = 2, kAboutWindow = 3 };
+
+// Units of the main window, in definition order (the window itself is 0).
+enum MainUnit : int {
+  主窗口 = 0,
+  选择框13, 选择框12, 选择框11, 标签12, 分组框6, 编辑框3, 标签9, 选择框8, 颜色选择器3, 标签10,
+  选择框9, 组合框4, 标签11, 选择框10, 分组框5, 编辑框2, 标签6, 选择框5, 颜色选择器2, 标签7,
+  选择框6, 组合框3, 标签8, 选择框7, 编辑框1, 标签5, 选择框4, 颜色选择器1, 标签4, 选择框3,
+  组合框2, 标签3, 选择框2, 分组框4, wb3, wb2, wb1, 拖放对象1, 按钮3, 按钮2,
+  透明标签1, 选择框1, banquan, 标签2, 分组框3, 按钮1, y, x, 标签1, 分组框2,
+  组合框1, 分组框1, 通用对话框1, 状态条1, 时钟1, 图片框1,
+  // Menu items.
+  菜单文件, 菜单加入图片, 菜单本地图片, 菜单网络图片, 菜单预设表情, 菜单Gif制作, 菜单关闭, 菜单分隔线,
+  菜单退出程序, 菜单帮助, 菜单检查更新, 菜单意见反馈, 菜单关于,
+  kMainUnitCount
+};
+
+extern const WindowDef kMainWindowDef;
+
+// Handlers bound by the main window's table.
+Reply MainWindowCreated(const Event&);
+Reply CloseCanvas(const Event&);
+Reply ExitProgram(const Event&);
+
+Reply ApplyCaption(const Event&);
+Reply ApplySize(const Event&);
+Reply ApplyColour(const Event&);
+Reply ApplyShown(const Event&);
+Reply ApplyBold(const Event&);
+Reply ApplyItalic(const Event&);
+Reply ApplyCentred(const Event&);
+Reply DragOverlay(const Event&);
+
+Reply ApplyDisplayMode(const Event&);
+Reply ApplyCanvasSize(const Event&);
+Reply RefreshSignature(const Event&);
+
+}  // namespace zanvo::editor

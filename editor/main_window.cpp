@@ -1,0 +1,131 @@
+// The main window "Zanvo": every unit with its place and settings, and the menu.
+#include "editor_windows.h"
+
+namespace zanvo::editor {
+namespace {
+
+constexpr FontSpec kHeiTi{"黑体", -12};
+constexpr FontSpec kYaHei{"微软雅黑", -12};
+
+constexpr Settings kWindow{.border = 2, .controlBox = true, .minimiseBox = true, .maximiseBox = false,
+                           .position = 1, .escCloses = true, .showInTaskbar = true};
+constexpr Settings kNone{};
+constexpr Settings kOn{.checked = true};
+constexpr Settings kContentBox{.editBorder = 1, .multiLine = true};
+constexpr Settings kSizeBox{.comboStyle = 1, .items = "8\n9\n10\n11\n12\n13\n14\n15\n16", .selection = 1,
+                            .itemHeightAdd = 1};
+constexpr Settings kOverlay{.hAlign = 0, .wordWrap = true};
+constexpr Settings kOverlayHei{.font = &kHeiTi, .hAlign = 0, .wordWrap = true};
+constexpr Settings kOverlayYaHei{.font = &kYaHei, .hAlign = 0, .wordWrap = true};
+constexpr Settings kWrap{.wordWrap = true};
+constexpr Settings kDefault{.defaultButton = true};
+constexpr Settings kCentredLine{.hAlign = 1, .editBorder = 1};
+constexpr Settings kCentredLine3{.hAlign = 1, .editBorder = 1, .maxLength = 3};
+constexpr Settings kSignatureBox{.editBorder = 1, .maxLength = 16, .multiLine = true};
+constexpr Settings kModeBox{.comboStyle = 2, .items = "图片居左上\n缩放图片\n图片居中", .selection = 0,
+                            .itemHeightAdd = 1};
+constexpr Settings kOpenDialog{.dialogTitle = "打开-选择一个图片", .fileMustExist = true,
+                               .folderMustExist = true, .askOverwrite = true};
+constexpr Settings kClock{.period = 2000};
+constexpr Settings kCanvas{.pictureBorder = 0, .displayMode = 0, .animate = true};
+constexpr Settings kBar{.level = 0};
+constexpr Settings kItem{.level = 1};
+constexpr Settings kSubItem{.level = 2};
+
+constexpr Binding Clicked(Handler h) { return {EventId::Clicked, h}; }
+constexpr Binding Picked(Handler h) { return {EventId::ListItemSelected, h}; }
+constexpr Binding Selected(Handler h) { return {EventId::Selected, h}; }
+
+using K = Kind;
+
+const UnitDef kUnits[] = {
+    // kind, name, parent, left, top, width, height, text, flags, settings, events
+    {K::Window, "", "", 0, 0, 705, 337, "Zanvo", kShown, kWindow, {{EventId::Created, MainWindowCreated}}},
+    {K::CheckBox, "选择框13", "分组框6", 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
+    {K::CheckBox, "选择框12", "分组框5", 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
+    {K::CheckBox, "选择框11", "分组框4", 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
+    {K::Label, "标签12", "", 400, 242, 224, 16, "将编辑好的内容拖到图片上(回车可转行)", kShown, kNone},
+    {K::GroupBox, "分组框6", "", 400, 176, 288, 64, "编辑文本3", kShown, kNone},
+    {K::EditBox, "编辑框3", "分组框6", 34, 37, 246, 20, "", kShownTab, kContentBox,
+     {{EventId::ContentChanged, ApplyCaption}}},
+    {K::Label, "标签9", "分组框6", 9, 36, 24, 16, "内容", kShown, kNone},
+    {K::CheckBox, "选择框8", "分组框6", 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
+    {K::ColourPicker, "颜色选择器3", "分组框6", 114, 15, 38, 20, "", kShownTab, kNone,
+     {{EventId::ColourChosen, ApplyColour}}},
+    {K::Label, "标签10", "分组框6", 88, 17, 24, 16, "颜色", kShown, kNone},
+    {K::CheckBox, "选择框9", "分组框6", 153, 16, 48, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
+    {K::ComboBox, "组合框4", "分组框6", 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
+    {K::Label, "标签11", "分组框6", 9, 17, 24, 16, "字号", kShown, kNone},
+    {K::CheckBox, "选择框10", "分组框6", 65, 0, 48, 16, "显示", kShownTab, kNone, {Clicked(ApplyShown)}},
+    {K::GroupBox, "分组框5", "", 400, 112, 288, 64, "编辑文本2", kShown, kNone},
+    {K::EditBox, "编辑框2", "分组框5", 34, 37, 246, 20, "", kShownTab, kContentBox,
+     {{EventId::ContentChanged, ApplyCaption}}},
+    {K::Label, "标签6", "分组框5", 9, 36, 24, 16, "内容", kShown, kNone},
+    {K::CheckBox, "选择框5", "分组框5", 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
+    {K::ColourPicker, "颜色选择器2", "分组框5", 114, 15, 38, 20, "", kShownTab, kNone,
+     {{EventId::ColourChosen, ApplyColour}}},
+    {K::Label, "标签7", "分组框5", 88, 17, 24, 16, "颜色", kShown, kNone},
+    {K::CheckBox, "选择框6", "分组框5", 153, 16, 48, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
+    {K::ComboBox, "组合框3", "分组框5", 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
+    {K::Label, "标签8", "分组框5", 9, 17, 24, 16, "字号", kShown, kNone},
+    {K::CheckBox, "选择框7", "分组框5", 65, 0, 48, 16, "显示", kShownTab, kNone, {Clicked(ApplyShown)}},
+    {K::EditBox, "编辑框1", "分组框4", 34, 37, 246, 20, "", kShownTab, kContentBox,
+     {{EventId::ContentChanged, ApplyCaption}}},
+    {K::Label, "标签5", "分组框4", 9, 36, 24, 16, "内容", kShown, kNone},
+    {K::CheckBox, "选择框4", "分组框4", 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
+    {K::ColourPicker, "颜色选择器1", "分组框4", 114, 15, 38, 20, "", kShownTab, kNone,
+     {{EventId::ColourChosen, ApplyColour}}},
+    {K::Label, "标签4", "分组框4", 88, 17, 24, 16, "颜色", kShown, kNone},
+    {K::CheckBox, "选择框3", "分组框4", 153, 16, 46, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
+    {K::ComboBox, "组合框2", "分组框4", 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
+    {K::Label, "标签3", "分组框4", 9, 17, 24, 16, "字号", kShown, kNone},
+    {K::CheckBox, "选择框2", "分组框4", 65, 0, 48, 16, "显示", kShownTab, kOn, {Clicked(ApplyShown)}},
+    {K::GroupBox, "分组框4", "", 400, 48, 288, 64, "编辑文本1", kShown, kNone},
+    {K::TransparentLabel, "wb3", "", 395, 29, 224, 48, "文本3", kShown, kOverlayHei,
+     {{EventId::LeftButtonDown, DragOverlay}}},
+    {K::TransparentLabel, "wb2", "", 395, 16, 224, 48, "文本2", kShown, kOverlayYaHei,
+     {{EventId::LeftButtonDown, DragOverlay}}},
+    {K::TransparentLabel, "wb1", "", 395, 2, 224, 48, "文本1", kShown, kOverlay,
+     {{EventId::LeftButtonDown, DragOverlay}}},
+    {K::DropTarget, "拖放对象1", "", 0, 0, 0, 0, "", 0, kNone},  // files-dropped: picture sources
+    {K::Button, "按钮3", "", 360, 224, 32, 32, "保存", kShownTab, kNone},
+    {K::Button, "按钮2", "", 272, 224, 72, 32, "截图", kShownTab, kDefault},
+    {K::TransparentLabel, "透明标签1", "", 12, 241, 152, 16, "", kShown, kOverlayYaHei},
+    {K::CheckBox, "选择框1", "分组框3", 7, -5, 14, 24, "", kShownTab, kNone},
+    {K::EditBox, "banquan", "分组框3", 7, 46, 104, 31, "ZanvoV1.3出品", kShownTab, kSignatureBox},
+    {K::Label, "标签2", "", 281, 136, 96, 24, "为你的表情加入版权（16字）", kShown, kWrap},
+    {K::GroupBox, "分组框3", "", 272, 119, 120, 93, "  版权声明", kShown, kNone},
+    {K::Button, "按钮1", "", 367, 79, 20, 20, "Ok", kShownTab, kNone, {Clicked(ApplyCanvasSize)}},
+    {K::EditBox, "y", "", 332, 79, 32, 20, "250", kShownTab, kCentredLine},
+    {K::EditBox, "x", "", 288, 79, 32, 20, "250", kShownTab, kCentredLine3},
+    {K::Label, "标签1", "", 280, 76, 80, 24, "x      y", kShown, kNone},
+    {K::GroupBox, "分组框2", "", 272, 60, 120, 47, "图片尺寸", kShown, kNone},
+    {K::ComboBox, "组合框1", "", 281, 19, 103, 20, "", kShownTab, kModeBox, {Picked(ApplyDisplayMode)}},
+    {K::GroupBox, "分组框1", "", 272, 1, 120, 47, "图片显示方式", kShown, kNone},
+    {K::CommonDialog, "通用对话框1", "", 0, 0, 0, 0, "", 0, kOpenDialog},
+    {K::StatusBar, "状态条1", "", 0, 0, 0, 0, "", kShown, kNone},
+    {K::Timer, "时钟1", "", 0, 0, 0, 0, "", 0, kClock, {{EventId::Periodic, RefreshSignature}}},
+    {K::PictureBox, "图片框1", "", 8, 8, 250, 250, "", kShown, kCanvas},
+    // The menu: level 0 is the menu bar, deeper levels open below the item before them.
+    {K::MenuItem, "", "", 0, 0, 0, 0, "文件", kShown, kBar},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "加入图片", kShown, kItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "本地图片", kShown, kSubItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "网络图片", kShown, kSubItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "预设表情", kShown, kItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "Gif制作(测试版)", kShown, kItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "关闭", kShown, kItem, {Selected(CloseCanvas)}},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "-", kShown, kItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "退出程序", kShown, kItem, {Selected(ExitProgram)}},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "帮助", kShown, kBar},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "检查更新", kShown, kItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "意见反馈", kShown, kItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "关于", kShown, kItem},
+};
+
+static_assert(sizeof kUnits / sizeof kUnits[0] == kMainUnitCount, "one row per unit");
+
+}  // namespace
+
+const WindowDef kMainWindowDef{kMainWindow, kUnits, kMainUnitCount};
+
+}  // namespace zanvo::editor
