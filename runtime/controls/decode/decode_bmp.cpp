@@ -47,9 +47,12 @@ bool ParseDibHeader(const uint8_t* p, size_t n, DibInfo* d) {
     uint32_t compression = Le32(p + 16);
     clr_used = Le32(p + 32);
     if (compression == 3 && d->bpp == 32) {
+      // The masks follow a 40-byte header, or sit inside a header of 52 bytes or more.
       if (size == 40) {
         if (n < 52) return false;
         d->header_size = 52;
+      } else if (size < 52) {
+        return false;
       }
       if (!PlainBitFields(p + 40)) return false;
     } else if (compression != 0) {
@@ -88,13 +91,18 @@ bool ReadPalette(const DibInfo& d, const uint8_t* p, size_t n, Palette* pal) {
 
 uint64_t Stride(int64_t width, int bpp) { return (static_cast<uint64_t>(width) * bpp + 31) / 32 * 4; }
 
-// Decodes `rows` rows of d's pixel format into out (rows top-down). The last row may
-// lack its padding. False when the data is too short.
+// Whether n bytes hold `rows` rows of d's pixel format; the last row may lack its padding.
+bool RowsFit(const DibInfo& d, int64_t rows, size_t n) {
+  const uint64_t row_bytes = (static_cast<uint64_t>(d.width) * d.bpp + 7) / 8;
+  return Stride(d.width, d.bpp) * (rows - 1) + row_bytes <= n;
+}
+
+// Decodes `rows` rows of d's pixel format into out (rows top-down). False when the data is
+// too short.
 bool ReadDibRows(const DibInfo& d, int64_t rows, const Palette& pal, const uint8_t* bits,
                  size_t n, uint8_t* out) {
+  if (!RowsFit(d, rows, n)) return false;
   const uint64_t stride = Stride(d.width, d.bpp);
-  const uint64_t row_bytes = (static_cast<uint64_t>(d.width) * d.bpp + 7) / 8;
-  if (stride * (rows - 1) + row_bytes > n) return false;
   const size_t w = static_cast<size_t>(d.width);
   for (int64_t r = 0; r < rows; ++r) {
     const uint8_t* src = bits + stride * r;
@@ -128,6 +136,7 @@ Picture DecodeIconDib(const uint8_t* p, size_t n) {
   Palette pal;
   if (!ReadPalette(d, p + d.header_size, n - d.header_size, &pal)) return Picture();
   const size_t bits_at = d.header_size + d.palette_entries * d.palette_entry_size;
+  if (!RowsFit(d, rows, n - bits_at)) return Picture();  // before allocating
   Picture picture = detail::NewPicture(static_cast<int>(d.width), static_cast<int>(rows));
   uint8_t* out = picture.frames[0].pixels.data();
   if (!ReadDibRows(d, rows, pal, p + bits_at, n - bits_at, out)) return Picture();
@@ -187,7 +196,7 @@ Picture DecodeBmp(const uint8_t* p, size_t n) {
   // Some writers leave the offset zero: the pixels then follow the colour table.
   size_t bits_at = Le32(p + 10);
   if (bits_at == 0) bits_at = palette_at + d.palette_entries * d.palette_entry_size;
-  if (bits_at >= n) return Picture();
+  if (bits_at >= n || !RowsFit(d, d.height, n - bits_at)) return Picture();
   Picture picture = detail::NewPicture(static_cast<int>(d.width), static_cast<int>(d.height));
   if (!ReadDibRows(d, d.height, pal, p + bits_at, n - bits_at, picture.frames[0].pixels.data()))
     return Picture();

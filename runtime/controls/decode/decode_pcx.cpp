@@ -65,6 +65,10 @@ Picture DecodePcx(const uint8_t* p, size_t n) {
     colours[1][0] = colours[1][1] = colours[1][2] = 255;  // 0 black, 1 white
   }
 
+  // Two bytes make at most 63: data too short for the claimed size fails before allocating.
+  const uint64_t data_bytes = data_end - kHeaderSize;
+  if (static_cast<uint64_t>(line_bytes) * height > (data_bytes + 1) / 2 * 63) return Picture();
+
   Picture picture = detail::NewPicture(static_cast<int>(width), static_cast<int>(height));
   uint8_t* out = picture.frames[0].pixels.data();
   std::vector<uint8_t> line(line_bytes);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the decoders' libFuzzer targets (clang, ASan+UBSan) and runs each for the given
+# number of seconds (default 60) over its corpus.
+#   tools/fuzz.sh [seconds] [target...]      targets: bmp icon pcx jpeg png gif (default all)
+# The corpus grows in build/fuzz/corpus/<target>, seeded from build/fuzz/seeds/<target>;
+# findings (crash-*, leak-*, timeout-*, oom-*) land in build/fuzz/findings/<target>/.
+set -uo pipefail
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(bmp icon pcx jpeg png gif)
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/fuzz
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZANVO_FUZZ=ON \
+  -DCMAKE_PROJECT_INCLUDE="$root/tests/fuzz/configure.cmake" >/dev/null || exit 1
+cmake --build "$build" --target fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}") || exit 1
+
+status=0
+for t in "${targets[@]}"; do
+  corpus=$build/corpus/$t
+  findings=$build/findings/$t
+  mkdir -p "$corpus" "$findings"
+  dict=()
+  [ -f "$root/tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
+  echo "== fuzz_$t for ${seconds}s"
+  # A decoder that needs seconds or gigabytes for one input is a finding too.
+  nice -n 10 "$build/tests/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" \
+    -timeout=20 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" "$build/seeds/$t" 2>&1 |
+    grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz_$t: finding in $findings"; status=1; }
+done
+exit $status
