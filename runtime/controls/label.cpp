@@ -33,6 +33,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (m == WM_ERASEBKGND) return 1;
+  if (u && m == WM_GETFONT) return reinterpret_cast<LRESULT>(UnitFont(*u));
   if (m == WM_SETTEXT) {
     LRESULT r = DefWindowProcW(hwnd, m, wp, lp);
     InvalidateRect(hwnd, nullptr, FALSE);

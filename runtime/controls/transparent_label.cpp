@@ -29,6 +29,9 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_ERASEBKGND:
       return 1;
+    case WM_GETFONT:
+      if (u) return reinterpret_cast<LRESULT>(UnitFont(*u));
+      break;
   }
   return DefWindowProcW(hwnd, m, wp, lp);
 }
