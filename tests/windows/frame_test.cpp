@@ -1,0 +1,221 @@
+// The window runtime on small windows of the test's own: loading, closing, keys, events.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "gbk.h"
+#include "program.h"
+#include "window.h"
+
+using namespace zanvo;
+
+namespace {
+
+enum { kForm = 10, kDialog = 11 };
+enum FormUnit { 窗口, 单行框, 多行框, 默认按钮, 普通按钮, 时钟, 进度条, 列表框 };
+
+// What the handlers saw, in order: (unit, event).
+std::vector<std::pair<int, EventId>> seen;
+bool refuseClose = false;
+int unloadInHandler = 0;
+
+Reply Record(const Event& e) {
+  seen.emplace_back(e.unit, e.id);
+  if (e.id == EventId::CanBeClosed && refuseClose) return Reply::False;
+  if (unloadInHandler && e.id == EventId::Clicked) {
+    UnloadWindow(kForm);
+    // The handler runs to its end and may still write the window.
+    WriteProperty(kForm, 普通按钮, Prop::Caption, Text("还在"));
+    seen.emplace_back(IsWindowLoaded(kForm) ? 1 : 0, EventId::None);
+  }
+  return Reply::None;
+}
+
+constexpr Settings kFormWindow{.position = 0};
+constexpr Settings kMulti{.multiLine = true};
+constexpr Settings kDefault{.defaultButton = true};
+constexpr Settings kStopped{.period = 0};
+constexpr Settings kCombo{.comboStyle = 2, .items = "一\n二\n三", .selection = 0};
+
+const UnitDef kFormUnits[] = {
+    {Kind::Window, "", "", 100, 100, 300, 200, "测试窗口", kShown, kFormWindow,
+     {{EventId::CanBeClosed, Record}, {EventId::AboutToBeDestroyed, Record}}},
+    {Kind::EditBox, "单行框", "", 10, 10, 100, 20, "", kShownTab, {}, {{EventId::ContentChanged, Record}}},
+    {Kind::EditBox, "多行框", "", 10, 40, 100, 40, "", kShownTab, kMulti},
+    {Kind::Button, "默认按钮", "", 10, 90, 80, 24, "确定", kShownTab, kDefault, {{EventId::Clicked, Record}}},
+    {Kind::Button, "普通按钮", "", 100, 90, 80, 24, "其它", kShownTab, {}, {{EventId::Clicked, Record}}},
+    {Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kStopped, {{EventId::Periodic, Record}}},
+    {Kind::ProgressBar, "进度条", "", 10, 120, 200, 16, "", kShown, {}},
+    {Kind::ComboBox, "列表框", "", 120, 10, 80, 20, "", kShownTab, kCombo, {{EventId::ListItemSelected, Record}}},
+};
+const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
+
+const UnitDef kDialogUnits[] = {
+    {Kind::Window, "", "", 50, 50, 200, 120, "对话框", kShown, {}},
+};
+const WindowDef kDialogDef{kDialog, kDialogUnits, 1};
+
+HWND H(int unit) { return WindowHandle(kForm, unit); }
+
+void Key(HWND h, UINT vk) {
+  PostMessageW(h, WM_KEYDOWN, vk, 1);
+  PostMessageW(h, WM_KEYUP, vk, 0xC0000001);
+  ProcessEvents();
+}
+
+class Frame : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitRuntime(GetModuleHandleW(nullptr));
+    static const WindowDef* const defs[] = {&kFormDef, &kDialogDef};
+    RegisterWindows(defs, 2);
+  }
+  void SetUp() override {
+    seen.clear();
+    refuseClose = false;
+    unloadInHandler = 0;
+    ASSERT_TRUE(LoadWindow(kForm));
+    SetForegroundWindow(H(窗口));
+    ProcessEvents();
+  }
+  void TearDown() override {
+    refuseClose = false;
+    if (IsWindowLoaded(kForm)) UnloadWindow(kForm, true);
+  }
+};
+
+TEST_F(Frame, EnterClicksTheDefaultButtonUnlessAMultiLineBoxHasFocus) {
+  SetFocus(H(单行框));
+  Key(H(单行框), VK_RETURN);
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(std::make_pair(int(默认按钮), EventId::Clicked), seen[0]);
+
+  seen.clear();
+  SetFocus(H(多行框));
+  Key(H(多行框), VK_RETURN);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(Text("\r\n"), ReadText(kForm, 多行框, Prop::Content)) << "Enter made a line break";
+}
+
+TEST_F(Frame, TabFollowsDefinitionOrder) {
+  SetFocus(H(单行框));
+  Key(H(单行框), VK_TAB);
+  EXPECT_EQ(H(多行框), GetFocus());
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(H(默认按钮), GetFocus());
+}
+
+TEST_F(Frame, EscAsksTheWindowToCloseAndCanBeClosedMayRefuse) {
+  refuseClose = true;
+  Key(H(单行框), VK_ESCAPE);
+  EXPECT_TRUE(IsWindowLoaded(kForm));
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(EventId::CanBeClosed, seen[0].second);
+
+  refuseClose = false;
+  seen.clear();
+  Key(H(单行框), VK_ESCAPE);
+  EXPECT_FALSE(IsWindowLoaded(kForm));
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(EventId::CanBeClosed, seen[0].second);
+  EXPECT_EQ(EventId::AboutToBeDestroyed, seen[1].second);
+}
+
+TEST_F(Frame, UnloadInsideAHandlerTakesEffectAfterIt) {
+  unloadInHandler = 1;
+  SendMessageW(H(普通按钮), BM_CLICK, 0, 0);
+  // The handler still saw its window loaded after UnloadWindow.
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(std::make_pair(1, EventId::None), seen[1]);
+  ProcessEvents();
+  EXPECT_FALSE(IsWindowLoaded(kForm));
+  EXPECT_EQ(EventId::AboutToBeDestroyed, seen.back().second) << "no can-be-closed for an unload";
+}
+
+TEST_F(Frame, LoadingALoadedWindowFiresNothing) {
+  HWND before = H(窗口);
+  EXPECT_TRUE(LoadWindow(kForm));
+  EXPECT_EQ(before, H(窗口));
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(Frame, ContentWriteFiresContentChangedOnce) {
+  WriteProperty(kForm, 单行框, Prop::Content, Text("中文"));
+  ProcessEvents();
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(std::make_pair(int(单行框), EventId::ContentChanged), seen[0]);
+  EXPECT_EQ(Text("中文"), ReadText(kForm, 单行框, Prop::Content));
+}
+
+TEST_F(Frame, ProgressPositionReadsBackTheWrittenValue) {
+  struct Case { int written, read, shown; };
+  for (Case c : {Case{150, 150, 100}, Case{-3, 0, 0}, Case{40000, 32767, 100}, Case{42, 42, 42}}) {
+    WriteProperty(kForm, 进度条, Prop::Position, c.written);
+    EXPECT_EQ(c.read, ReadInt(kForm, 进度条, Prop::Position));
+    EXPECT_EQ(c.shown, SendMessageW(H(进度条), PBM_GETPOS, 0, 0));
+  }
+}
+
+TEST_F(Frame, TimerPeriodRules) {
+  WriteProperty(kForm, 时钟, Prop::Period, 30);
+  DelayWithEvents(200);
+  EXPECT_FALSE(seen.empty()) << "a period above 0 starts the timer";
+  WriteProperty(kForm, 时钟, Prop::Period, -1);
+  EXPECT_EQ(0, ReadInt(kForm, 时钟, Prop::Period));
+  DelayWithEvents(50);
+  seen.clear();
+  DelayWithEvents(200);
+  EXPECT_TRUE(seen.empty()) << "a negative period stops it";
+}
+
+TEST_F(Frame, ComboPickFiresEvenForTheSelectedItem) {
+  HWND combo = H(列表框);
+  // What the list sends when the user picks its current item.
+  SendMessageW(H(窗口), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
+  EXPECT_TRUE(seen.empty()) << "delivered later, through a posted message";
+  ProcessEvents();
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(std::make_pair(int(列表框), EventId::ListItemSelected), seen[0]);
+}
+
+TEST_F(Frame, ModalWindowBlocksTheOthersUntilClosed) {
+  bool returned = false;
+  // Close the modal window from a timer once the nested loop runs.
+  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EXPECT_FALSE(IsWindowEnabled(WindowHandle(kForm, 0))) << "the other window takes no input";
+    PostMessageW(WindowHandle(kDialog, 0), WM_CLOSE, 0, 0);
+  });
+  returned = LoadWindow(kDialog, nullptr, true);
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(IsWindowLoaded(kDialog)) << "LoadWindow returned only after the close";
+  EXPECT_TRUE(IsWindowEnabled(H(窗口)));
+}
+
+TEST_F(Frame, CommonPropertiesOfAnUnloadedWindowChangeTheNextLoad) {
+  WriteProperty(kDialog, 0, Prop::Width, 260);
+  EXPECT_EQ(260, ReadInt(kDialog, 0, Prop::Width));
+  ASSERT_TRUE(LoadWindow(kDialog));
+  RECT r;
+  GetWindowRect(WindowHandle(kDialog, 0), &r);
+  EXPECT_EQ(260, r.right - r.left);
+  UnloadWindow(kDialog, true);
+  WriteProperty(kDialog, 0, Prop::Width, 200);
+}
+
+TEST_F(Frame, DelayWithEventsHandlesEventsMeanwhile) {
+  DelayWithEvents(0);
+  DelayWithEvents(-5);
+  PostMessageW(H(窗口), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(H(普通按钮)), BN_CLICKED),
+               reinterpret_cast<LPARAM>(H(普通按钮)));
+  DWORD start = GetTickCount();
+  DelayWithEvents(100);
+  EXPECT_GT(GetTickCount() - start, 100u);
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(std::make_pair(int(普通按钮), EventId::Clicked), seen[0]);
+}
+
+}  // namespace
