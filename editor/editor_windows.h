@@ -37,6 +37,22 @@ Reply ApplyItalic(const Event&);
 Reply ApplyCentred(const Event&);
 Reply DragOverlay(const Event&);
 
+// Picture sources.
+Reply LoadLocalPicture(const Event&);
+Reply LoadNetworkPictureWindow(const Event&);
+Reply DropPicture(const Event&);
+
+// Export.
+Reply SaveCanvas(const Event&);
+Reply CopyCanvas(const Event&);
+
+// Menus and companion launches.
+Reply OpenPresets(const Event&);
+Reply StartUpdater(const Event&);
+Reply SendFeedback(const Event&);
+Reply MakeGif(const Event&);
+Reply ShowAbout(const Event&);
+
 Reply ApplyDisplayMode(const Event&);
 Reply ApplyCanvasSize(const Event&);
 Reply RefreshSignature(const Event&);

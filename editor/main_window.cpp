@@ -87,9 +87,9 @@ const UnitDef kUnits[] = {
      {{EventId::LeftButtonDown, DragOverlay}}},
     {K::TransparentLabel, "wb1", "", 395, 2, 224, 48, "文本1", kShown, kOverlay,
      {{EventId::LeftButtonDown, DragOverlay}}},
-    {K::DropTarget, "拖放对象1", "", 0, 0, 0, 0, "", 0, kNone},  // files-dropped: picture sources
-    {K::Button, "按钮3", "", 360, 224, 32, 32, "保存", kShownTab, kNone},
-    {K::Button, "按钮2", "", 272, 224, 72, 32, "截图", kShownTab, kDefault},
+    {K::DropTarget, "拖放对象1", "", 0, 0, 0, 0, "", 0, kNone, {{EventId::FilesDropped, DropPicture}}},
+    {K::Button, "按钮3", "", 360, 224, 32, 32, "保存", kShownTab, kNone, {Clicked(SaveCanvas)}},
+    {K::Button, "按钮2", "", 272, 224, 72, 32, "截图", kShownTab, kDefault, {Clicked(CopyCanvas)}},
     {K::TransparentLabel, "透明标签1", "", 12, 241, 152, 16, "", kShown, kOverlayYaHei},
     {K::CheckBox, "选择框1", "分组框3", 7, -5, 14, 24, "", kShownTab, kNone},
     {K::EditBox, "banquan", "分组框3", 7, 46, 104, 31, "ZanvoV1.3出品", kShownTab, kSignatureBox},
@@ -109,17 +109,17 @@ const UnitDef kUnits[] = {
     // The menu: level 0 is the menu bar, deeper levels open below the item before them.
     {K::MenuItem, "", "", 0, 0, 0, 0, "文件", kShown, kBar},
     {K::MenuItem, "", "", 0, 0, 0, 0, "加入图片", kShown, kItem},
-    {K::MenuItem, "", "", 0, 0, 0, 0, "本地图片", kShown, kSubItem},
-    {K::MenuItem, "", "", 0, 0, 0, 0, "网络图片", kShown, kSubItem},
-    {K::MenuItem, "", "", 0, 0, 0, 0, "预设表情", kShown, kItem},
-    {K::MenuItem, "", "", 0, 0, 0, 0, "Gif制作(测试版)", kShown, kItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "本地图片", kShown, kSubItem, {Selected(LoadLocalPicture)}},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "网络图片", kShown, kSubItem, {Selected(LoadNetworkPictureWindow)}},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "预设表情", kShown, kItem, {Selected(OpenPresets)}},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "Gif制作(测试版)", kShown, kItem, {Selected(MakeGif)}},
     {K::MenuItem, "", "", 0, 0, 0, 0, "关闭", kShown, kItem, {Selected(CloseCanvas)}},
     {K::MenuItem, "", "", 0, 0, 0, 0, "-", kShown, kItem},
     {K::MenuItem, "", "", 0, 0, 0, 0, "退出程序", kShown, kItem, {Selected(ExitProgram)}},
     {K::MenuItem, "", "", 0, 0, 0, 0, "帮助", kShown, kBar},
-    {K::MenuItem, "", "", 0, 0, 0, 0, "检查更新", kShown, kItem},
-    {K::MenuItem, "", "", 0, 0, 0, 0, "意见反馈", kShown, kItem},
-    {K::MenuItem, "", "", 0, 0, 0, 0, "关于", kShown, kItem},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "检查更新", kShown, kItem, {Selected(StartUpdater)}},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "意见反馈", kShown, kItem, {Selected(SendFeedback)}},
+    {K::MenuItem, "", "", 0, 0, 0, 0, "关于", kShown, kItem, {Selected(ShowAbout)}},
 };
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == kMainUnitCount, "one row per unit");
