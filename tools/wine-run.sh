@@ -5,8 +5,10 @@
 #   wine-run.sh [--prefix DIR] program.exe [args...]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-prefix=${ZANVO_WINEPREFIX:-$PWD/wineprefix}
+prefix=$PWD/wineprefix
 if [ "${1:-}" = --prefix ]; then prefix=$2; shift 2; fi
+# A prefix of one's own (parallel work on one machine) wins over the build tree's.
+prefix=${ZANVO_WINEPREFIX:-$prefix}
 exe=$1; shift
 prefix=$(realpath -m "$prefix")
 
