@@ -137,11 +137,7 @@ Bytes Fetch(const Text& address) {
   if (AnnouncedLength(length) > static_cast<long long>(kMaxHttpBodySize)) return Bytes();
   lastTrace.readSize = HttpReadSize(length);
   std::string body;
-  try {
-    if (!ReadBody(request.get(), lastTrace.readSize, body)) return Bytes();
-  } catch (const std::bad_alloc&) {
-    return Bytes();
-  }
+  if (!ReadBody(request.get(), lastTrace.readSize, body)) return Bytes();
   return Bytes(std::move(body));
 }
 
@@ -150,12 +146,16 @@ Bytes Fetch(const Text& address) {
 uint32_t HttpReadSize(const char* contentLength) {
   long long length = AnnouncedLength(contentLength);
   if (length <= 0) return kUnknownLengthRead;
-  return length + 1 <= kLargestRead ? static_cast<uint32_t>(length + 1) : kLargestRead;
+  return length < kLargestRead ? static_cast<uint32_t>(length + 1) : kLargestRead;
 }
 
 Bytes HttpFetch(const Text& address) {
   lastTrace = HttpFetchTrace();
-  return Fetch(address);
+  try {
+    return Fetch(address);
+  } catch (const std::bad_alloc&) {  // a body that cannot be held is a failed fetch
+    return Bytes();
+  }
 }
 
 HttpFetchTrace LastHttpFetchTrace() { return lastTrace; }

@@ -190,6 +190,7 @@ TEST(HttpReadSize, FollowsTheAnnouncedLength) {
       {nullptr, 10240}, {"", 10240},      {"0", 10240},          {"-5", 10240},
       {"abc", 10240},   {"1", 2},         {"5", 6},              {"102398", 102399},
       {"102399", 102400}, {"102400", 102400}, {"1000000", 102400}, {"99999999999999", 102400},
+      {"99999999999999999999999999", 102400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contentLength ? c.contentLength : "(absent)");
