@@ -1,0 +1,125 @@
+// Canvas size, display mode and the signature line, through the running main window.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include "editor_windows.h"
+#include "gbk.h"
+#include "program.h"
+
+using namespace zanvo;
+using namespace zanvo::editor;
+
+namespace {
+
+HWND H(int unit) { return WindowHandle(kMainWindow, unit); }
+
+Text StatusText() {
+  wchar_t buf[256] = {};
+  SendMessageW(H(状态条1), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buf));
+  return FromWide(buf);
+}
+
+RECT CanvasRect() {
+  RECT r;
+  GetWindowRect(H(图片框1), &r);
+  MapWindowPoints(HWND_DESKTOP, H(主窗口), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void PressOk(const char* width, const char* height) {
+  SetWindowTextW(H(x), ToWide(width).c_str());
+  SetWindowTextW(H(y), ToWide(height).c_str());
+  SendMessageW(H(按钮1), BM_CLICK, 0, 0);
+}
+
+// Waits (bounded) while events run until `done` holds.
+template <class F>
+bool WaitFor(F done, int ms = 6000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(ms);) {
+    if (done()) return true;
+    DelayWithEvents(50);
+  }
+  return done();
+}
+
+class Canvas : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitRuntime(GetModuleHandleW(nullptr));
+    static const WindowDef* const defs[] = {&kMainWindowDef};
+    RegisterWindows(defs, 1);
+    ASSERT_TRUE(LoadWindow(kMainWindow));
+  }
+  static void TearDownTestSuite() { UnloadWindow(kMainWindow, true); }
+};
+
+TEST_F(Canvas, SizesUpTo250AreApplied) {
+  struct Case { const char* x; const char* y; int width, height; };
+  const Case cases[] = {
+      {"200", "150", 200, 150}, {"30", "40", 30, 40}, {"250", "250", 250, 250},
+      {"100", "-20", 100, 0},   {"abc", "50", 0, 50},
+  };
+  for (const Case& c : cases) {
+    PressOk(c.x, c.y);
+    RECT r = CanvasRect();
+    EXPECT_EQ(10, r.left) << c.x << "x" << c.y;
+    EXPECT_EQ(10, r.top);
+    EXPECT_EQ(c.width, r.right - r.left) << c.x;
+    EXPECT_EQ(c.height, r.bottom - r.top) << c.y;
+  }
+  PressOk("250", "250");
+}
+
+TEST_F(Canvas, SizesAbove250AreRefusedWithAMessageForFiveSeconds) {
+  for (auto [w, h] : {std::pair{"251", "100"}, std::pair{"100", "1000"}}) {
+    PressOk("250", "250");
+    static Text during;
+    during = Text();
+    // Look at the status pane while the handler waits inside its delay.
+    SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
+      KillTimer(nullptr, id);
+      during = StatusText();
+    });
+    DWORD start = GetTickCount();
+    PressOk(w, h);  // returns when the handler has finished its delay
+    EXPECT_GE(GetTickCount() - start, 5000u);
+    EXPECT_EQ(Text("图片框大小超出范围！X<250 Y<250"), during);
+    EXPECT_EQ(Text(""), StatusText());
+    RECT r = CanvasRect();
+    EXPECT_EQ(250, r.right - r.left) << "canvas unchanged";
+    EXPECT_EQ(250, r.bottom - r.top);
+  }
+}
+
+TEST_F(Canvas, SignatureLineFollowsItsCheckBoxWithinATick) {
+  PressOk("200", "150");
+  SendMessageW(H(选择框1), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([] { return IsWindowVisible(H(透明标签1)) && IsWindowEnabled(H(banquan)); }, 3000));
+  ASSERT_TRUE(WaitFor([] { return ReadInt(kMainWindow, 透明标签1, Prop::Top) == 141; }, 3000));
+  EXPECT_EQ(12, ReadInt(kMainWindow, 透明标签1, Prop::Left));
+  wchar_t caption[64] = {};
+  GetWindowTextW(H(透明标签1), caption, 64);
+  EXPECT_EQ(Text("by：@ZanvoV1.3出品"), FromWide(caption));
+  EXPECT_EQ(0xC0C0C0u, ReadColour(kMainWindow, 透明标签1, Prop::TextColour).bgr);
+
+  // y is followed at each tick, pressed or not.
+  SetWindowTextW(H(y), L"100");
+  EXPECT_TRUE(WaitFor([] { return ReadInt(kMainWindow, 透明标签1, Prop::Top) == 91; }, 3000));
+
+  SendMessageW(H(选择框1), BM_CLICK, 0, 0);
+  EXPECT_TRUE(WaitFor([] { return !IsWindowVisible(H(透明标签1)) && !IsWindowEnabled(H(banquan)); }, 3000));
+  PressOk("250", "250");
+}
+
+TEST_F(Canvas, DisplayModePickWritesTheCanvasMode) {
+  for (int mode : {1, 2, 0}) {
+    SendMessageW(H(组合框1), CB_SETCURSEL, mode, 0);
+    SendMessageW(H(主窗口), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(H(组合框1)), CBN_SELENDOK),
+                 reinterpret_cast<LPARAM>(H(组合框1)));
+    ProcessEvents();
+    EXPECT_EQ(mode, ReadInt(kMainWindow, 图片框1, Prop::DisplayMode));
+  }
+}
+
+}  // namespace
