@@ -2,13 +2,22 @@
 #include <windows.h>
 
 #include "editor_windows.h"
+#include "internet.h"
+#include "program.h"
 
 namespace zanvo::editor {
 void ReleaseChosenPath();
 }
 
+namespace {
+
+// The internet context lives until the end, after the program's own clean-up.
+void InitialiseEditor() { zanvo::RegisterRuntimeRelease(zanvo::CloseInternet); }
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace zanvo;
   static const WindowDef* const defs[] = {&editor::kMainWindowDef};
-  return RunProgram(instance, defs, 1, editor::kMainWindow, nullptr, editor::ReleaseChosenPath);
+  return RunProgram(instance, defs, 1, editor::kMainWindow, InitialiseEditor, editor::ReleaseChosenPath);
 }
