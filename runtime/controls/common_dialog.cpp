@@ -1,5 +1,12 @@
 // CommonDialog: an invisible unit that keeps the settings of a file dialog and, after
 // the dialog, the chosen file name.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <string>
+#include <vector>
+
+#include "fatal.h"
 #include "kinds.h"
 
 namespace zanvo {
@@ -26,8 +33,71 @@ bool Write(Unit& u, Prop p, const Value& v) {
   return true;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// "desc|pattern|desc|pattern" as the dialog takes it: pairs separated by zeros, two
+// zeros at the end. The bars are replaced after widening, because a GBK trail byte may
+// be the bar's byte.
+std::wstring DialogFilter(const char* setting) {
+  std::string f = setting ? setting : "";
+  while (!f.empty() && IsBlank(f.back())) f.pop_back();
+  if (f.size() < 2 || f.compare(f.size() - 2, 2, "||") != 0) f += "||";
+  std::wstring w = ToWide(Text(f));
+  for (wchar_t& c : w)
+    if (c == L'|') c = L'\0';
+  return w;
+}
+
+DWORD DialogFlags(const Settings& s) {
+  DWORD flags = OFN_HIDEREADONLY;
+  if (s.fileMustExist) flags |= OFN_FILEMUSTEXIST;
+  if (s.folderMustExist) flags |= OFN_PATHMUSTEXIST;
+  if (s.askOverwrite) flags |= OFN_OVERWRITEPROMPT;
+  if (s.offerCreate) flags |= OFN_CREATEPROMPT;
+  if (s.keepCurrentFolder) flags |= OFN_NOCHANGEDIR;
+  return flags;
+}
+
+bool Given(const char* s) { return s && *s; }
+
 }  // namespace
 
 const KindOps kCommonDialogOps = {.create = Create, .read = Read, .write = Write};
+
+bool OpenCommonDialog(int window, int unit) {
+  LoadedWindow* w = FindLoaded(window);
+  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size()))
+    FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
+  Unit& u = w->units[unit];
+  if (u.def->kind != Kind::CommonDialog) return false;
+  const Settings& s = u.def->s;
+
+  // Room for the longest path the platform takes.
+  std::vector<wchar_t> file(32768, L'\0');
+  std::wstring initial = ToWide(StateOf<DialogState>(u).fileName);
+  initial.copy(file.data(), file.size() - 1);
+
+  std::wstring filter, title = ToWide(s.dialogTitle), folder = ToWide(s.initialFolder),
+                       extension = ToWide(s.defaultExtension);
+  OPENFILENAMEW ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = w->hwnd;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.Flags = DialogFlags(s);
+  if (Given(s.filter)) {
+    filter = DialogFilter(s.filter);
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = s.filterIndex < 0 ? 1 : static_cast<DWORD>(s.filterIndex) + 1;
+  }
+  if (Given(s.dialogTitle)) ofn.lpstrTitle = title.c_str();
+  if (Given(s.initialFolder)) ofn.lpstrInitialDir = folder.c_str();
+  if (Given(s.defaultExtension)) ofn.lpstrDefExt = extension.c_str();
+
+  // A timer handler may have unloaded the window while the dialog was open.
+  if (!GetOpenFileNameW(&ofn) || !WindowAlive(w)) return false;
+  StateOf<DialogState>(u).fileName = FromWide(file.data());
+  return true;
+}
 
 }  // namespace zanvo

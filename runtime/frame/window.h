@@ -42,4 +42,12 @@ int StatusAddPane(int window, int unit, const Text& text = Text(), int width = 5
                   const Text& tip = Text(), int icon = -1, int style = 0);
 void StatusSetText(int window, int unit, int pane, const Text& text);
 
+// Ties a drop target to a native window through OLE drag and drop; false when the unit
+// is no drop target, is registered already, or the platform refuses.
+bool RegisterDropWindow(int window, int unit, HWND target);
+
+// Shows the open-file dialog of a common-dialog unit; true when the user confirmed a
+// file, whose full path is then the unit's file name.
+bool OpenCommonDialog(int window, int unit);
+
 }  // namespace zanvo

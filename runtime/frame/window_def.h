@@ -127,6 +127,8 @@ struct Settings {
   bool askOverwrite = false;
   bool offerCreate = false;
   bool keepCurrentFolder = false;
+  const char* initialFolder = "";
+  const char* defaultExtension = "";
   // DropTarget
   bool acceptText = false;
   bool acceptHtml = false;
