@@ -21,7 +21,17 @@ enum MainUnit : int {
   kMainUnitCount
 };
 
+// Units of the network-picture window "载入网络图片"; their own namespace, because the
+// main window has a `标签1` and a `按钮1` too.
+namespace network {
+enum Unit : int { 窗口 = 0, 标签1, pic, 按钮1, kUnitCount };
+}
+
 extern const WindowDef kMainWindowDef;
+extern const WindowDef kNetworkWindowDef;
+
+// The path last confirmed in the open dialog, as a byte block.
+Bytes& ChosenPicturePath();
 
 // Handlers bound by the main window's table.
 Reply MainWindowCreated(const Event&);
@@ -41,6 +51,7 @@ Reply DragOverlay(const Event&);
 Reply LoadLocalPicture(const Event&);
 Reply LoadNetworkPictureWindow(const Event&);
 Reply DropPicture(const Event&);
+Reply AddNetworkPicture(const Event&);
 
 // Export.
 Reply SaveCanvas(const Event&);

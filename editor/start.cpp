@@ -22,6 +22,7 @@ Bytes& ChosenPicturePath() { return chosenPicturePath; }
 Reply MainWindowCreated(const Event&) {
   ProcessEvents();
   // Registered before the welcome delay, so a drop during it is handled at once.
+  RegisterDropWindow(kMainWindow, 拖放对象1, WindowHandle(kMainWindow));
   WriteProperty(kMainWindow, 拖放对象1, Prop::AcceptFiles, true);
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
   WriteProperty(kMainWindow, 主窗口, Prop::Visible, true);

@@ -1,0 +1,28 @@
+// The network-picture window "载入网络图片": an address box and "加入".
+#include "editor_windows.h"
+
+namespace zanvo::editor {
+namespace {
+
+constexpr Settings kWindow{.border = 2, .controlBox = true, .minimiseBox = false, .maximiseBox = false,
+                           .position = 1, .movable = true, .escCloses = true, .showInTaskbar = true};
+constexpr Settings kNone{};
+
+using K = Kind;
+
+const UnitDef kUnits[] = {
+    // kind, name, parent, left, top, width, height, text, flags, settings, events
+    {K::Window, "", "", 50, 50, 359, 141, "载入网络图片", kShown, kWindow},
+    {K::Label, "标签1", "", 16, 8, 136, 24, "请键入网络图片的网址", kShown, kNone},
+    {K::EditBox, "pic", "", 16, 40, 320, 20, "", kShownTab, kNone},
+    {K::Button, "按钮1", "", 248, 72, 88, 24, "加入", kShownTab, kNone,
+     {{EventId::Clicked, AddNetworkPicture}}},
+};
+
+static_assert(sizeof kUnits / sizeof kUnits[0] == network::kUnitCount, "one row per unit");
+
+}  // namespace
+
+const WindowDef kNetworkWindowDef{kNetworkWindow, kUnits, network::kUnitCount};
+
+}  // namespace zanvo::editor
