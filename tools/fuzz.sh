@@ -4,6 +4,7 @@
 #   tools/fuzz.sh [seconds] [target...]      targets: bmp icon pcx jpeg png gif (default all)
 # The corpus grows in build/fuzz/corpus/<target>, seeded from build/fuzz/seeds/<target>;
 # findings (crash-*, leak-*, timeout-*, oom-*) land in build/fuzz/findings/<target>/.
+# Earlier findings in tests/fuzz/regressions/<target> run first, as part of the corpus.
 set -uo pipefail
 seconds=${1:-60}
 shift || true
@@ -23,12 +24,16 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   dict=()
   [ -f "$root/tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
+  regressions=()
+  [ -d "$root/tests/fuzz/regressions/$t" ] && regressions=("$root/tests/fuzz/regressions/$t")
   echo "== fuzz_$t for ${seconds}s"
-  # A decoder that needs seconds or gigabytes for one input is a finding too.
+  # A decoder that needs seconds for one input, or half a gigabyte in one allocation, is a
+  # finding too (the decoders' own budget is 256 MiB per picture).
   nice -n 10 "$build/tests/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" \
-    -timeout=20 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$corpus" "$build/seeds/$t" 2>&1 |
-    grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz_$t: finding in $findings"; status=1; }
+    -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=600 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$corpus" "$build/seeds/$t" "${regressions[@]}" 2>&1 |
+    grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)'
+  rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] || { echo "fuzz_$t: finding in $findings (exit $rc)"; status=1; }
 done
 exit $status

@@ -44,6 +44,14 @@ bool Run(PngJob* job) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, job, ReadFn);
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  // A chunk's length is allocated before its data is read: without a cap, a few bytes
+  // claiming a 2 GB text chunk cost 2 GB. Chunks the picture does not need are skipped
+  // unread (all ancillary ones but tRNS); the rest may not exceed 8 MB.
+  png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+  png_set_chunk_cache_max(png, 1000);
+#ifdef PNG_HANDLE_AS_UNKNOWN_SUPPORTED
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+#endif
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);

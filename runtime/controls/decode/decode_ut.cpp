@@ -409,6 +409,32 @@ ByteVec PngWithSize(ByteVec v, uint32_t width, uint32_t height) {
   return v;
 }
 
+TEST(DecodePng, ChunksThePictureDoesNotNeed) {
+  // A 9 MB text chunk before the image data is skipped unread, not refused.
+  const Indexed img = fixtures::Pattern(5, 4, 3);
+  ByteVec png = fixtures::MakePng(img, fixtures::PngKind::kRgb);
+  const uint32_t length = 9 * 1024 * 1024;
+  ByteVec chunk = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                   static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 't', 'E', 'X', 't'};
+  chunk.insert(chunk.end(), length, 'a');
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, chunk.data() + 4, length + 4));
+  chunk.insert(chunk.end(), {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                             static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after IHDR
+  EXPECT_TRUE(PixelsAre(Decode(png), 0, 5, 4, Opaque(img)));
+}
+
+TEST(DecodePng, FuzzFindings) {
+  const ByteVec cases[] = {
+      // A text chunk claiming 1.9 GB after IHDR, in a 41-byte file: libpng allocated the
+      // claimed length before reading.
+      {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+       0x44, 0x52, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x05, 0x10, 0x00, 0x00, 0x00,
+       0x01, 0x8b, 0x66, 0x45, 0xd1, 0x73, 0x52, 0x47, 0x42, 0x74, 0x45, 0x58, 0x74},
+  };
+  for (const ByteVec& c : cases) EXPECT_TRUE(Decode(c).empty());
+}
+
 // ---------------------------------------------------------------- JPEG
 
 TEST(DecodeJpeg, ColourSpacesAndProgressive) {
