@@ -1,45 +1,223 @@
 // PictureBox: a picture area drawn by the runtime. The picture property keeps the exact
-// bytes written.
+// bytes written; what they show is decided by the decoders, from the bytes alone.
+#include <algorithm>
+
+#include "decode.h"
 #include "kinds.h"
+#include "picture_player.h"
 
 namespace zanvo {
 namespace {
 
+// Posted by the drawing thread when the next frame of an animation is due.
+const UINT kNextFrameMessage = WM_APP + 0x60;
+
+// The shown frame already placed in the box: the part of it inside the box, scaled and
+// blended, so that painting is one blit however often the box repaints (a caption dragged
+// over the canvas repaints it on every mouse move).
+struct View {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ oldBitmap = nullptr;
+  int width = 0, height = 0;
+  RECT at{};  // where it goes in the client area
+  PictureRect placed{};
+  int frame = -1;
+
+  void Drop() {
+    if (dc) {
+      SelectObject(dc, oldBitmap);
+      DeleteDC(dc);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    *this = View();
+  }
+};
+
 struct PictureState : KindState {
-  Bytes picture;
+  Bytes picture;  // exactly as written
+  // Decoded; pixels that were not opaque are blended over `blendedOn` already, which keeps
+  // one copy of the pixels however large the picture.
+  Picture shown;
+  COLORREF blendedOn = 0;
   int displayMode = 0;
+  bool animate = true;
+  int frame = 0;
+  std::unique_ptr<PicturePlayer> player;
+  View view;
   Colour background = kDefaultColour;
   HBRUSH brush = nullptr;
   Colour brushColour{};
   ~PictureState() override {
+    player.reset();
+    view.Drop();
     if (brush) DeleteObject(brush);
   }
 };
 
+bool DeepScreen() {
+  HDC screen = GetDC(nullptr);
+  int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  ReleaseDC(nullptr, screen);
+  return bits > 16;
+}
+
+BITMAPINFO TopDownInfo(int width, int height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return bi;
+}
+
+bool MakeViewBitmap(View& v, int width, int height) {
+  if (v.bitmap && v.width == width && v.height == height) return true;
+  v.Drop();
+  BITMAPINFO bi = TopDownInfo(width, height);
+  void* bits = nullptr;
+  v.bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  v.dc = v.bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+  if (!v.dc) {
+    v.Drop();
+    return false;
+  }
+  v.oldBitmap = SelectObject(v.dc, v.bitmap);
+  v.width = width;
+  v.height = height;
+  return true;
+}
+
+// Brings the view up to date for the box's size, the display mode and the frame shown;
+// false when no part of the picture is in the box.
+bool UpdateView(HWND hwnd, PictureState& s) {
+  if (s.shown.empty()) return false;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  PictureRect p = PlacePicture(client.right, client.bottom, s.shown.width, s.shown.height, s.displayMode);
+  RECT placed = {p.left, p.top, p.left + p.width, p.top + p.height}, at;
+  if (!IntersectRect(&at, &placed, &client)) return false;
+  View& v = s.view;
+  if (v.bitmap && EqualRect(&v.at, &at) && v.placed == p && v.frame == s.frame) return true;
+  if (!MakeViewBitmap(v, at.right - at.left, at.bottom - at.top)) return false;
+  bool stretched = p.width != s.shown.width || p.height != s.shown.height;
+  SetStretchBltMode(v.dc, stretched && DeepScreen() ? HALFTONE : COLORONCOLOR);
+  SetBrushOrgEx(v.dc, 0, 0, nullptr);
+  BITMAPINFO bi = TopDownInfo(s.shown.width, s.shown.height);
+  StretchDIBits(v.dc, p.left - at.left, p.top - at.top, p.width, p.height, 0, 0, s.shown.width, s.shown.height,
+                s.shown.frames[s.frame].pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+  v.at = at;
+  v.placed = p;
+  v.frame = s.frame;
+  return true;
+}
+
+// The picture, and the background only where the picture does not cover the box, so
+// nothing is painted twice (no flicker).
+void Paint(HWND hwnd, HDC dc, PictureState& s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int saved = SaveDC(dc);
+  if (UpdateView(hwnd, s)) {
+    const RECT& at = s.view.at;
+    BitBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, s.view.dc, 0, 0, SRCCOPY);
+    ExcludeClipRect(dc, at.left, at.top, at.right, at.bottom);
+  }
+  FillRect(dc, &client, BrushFor(s.background, &s.brush, &s.brushColour));
+  RestoreDC(dc, saved);
+}
+
+// The box and every window lying over it, transparent captions included: a caption is
+// not clipped out of the box, so it must paint again after the box has. Left to the
+// message loop, the platform paints transparent windows after those below them.
+void Repaint(HWND hwnd, bool now) {
+  HWND parent = GetParent(hwnd);
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+  RedrawWindow(parent, &r, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  if (!now) return;
+  // Updating the parent alone would paint the windows on top first and the box over them.
+  UpdateWindow(hwnd);
+  RedrawWindow(parent, &r, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void StartAnimation(HWND hwnd, PictureState& s) {
+  if (!s.animate || s.shown.frames.size() < 2) return;
+  std::vector<int> delays;
+  for (const PictureFrame& f : s.shown.frames) delays.push_back(f.delay_ms);
+  s.player = PicturePlayer::Start(hwnd, kNextFrameMessage, std::move(delays));
+}
+
+// Releases what was shown (stopping its animation), then decodes the kept bytes.
+void ShowPicture(HWND hwnd, PictureState& s) {
+  s.player.reset();
+  s.view.Drop();
+  s.shown = Picture();
+  s.frame = 0;
+  s.shown = DecodePicture(s.picture);
+  s.blendedOn = ToColorRef(s.background);
+  if (s.shown.has_alpha)
+    for (PictureFrame& f : s.shown.frames) BlendOverColour(f.pixels, s.blendedOn);
+  StartAnimation(hwnd, s);
+}
+
+void ShowFrame(Unit& u, PictureState& s) {
+  if (!s.player) return;
+  s.player->FrameTaken();
+  int frame = s.player->Frame();
+  if (frame == s.frame || frame >= static_cast<int>(s.shown.frames.size())) return;
+  s.frame = frame;
+  Repaint(u.hwnd, false);
+}
+
 LRESULT CALLBACK PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
-  if (u && m == WM_PAINT) {
-    PictureState& s = StateOf<PictureState>(*u);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    FillRect(dc, &rc, BrushFor(s.background, &s.brush, &s.brushColour));
-    EndPaint(hwnd, &ps);
-    return 0;
+  switch (m) {
+    case WM_PAINT:
+      if (u) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        Paint(hwnd, dc, StateOf<PictureState>(*u));
+        EndPaint(hwnd, &ps);
+        return 0;
+      }
+      break;
+    case WM_ERASEBKGND:
+      return 1;
+    case kNextFrameMessage:
+      if (u) ShowFrame(*u, StateOf<PictureState>(*u));
+      return 0;
+    case WM_DESTROY:
+      // The drawing thread ends with its window, whichever way the window goes.
+      if (u) StateOf<PictureState>(*u).player.reset();
+      break;
   }
-  if (m == WM_ERASEBKGND) return 1;
   return DefWindowProcW(hwnd, m, wp, lp);
 }
 
 HWND Create(Unit& u, HWND parent) {
-  RegisterKindClass(L"WTPicture", PictureProc);
+  // Placement depends on the size: a resized box paints anew as a whole.
+  RegisterKindClass(L"WTPicture", PictureProc, CS_HREDRAW | CS_VREDRAW);
   PictureState& s = StateOf<PictureState>(u);
-  s.displayMode = ClampInt(u.def->s.displayMode, 0, 2);
-  s.background = u.def->s.background;
-  if (u.def->s.picture) s.picture = Bytes(u.def->s.picture, u.def->s.pictureSize);
-  DWORD ex = u.def->s.pictureBorder == 1 ? WS_EX_CLIENTEDGE : u.def->s.pictureBorder == 3 ? WS_EX_STATICEDGE : 0;
-  return CreateChild(u, parent, L"WTPicture", 0, ex, "");
+  const Settings& set = u.def->s;
+  s.displayMode = ClampInt(set.displayMode, 0, 2);
+  s.background = set.background;
+  s.animate = set.animate;
+  if (set.picture) s.picture = Bytes(set.picture, set.pictureSize);
+  DWORD style = 0, ex = 0;
+  switch (set.pictureBorder) {
+    case 1: ex = WS_EX_CLIENTEDGE; break;
+    case 2: ex = WS_EX_DLGMODALFRAME; break;
+    case 3: ex = WS_EX_STATICEDGE; break;
+    case 4: ex = WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME; break;
+    case 5: style = WS_BORDER; break;
+  }
+  HWND hwnd = CreateChild(u, parent, L"WTPicture", style, ex, "");
+  if (hwnd && !s.picture.empty()) ShowPicture(hwnd, s);
+  return hwnd;
 }
 
 bool Read(Unit& u, Prop p, Value& out) {
@@ -58,18 +236,27 @@ bool Write(Unit& u, Prop p, const Value& v) {
     case Prop::Picture: {
       const Bytes* b = std::get_if<Bytes>(&v);
       s.picture = b ? *b : Bytes();
+      ShowPicture(u.hwnd, s);
       break;
     }
     case Prop::DisplayMode: s.displayMode = ClampInt(AsInt(v), 0, 2); break;
-    case Prop::BackColour: s.background = Colour{static_cast<uint32_t>(AsInt(v))}; break;
+    case Prop::BackColour: {
+      const Colour* c = std::get_if<Colour>(&v);
+      s.background = c ? *c : Colour{static_cast<uint32_t>(AsInt(v))};
+      // Transparency was blended over the old colour: blend again from the bytes.
+      if (s.shown.has_alpha && ToColorRef(s.background) != s.blendedOn) ShowPicture(u.hwnd, s);
+      break;
+    }
     default: return false;
   }
-  InvalidateRect(u.hwnd, nullptr, FALSE);
+  if (u.hwnd) Repaint(u.hwnd, true);
   return true;
 }
 
+void Destroy(Unit& u) { StateOf<PictureState>(u).player.reset(); }
+
 }  // namespace
 
-const KindOps kPictureBoxOps = {.create = Create, .read = Read, .write = Write};
+const KindOps kPictureBoxOps = {.create = Create, .read = Read, .write = Write, .destroy = Destroy};
 
 }  // namespace zanvo
