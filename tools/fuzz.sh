@@ -27,10 +27,11 @@ for t in "${targets[@]}"; do
   regressions=()
   [ -d "$root/tests/fuzz/regressions/$t" ] && regressions=("$root/tests/fuzz/regressions/$t")
   echo "== fuzz_$t for ${seconds}s"
-  # A decoder that needs seconds for one input, or half a gigabyte in one allocation, is a
-  # finding too (the decoders' own budget is 256 MiB per picture).
+  # A decoder that needs a minute for one input, or over half a gigabyte in one allocation,
+  # is a finding too. A picture at the budget (64 Mi pixels, 256 MiB) legitimately takes
+  # seconds under the sanitizers.
   nice -n 10 "$build/tests/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" \
-    -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=600 -max_len=65536 -print_final_stats=1 \
+    -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=600 -max_len=65536 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "$build/seeds/$t" "${regressions[@]}" 2>&1 |
     grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)'
   rc=${PIPESTATUS[0]}

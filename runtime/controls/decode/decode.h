@@ -55,7 +55,8 @@ PictureFormat RecognisePicture(const uint8_t* data, size_t size);
 Picture DecodePicture(const uint8_t* data, size_t size);
 Picture DecodePicture(const Bytes& data);
 
-// The single decoders, for the fuzzers and tests; each checks its input itself.
+// The single decoders, for the fuzzers and tests; each checks its input itself. Unlike
+// DecodePicture they let a refused allocation (std::bad_alloc) through.
 Picture DecodeBmp(const uint8_t* data, size_t size);
 Picture DecodeIcon(const uint8_t* data, size_t size);  // ICO and CUR
 Picture DecodePcx(const uint8_t* data, size_t size);   // 8-bit and black-and-white

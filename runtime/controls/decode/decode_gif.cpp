@@ -73,18 +73,24 @@ class Composer {
  public:
   explicit Composer(GifFileType* gif) : gif_(gif) {}
 
-  // Reads every record; the frames that decoded completely are in picture_.
+  // Reads every record; the frames that decoded completely end up in picture_.
   void ReadAll() {
     for (;;) {
       GifRecordType type;
-      if (DGifGetRecordType(gif_, &type) == GIF_ERROR) return;
+      if (DGifGetRecordType(gif_, &type) == GIF_ERROR) break;
       if (type == IMAGE_DESC_RECORD_TYPE) {
-        if (!ReadImage()) return;
+        if (!ReadImage()) break;
       } else if (type == EXTENSION_RECORD_TYPE) {
-        if (!ReadExtension()) return;
+        if (!ReadExtension()) break;
       } else {
-        return;  // the trailer, or a record that makes no sense
+        break;  // the trailer, or a record that makes no sense
       }
+    }
+    // The last complete frame is still on the canvas: it moves instead of being copied,
+    // so a still GIF costs one canvas, not two.
+    if (pending_) {
+      picture_.frames.push_back(PictureFrame{std::move(canvas_), pending_delay_ms_});
+      pending_ = false;
     }
   }
 
@@ -116,17 +122,23 @@ class Composer {
   bool ReadImage() {
     if (DGifGetImageDesc(gif_) == GIF_ERROR) return false;
     const GifImageDesc& d = gif_->Image;
-    if (picture_.frames.empty() && !StartCanvas(d)) return false;
+    if (picture_.frames.empty() && !pending_ && !StartCanvas(d)) return false;
     const int64_t canvas_pixels = int64_t{picture_.width} * picture_.height;
     const int64_t rect_pixels = int64_t{d.Width} * d.Height;
     if (!detail::SizeAllowed(d.Width, d.Height)) return false;
     // Over budget: the animation ends with the frames it has.
-    if (static_cast<int>(picture_.frames.size()) >= kMaxAnimationFrames ||
-        (static_cast<int64_t>(picture_.frames.size()) + 1) * canvas_pixels > kMaxAnimationPixels ||
+    const int64_t frames = static_cast<int64_t>(picture_.frames.size()) + (pending_ ? 1 : 0);
+    if (frames >= kMaxAnimationFrames || (frames + 1) * canvas_pixels > kMaxAnimationPixels ||
         decoded_pixels_ + rect_pixels > kMaxAnimationPixels)
       return false;
     decoded_pixels_ += rect_pixels;
 
+    // The frame before is complete: keep a copy, then clear what it asked to be cleared.
+    if (pending_) {
+      picture_.frames.push_back(PictureFrame{canvas_, pending_delay_ms_});
+      Dispose(pending_rect_, pending_disposal_);
+      pending_ = false;
+    }
     const FrameControl fc = control_;
     control_ = FrameControl();
     if (fc.disposal == 3) previous_ = canvas_;
@@ -153,11 +165,10 @@ class Composer {
         px[3] = 255;
       }
     }
-    PictureFrame frame;
-    frame.pixels = canvas_;
-    frame.delay_ms = PlayedDelay(fc.delay_ms);
-    picture_.frames.push_back(std::move(frame));
-    Dispose(d, fc.disposal);
+    pending_ = true;
+    pending_delay_ms_ = PlayedDelay(fc.delay_ms);
+    pending_rect_ = d;
+    pending_disposal_ = fc.disposal;
     return true;
   }
 
@@ -182,6 +193,11 @@ class Composer {
   std::vector<uint8_t> canvas_, previous_;
   std::vector<GifPixelType> line_;
   int64_t decoded_pixels_ = 0;
+  // The frame last drawn, not yet copied out of the canvas.
+  bool pending_ = false;
+  int pending_delay_ms_ = 0;
+  GifImageDesc pending_rect_{};  // its colour map pointer is not used
+  int pending_disposal_ = 0;
 };
 
 }  // namespace
