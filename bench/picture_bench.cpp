@@ -1,0 +1,438 @@
+// Picture box timing and memory against the platform's imaging component (WIC) and against
+// calling libjpeg-turbo and libpng directly. Run it under Wine (or Windows):
+//   picture_bench.exe            all measurements
+// It starts itself again with --memory FILE for the memory measurement, so that the
+// pictures this program makes up front do not count in the peak.
+#include <windows.h>
+#include <psapi.h>
+#include <wincodec.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <png.h>
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "decode.h"
+#include "decode_fixtures.h"
+#include "program.h"
+#include "window.h"
+
+using namespace zanvo;
+
+namespace {
+
+// --- the pictures, made here ---
+
+using ByteVec = std::vector<uint8_t>;
+
+// Smooth shading, edges and grain: compresses and decodes like a photograph, not like a
+// flat test pattern.
+std::vector<uint8_t> Photo(int w, int h, int channels) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * channels);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      int grain = static_cast<int>(seed >> 28) - 8;
+      double fx = x / static_cast<double>(w), fy = y / static_cast<double>(h);
+      int r = static_cast<int>(128 + 100 * std::sin(fx * 9 + fy * 3)) + grain;
+      int g = static_cast<int>(128 + 90 * std::cos(fy * 7 - fx * 2)) + grain;
+      int b = ((x / 97 + y / 61) % 2 ? 200 : 60) + grain;
+      uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * channels];
+      p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
+      if (channels == 4) {
+        // Opaque in the middle, fading out towards the edges.
+        double d = std::hypot(fx - 0.5, fy - 0.5) * 2;
+        p[3] = static_cast<uint8_t>(std::clamp(static_cast<int>(255 * (1.3 - d)), 0, 255));
+      }
+    }
+  }
+  return px;
+}
+
+ByteVec EncodeJpeg(int w, int h) {
+  std::vector<uint8_t> rgb = Photo(w, h, 3);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = &rgb[static_cast<size_t>(c.next_scanline) * w * 3];
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  ByteVec bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  free(out);
+  return bytes;
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* v = static_cast<ByteVec*>(png_get_io_ptr(png));
+  v->insert(v->end(), data, data + n);
+}
+
+ByteVec EncodePngWithAlpha(int w, int h) {
+  std::vector<uint8_t> rgba = Photo(w, h, 4);
+  ByteVec bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &bytes, PngWrite, nullptr);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) png_write_row(png, &rgba[static_cast<size_t>(y) * w * 4]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+// A ball moving over a striped background, each frame a full picture with its own delay.
+ByteVec EncodeGif(int side, int frames, int delayCs) {
+  using namespace fixtures;
+  std::vector<Rgba> palette;
+  for (int i = 0; i < 64; ++i)
+    palette.push_back({static_cast<uint8_t>(i * 4), static_cast<uint8_t>(255 - i * 4), static_cast<uint8_t>(i * 2)});
+  std::vector<GifFrame> list;
+  for (int f = 0; f < frames; ++f) {
+    Indexed im{side, side, std::vector<uint8_t>(static_cast<size_t>(side) * side), {}};
+    int cx = side / 2 + static_cast<int>(side / 3 * std::cos(f * 0.3)), cy = side / 2;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        bool ball = (x - cx) * (x - cx) + (y - cy) * (y - cy) < side * side / 36;
+        im.index[static_cast<size_t>(y) * side + x] = static_cast<uint8_t>(ball ? 63 : ((x + y + f) / 8) % 48);
+      }
+    GifFrame g;
+    g.image = std::move(im);
+    g.delay_cs = delayCs;
+    list.push_back(std::move(g));
+  }
+  return MakeGif(side, side, palette, list);
+}
+
+// --- direct library calls, no drawing ---
+
+bool DirectJpeg(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, bytes.data(), bytes.size());
+  jpeg_read_header(&c, TRUE);
+  c.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&c);
+  bgra.resize(static_cast<size_t>(c.output_width) * c.output_height * 4);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = &bgra[static_cast<size_t>(c.output_scanline) * c.output_width * 4];
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  return true;
+}
+
+struct PngSource {
+  const ByteVec* bytes;
+  size_t at;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t n) {
+  auto* s = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (s->at + n > s->bytes->size()) png_error(png, "short");
+  memcpy(out, s->bytes->data() + s->at, n);
+  s->at += n;
+}
+
+bool DirectPng(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  PngSource src{&bytes, 0};
+  png_set_read_fn(png, &src, PngRead);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  bgra.resize(static_cast<size_t>(w) * h * 4);
+  for (png_uint_32 y = 0; y < h; ++y) rows.push_back(&bgra[static_cast<size_t>(y) * w * 4]);
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// --- the platform's imaging component: every frame to 32-bit BGRA ---
+
+template <class T>
+void Release(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+bool WicDecode(IWICImagingFactory* factory, const ByteVec& bytes, std::vector<uint8_t>& bgra) {
+  IWICStream* stream = nullptr;
+  IWICBitmapDecoder* decoder = nullptr;
+  bool ok = SUCCEEDED(factory->CreateStream(&stream)) &&
+            SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))) &&
+            SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder));
+  UINT frames = 0;
+  if (ok) ok = SUCCEEDED(decoder->GetFrameCount(&frames));
+  for (UINT i = 0; ok && i < frames; ++i) {
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    UINT w = 0, h = 0;
+    ok = SUCCEEDED(decoder->GetFrame(i, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+         SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                         WICBitmapPaletteTypeCustom)) &&
+         SUCCEEDED(converter->GetSize(&w, &h));
+    if (ok) {
+      bgra.resize(static_cast<size_t>(w) * h * 4);
+      ok = SUCCEEDED(converter->CopyPixels(nullptr, w * 4, static_cast<UINT>(bgra.size()), bgra.data()));
+    }
+    Release(converter);
+    Release(frame);
+  }
+  Release(decoder);
+  Release(stream);
+  return ok;
+}
+
+// --- our picture box ---
+
+enum { kBenchWindow = 90 };
+enum { 窗口, 画框 };
+constexpr Settings kWindowSettings{.position = 0};
+constexpr Settings kBoxSettings{.displayMode = 2};
+// A canvas as large as the editor's window allows, the picture shrunk to fit.
+const UnitDef kUnits[] = {
+    {Kind::Window, "", "", 0, 0, 680, 520, "picture bench", kShown, kWindowSettings},
+    {Kind::PictureBox, "画框", "", 10, 10, 640, 460, "", kShown, kBoxSettings},
+};
+const WindowDef kDef{kBenchWindow, kUnits, 2};
+
+void StartRuntime() {
+  InitRuntime(GetModuleHandleW(nullptr));
+  static const WindowDef* const defs[] = {&kDef};
+  RegisterWindows(defs, 1);
+  LoadWindow(kBenchWindow);
+  UpdateWindow(WindowHandle(kBenchWindow));
+  ProcessEvents();
+}
+
+void ShowInBox(const Bytes& bytes) {
+  WriteProperty(kBenchWindow, 画框, Prop::Picture, bytes);  // decodes and paints at once
+  GdiFlush();
+}
+
+void SetMode(int mode) { WriteProperty(kBenchWindow, 画框, Prop::DisplayMode, mode); }
+
+// --- measuring ---
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart * 1000.0 / freq.QuadPart;
+}
+
+// The fastest of several runs, in milliseconds (the machine is shared: slower runs measure
+// the neighbours); `between` runs untimed before each run.
+double Time(int runs, const std::function<void()>& run, const std::function<void()>& between = nullptr) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    if (between) between();
+    double start = Now();
+    run();
+    ms.push_back(Now() - start);
+  }
+  return *std::min_element(ms.begin(), ms.end());
+}
+
+double CpuMs() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  auto ms = [](FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 10000.0; };
+  return ms(kernel) + ms(user);
+}
+
+// Runs the message loop for `ms` without polling, as the editor's main loop would.
+void RunLoop(DWORD ms) {
+  DWORD end = GetTickCount() + ms;
+  for (DWORD now; (now = GetTickCount()) < end;) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+struct Row {
+  const char* name;
+  ByteVec bytes;
+  bool (*direct)(const ByteVec&, std::vector<uint8_t>&);
+};
+
+void Compare(IWICImagingFactory* factory, Row& row, int runs) {
+  Bytes bytes(row.bytes.data(), row.bytes.size());
+  Picture probe = DecodePicture(bytes);
+  printf("%-34s %6.1f MB  %dx%d, %zu frame(s)\n", row.name, row.bytes.size() / 1048576.0, probe.width, probe.height,
+         probe.frames.size());
+  probe = Picture();
+  auto clear = [] { ShowInBox(Bytes()); };
+  double ours = Time(runs, [&] { ShowInBox(bytes); }, clear);
+  clear();
+  double decodeOnly = Time(runs, [&] { Picture p = DecodePicture(bytes); });
+  // Every decoder gets fresh memory for its pixels, as a new picture does: touching fresh
+  // pages is a large part of the cost.
+  double wic = Time(runs, [&] {
+    std::vector<uint8_t> out;
+    WicDecode(factory, row.bytes, out);
+  });
+  printf("  ours, decode + draw %9.1f ms   WIC decode %9.1f ms   ratio %.2f\n", ours, wic, ours / wic);
+  if (row.direct) {
+    double direct = Time(runs, [&] {
+      std::vector<uint8_t> out;
+      row.direct(row.bytes, out);
+    });
+    printf("  ours, decode only   %9.1f ms   library    %9.1f ms   ratio %.2f (decode + draw: %.2f)\n", decodeOnly,
+           direct, decodeOnly / direct, ours / direct);
+  } else {
+    printf("  ours, decode only   %9.1f ms\n", decodeOnly);
+  }
+}
+
+void PlayGifCpu() {
+  Bytes gif = [] {
+    ByteVec v = EncodeGif(250, 20, 10);
+    return Bytes(v.data(), v.size());
+  }();
+  SetMode(0);
+  ShowInBox(Bytes());
+  RunLoop(500);
+  double cpu0 = CpuMs(), wall0 = Now();
+  RunLoop(5000);
+  double idle = (CpuMs() - cpu0) / (Now() - wall0) * 100;
+  ShowInBox(gif);
+  RunLoop(500);
+  cpu0 = CpuMs();
+  wall0 = Now();
+  RunLoop(10000);
+  double playing = (CpuMs() - cpu0) / (Now() - wall0) * 100;
+  ShowInBox(Bytes());
+  printf("250x250 GIF at 10 frames a second: %.2f %% of one core (idle loop %.2f %%)\n", playing, idle);
+}
+
+// The child: the editor-like window idle, then one picture shown; peak growth against
+// the decoded size.
+int MeasureMemory(const wchar_t* file) {
+  StartRuntime();
+  HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  std::string data(GetFileSize(h, nullptr), '\0');
+  DWORD got = 0;
+  ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
+  CloseHandle(h);
+  Bytes bytes{std::move(data)};
+  RunLoop(300);
+  PROCESS_MEMORY_COUNTERS before{}, after{};
+  before.cb = after.cb = sizeof before;
+  GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+  ShowInBox(bytes);
+  RunLoop(300);
+  GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+  Picture probe = DecodePicture(bytes);  // after the measurement: only for the size
+  double decoded = static_cast<double>(probe.width) * probe.height * 4;
+  double peak = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+  double kept = static_cast<double>(after.WorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+  printf("%dx%d JPEG shown: decoded %.1f MB; peak %.1f MB above idle (%.2f x), %.1f MB kept (%.2f x)\n",
+         probe.width, probe.height, decoded / 1048576, peak / 1048576, peak / decoded, kept / 1048576,
+         kept / decoded);
+  return 0;
+}
+
+int MeasureMemoryInChild(const ByteVec& jpeg) {
+  wchar_t dir[MAX_PATH], file[MAX_PATH], self[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  GetTempFileNameW(dir, L"zpb", 0, file);
+  HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD put = 0;
+  WriteFile(h, jpeg.data(), static_cast<DWORD>(jpeg.size()), &put, nullptr);
+  CloseHandle(h);
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --memory \"" + file + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  fflush(stdout);
+  if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, 120000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  DeleteFileW(file);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 3 && std::wstring(argv[1]) == L"--memory") return MeasureMemory(argv[2]);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  printf("making the pictures...\n");
+  Row rows[] = {
+      {"12-megapixel JPEG (4000x3000)", EncodeJpeg(4000, 3000), DirectJpeg},
+      {"8-megapixel PNG with alpha (3264x2448)", EncodePngWithAlpha(3264, 2448), DirectPng},
+      {"100-frame GIF (500x500)", EncodeGif(500, 100, 4), nullptr},
+  };
+  StartRuntime();
+  IWICImagingFactory* factory = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                              reinterpret_cast<void**>(&factory)))) {
+    printf("no WIC\n");
+    return 1;
+  }
+  printf("fastest of 7 runs; ours = WriteProperty of the picture into a 640x460 box, display mode 2\n");
+  for (Row& row : rows) Compare(factory, row, 7);
+  factory->Release();
+  PlayGifCpu();
+  MeasureMemoryInChild(rows[0].bytes);
+  return 0;
+}
