@@ -1,4 +1,15 @@
 // TransparentLabel: text without a background; what lies below shows between the letters.
+//
+// The label has the platform's transparent style, so nothing clips it out: whatever lies
+// below paints straight through its rectangle and the label only adds its letters on top.
+// The platform's message loop paints a transparent window after the windows below it, but
+// its UPDATENOW paths (RedrawWindow, UpdateWindow) do not, under Wine at least, and a move
+// copies the old background along with the letters. So every change and every move
+// repaints the area at once, window by window in painting order, and moves copy no bits.
+// A window below that repaints on its own invalidates the label with it (the picture box
+// does), and the loop then paints the label last.
+#include <algorithm>
+
 #include "kinds.h"
 #include "text_layout.h"
 
@@ -7,7 +18,60 @@ namespace {
 
 struct OverlayState : KindState {
   TextLayout layout;
+  RECT before{};  // screen rectangle before the move under way
+  bool beforeVisible = false;
 };
+
+bool IsTransparent(HWND h) { return GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT; }
+
+RECT ScreenRect(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return r;
+}
+
+std::wstring WindowTextOf(HWND h) {
+  int n = GetWindowTextLengthW(h);
+  std::wstring text(n + 1, L'\0');
+  GetWindowTextW(h, text.data(), n + 1);
+  text.resize(n);
+  return text;
+}
+
+// Visible windows of `root` in painting order (bottom of the stack first, a parent
+// before its children).
+void CollectPaintOrder(HWND root, std::vector<HWND>& out) {
+  out.push_back(root);
+  for (HWND c = GetWindow(GetWindow(root, GW_CHILD), GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV))
+    if (IsWindowVisible(c)) CollectPaintOrder(c, out);
+}
+
+void RedrawPart(HWND h, const RECT& screenArea) {
+  RECT r, window = ScreenRect(h);
+  if (!IntersectRect(&r, &screenArea, &window)) return;
+  MapWindowPoints(HWND_DESKTOP, h, reinterpret_cast<POINT*>(&r), 2);
+  RedrawWindow(h, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
+}
+
+// Repaints `area` (screen) of the label's top-level window at once, as the platform
+// would: the windows below the label bottom-up (its parent first), then the transparent
+// windows there, the label among them. Opaque windows above the label are clipped out of
+// all of this and need nothing.
+void RepaintArea(HWND label, const RECT& area) {
+  HWND root = GetAncestor(label, GA_ROOT);
+  if (!root || !IsWindowVisible(root) || IsRectEmpty(&area)) return;
+  std::vector<HWND> order;
+  CollectPaintOrder(root, order);
+  auto at = std::find(order.begin(), order.end(), label);
+  for (auto it = order.begin(); it != order.end(); ++it)
+    if (it < at && !IsTransparent(*it)) RedrawPart(*it, area);
+  for (HWND h : order)
+    if (IsTransparent(h) && IsWindowVisible(h)) RedrawPart(h, area);
+}
+
+void Repaint(Unit& u) {
+  if (u.hwnd && IsWindowVisible(u.hwnd)) RepaintArea(u.hwnd, ScreenRect(u.hwnd));
+}
 
 LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
@@ -18,11 +82,7 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         HDC dc = BeginPaint(hwnd, &ps);
         RECT rc;
         GetClientRect(hwnd, &rc);
-        int n = GetWindowTextLengthW(hwnd);
-        std::wstring text(n + 1, L'\0');
-        GetWindowTextW(hwnd, text.data(), n + 1);
-        text.resize(n);
-        DrawLayoutText(dc, rc, text, UnitFont(*u), StateOf<OverlayState>(*u).layout);
+        DrawLayoutText(dc, rc, WindowTextOf(hwnd), UnitFont(*u), StateOf<OverlayState>(*u).layout);
         EndPaint(hwnd, &ps);
         return 0;
       }
@@ -36,21 +96,29 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, m, wp, lp);
 }
 
-// What lies under the label first, then the label itself, so no old text stays behind.
-void Repaint(Unit& u) {
-  if (!u.hwnd) return;
-  HWND parent = GetParent(u.hwnd);
-  RECT r;
-  GetWindowRect(u.hwnd, &r);
-  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-  RedrawWindow(parent, &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  RedrawWindow(u.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-}
-
 bool Message(Unit& u, UINT m, WPARAM, LPARAM lp, LRESULT*) {
-  if (m == WM_WINDOWPOSCHANGED) {
-    auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
-    if (!(pos->flags & SWP_NOMOVE) || !(pos->flags & SWP_NOSIZE)) Repaint(u);
+  OverlayState& s = StateOf<OverlayState>(u);
+  switch (m) {
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      // Copied bits would carry the old background along with the letters.
+      pos->flags |= SWP_NOCOPYBITS;
+      s.before = ScreenRect(u.hwnd);
+      s.beforeVisible = IsWindowVisible(u.hwnd);
+      return false;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      const UINT changes = SWP_NOMOVE | SWP_NOSIZE;
+      bool moved = (pos->flags & changes) != changes;
+      if (!moved && !(pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) return false;
+      // The old place and the new one together, so that the old letters go in one pass.
+      RECT area{}, now = ScreenRect(u.hwnd);
+      if (s.beforeVisible) area = s.before;
+      if (IsWindowVisible(u.hwnd)) UnionRect(&area, &area, &now);
+      RepaintArea(u.hwnd, area);
+      return false;
+    }
   }
   return false;
 }
@@ -59,7 +127,8 @@ HWND Create(Unit& u, HWND parent) {
   RegisterKindClass(L"WTTransparentLabel", OverlayProc);
   OverlayState& s = StateOf<OverlayState>(u);
   s.layout = {u.def->s.hAlign, u.def->s.vAlign, u.def->s.wordWrap, u.def->s.effect, u.def->s.textColour};
-  return CreateChild(u, parent, L"WTTransparentLabel", 0, WS_EX_TRANSPARENT, u.def->text);
+  HWND h = CreateChild(u, parent, L"WTTransparentLabel", 0, WS_EX_TRANSPARENT, u.def->text);
+  return h;
 }
 
 bool Read(Unit& u, Prop p, Value& out) {

@@ -1,0 +1,606 @@
+// The caption overlays of the real main window, driven through their panels with real
+// keyboard and mouse input, and read back from the screen.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor_windows.h"
+#include "gbk.h"
+#include "program.h"
+
+using namespace zanvo;
+using namespace zanvo::editor;
+
+namespace {
+
+HWND H(int unit) { return WindowHandle(kMainWindow, unit); }
+
+// Lets Wine put what was painted on the screen (it flushes when the thread waits).
+void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    ProcessEvents();
+    MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0);
+  }
+  ProcessEvents();
+}
+
+int Dpi() {
+  HDC dc = GetDC(nullptr);
+  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+LOGFONTW FontOf(int unit) {
+  LOGFONTW lf{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(H(unit), WM_GETFONT, 0, 0)), sizeof lf, &lf);
+  return lf;
+}
+
+Text GuiFace() {
+  LOGFONTW lf{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  return FromWide(lf.lfFaceName);
+}
+
+Text CaptionOf(int unit) { return ReadText(kMainWindow, unit, Prop::Caption); }
+
+void PostKey(HWND h, UINT vk) {
+  PostMessageW(h, WM_KEYDOWN, vk, 1);
+  PostMessageW(h, WM_KEYUP, vk, 0xC0000001);
+}
+
+void Click(int box) {
+  SendMessageW(H(box), BM_CLICK, 0, 0);
+  ProcessEvents();
+}
+
+bool Checked(int box) { return SendMessageW(H(box), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// --- The canvas picture: a fine checkerboard, so that every pixel of it is known. ---
+
+const int kCanvasLeft = 10, kCanvasTop = 10, kCanvasSize = 250;
+
+COLORREF Checker(int x, int y) { return (x / 3 + y / 3) % 2 ? RGB(255, 200, 0) : RGB(0, 170, 255); }
+
+Bytes CheckerBmp() {
+  const int w = kCanvasSize, h = kCanvasSize, row = (w * 3 + 3) & ~3;
+  std::string bmp(54 + row * h, '\0');
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      COLORREF c = Checker(x, h - 1 - y);  // rows bottom-up
+      char* p = &bmp[54 + y * row + x * 3];
+      p[0] = static_cast<char>(GetBValue(c));
+      p[1] = static_cast<char>(GetGValue(c));
+      p[2] = static_cast<char>(GetRValue(c));
+    }
+  return Bytes(reinterpret_cast<const unsigned char*>(bmp.data()), bmp.size());
+}
+
+// What the canvas shows at a point of the main window's client area.
+COLORREF CanvasAt(int x, int y) { return Checker(x - kCanvasLeft, y - kCanvasTop); }
+
+// --- Screen captures of a part of the main window's client area. ---
+
+struct Shot {
+  RECT area{};  // client coordinates
+  std::vector<COLORREF> px;
+  COLORREF At(int x, int y) const { return px[(y - area.top) * (area.right - area.left) + (x - area.left)]; }
+};
+
+Shot Capture(RECT area) {
+  Settle();
+  Shot s;
+  s.area = area;
+  int w = area.right - area.left, h = area.bottom - area.top;
+  POINT origin{area.left, area.top};
+  ClientToScreen(H(主窗口), &origin);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const uint32_t*>(bits);
+  for (int i = 0; i < w * h; ++i) s.px.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return s;
+}
+
+RECT RectOf(int unit) {
+  RECT r;
+  GetWindowRect(H(unit), &r);
+  MapWindowPoints(HWND_DESKTOP, H(主窗口), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The letters of an overlay on the screen, relative to its rectangle: the pixels that are
+// not the canvas's. Each of them must lie between the text colour and the canvas colour
+// there (the edges of letters are smoothed); anything else is a stranger.
+struct Ink {
+  std::vector<std::vector<bool>> at;  // [y][x]
+  int count = 0;
+  int strangers = 0;
+};
+
+bool Between(int v, int a, int b) { return v >= std::min(a, b) - 3 && v <= std::max(a, b) + 3; }
+
+bool IsBlend(COLORREF c, COLORREF text, COLORREF canvas) {
+  return Between(GetRValue(c), GetRValue(text), GetRValue(canvas)) &&
+         Between(GetGValue(c), GetGValue(text), GetGValue(canvas)) &&
+         Between(GetBValue(c), GetBValue(text), GetBValue(canvas));
+}
+
+Ink InkOf(const Shot& s, RECT r, COLORREF text) {
+  Ink ink;
+  for (int y = r.top; y < r.bottom; ++y) {
+    ink.at.emplace_back();
+    for (int x = r.left; x < r.right; ++x) {
+      COLORREF c = s.At(x, y), canvas = CanvasAt(x, y);
+      bool letter = c != canvas;
+      ink.at.back().push_back(letter);
+      ink.count += letter;
+      ink.strangers += letter && !IsBlend(c, text, canvas);
+    }
+  }
+  return ink;
+}
+
+// Pixels where two captures of the same letters differ.
+int Differences(const Ink& a, const Ink& b) {
+  int n = 0;
+  for (size_t y = 0; y < a.at.size() && y < b.at.size(); ++y)
+    for (size_t x = 0; x < a.at[y].size() && x < b.at[y].size(); ++x) n += a.at[y][x] != b.at[y][x];
+  return n;
+}
+
+// Canvas pixels that are not the canvas's in `area` outside `except`.
+int TracesOutside(const Shot& s, RECT area, RECT except) {
+  int traces = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      POINT p{x, y};
+      if (!PtInRect(&except, p) && s.At(x, y) != CanvasAt(x, y)) ++traces;
+    }
+  return traces;
+}
+
+int LineHeight(int unit) {
+  HDC dc = GetDC(H(unit));
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(H(unit), WM_GETFONT, 0, 0)));
+  TEXTMETRICW tm;
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(H(unit), dc);
+  return tm.tmHeight;
+}
+
+// The ink of each line of text (lines are `height` rows apart): its rows and its left
+// and right, or an empty line.
+struct Line {
+  int top = -1, bottom = -1, left = -1, right = -1;
+  bool empty() const { return left < 0; }
+};
+
+std::vector<Line> LinesOf(const Ink& ink, int height) {
+  std::vector<Line> lines;
+  for (int y = 0; y < static_cast<int>(ink.at.size()); ++y) {
+    if (y % height == 0) lines.emplace_back();
+    Line& l = lines.back();
+    for (int x = 0; x < static_cast<int>(ink.at[y].size()); ++x) {
+      if (!ink.at[y][x]) continue;
+      if (l.empty() || x < l.left) l.left = x;
+      if (x + 1 > l.right) l.right = x + 1;
+      if (l.top < 0) l.top = y;
+      l.bottom = y + 1;
+    }
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// --- Real mouse input. ---
+
+void MouseTo(POINT p) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+void Button(bool down) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &in, sizeof in);
+}
+
+POINT OnScreen(POINT client) {
+  ClientToScreen(H(主窗口), &client);
+  return client;
+}
+
+// Runs `work` on a thread of its own while this thread handles events (the platform's
+// move loop and the combo box list run here); returns when the work is done.
+void Beside(std::function<void()> work) {
+  HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD {
+    (*static_cast<std::function<void()>*>(p))();
+    return 0;
+  }, &work, 0, nullptr);
+  DWORD start = GetTickCount();
+  while (WaitForSingleObject(t, 10) == WAIT_TIMEOUT && GetTickCount() - start < 30000) ProcessEvents();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 0)) << "the helper thread did not finish";
+  CloseHandle(t);
+  Settle();
+}
+
+class Captions : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitRuntime(GetModuleHandleW(nullptr));
+    static const WindowDef* const defs[] = {&kMainWindowDef};
+    RegisterWindows(defs, 1);
+    ASSERT_TRUE(LoadWindow(kMainWindow));
+    // The whole window, as after a picture from the open dialog, with a striped picture.
+    WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
+    WriteProperty(kMainWindow, 图片框1, Prop::Picture, CheckerBmp());
+    SetForegroundWindow(H(主窗口));
+    Settle();
+  }
+  static void TearDownTestSuite() { UnloadWindow(kMainWindow, true); }
+
+  // wb1 over the canvas with a caption and a point size.
+  static void PlaceWb1(int left, int top, const char* caption, int points) {
+    WriteProperty(kMainWindow, wb1, Prop::Left, left);
+    WriteProperty(kMainWindow, wb1, Prop::Top, top);
+    WriteProperty(kMainWindow, wb1, Prop::Caption, Text(caption));
+    WriteFontField(kMainWindow, wb1, FontField::Size, points);
+  }
+};
+
+TEST_F(Captions, StartWithTheirDefinedLook) {
+  struct Case { int overlay; const char* caption; bool visible; };
+  for (Case c : {Case{wb1, "文本1", true}, Case{wb2, "文本2", false}, Case{wb3, "文本3", false}}) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_EQ(Text(c.caption), CaptionOf(c.overlay));
+    EXPECT_EQ(c.visible, IsWindowVisible(H(c.overlay)) != 0);
+    EXPECT_TRUE(GetWindowLongPtrW(H(c.overlay), GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+    EXPECT_EQ(kBlack, ReadColour(kMainWindow, c.overlay, Prop::TextColour));
+    EXPECT_EQ(0, ReadInt(kMainWindow, c.overlay, Prop::HAlign));
+    EXPECT_TRUE(ReadBool(kMainWindow, c.overlay, Prop::WordWrap));
+  }
+  EXPECT_EQ(Text("微软雅黑"), FromWide(FontOf(wb2).lfFaceName));
+  EXPECT_EQ(Text("黑体"), FromWide(FontOf(wb3).lfFaceName));
+}
+
+TEST_F(Captions, TypingShowsInTheOverlayKeyByKeyAndEnterStartsALine) {
+  PlaceWb1(20, 100, "", 9);
+  WriteProperty(kMainWindow, 编辑框1, Prop::Content, Text());
+  HWND edit = H(编辑框1);
+  SetFocus(edit);
+  std::wstring typed;
+  for (wchar_t c : ToWide("Ab 中文")) {
+    PostMessageW(edit, WM_CHAR, c, 1);
+    ProcessEvents();
+    typed += c;
+    EXPECT_EQ(FromWide(typed), CaptionOf(wb1));
+  }
+  PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  PostMessageW(edit, WM_KEYUP, VK_RETURN, 0xC01C0001);
+  ProcessEvents();
+  EXPECT_EQ(Text("Ab 中文\r\n"), CaptionOf(wb1));
+  PostMessageW(edit, WM_CHAR, L'x', 1);
+  ProcessEvents();
+  EXPECT_EQ(Text("Ab 中文\r\nx"), CaptionOf(wb1));
+
+  RECT r = RectOf(wb1);
+  Ink ink = InkOf(Capture(r), r, RGB(0, 0, 0));
+  std::vector<Line> lines = LinesOf(ink, LineHeight(wb1));
+  ASSERT_EQ(2u, lines.size()) << "two lines of text";
+  EXPECT_LT(lines[1].right - lines[1].left, lines[0].right - lines[0].left) << "the second line holds only x";
+  EXPECT_EQ(0, ink.strangers);
+}
+
+TEST_F(Captions, SizePicksGiveThePointSizes) {
+  struct Case { int box; int overlay; int item; int points; const char* face; };
+  const Case cases[] = {
+      {组合框3, wb2, 8, 16, "微软雅黑"},
+      {组合框3, wb2, 0, 8, "微软雅黑"},
+      {组合框4, wb3, 8, 16, "黑体"},
+      {组合框2, wb1, 3, 11, nullptr},  // wb1 had no font: the default GUI font
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points);
+    HWND box = H(c.box);
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    GetComboBoxInfo(box, &info);
+    // A real pick: open the list and click the item.
+    SetFocus(info.hwndItem);
+    SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+    Settle();
+    RECT item{};
+    SendMessageW(info.hwndList, LB_GETITEMRECT, c.item, reinterpret_cast<LPARAM>(&item));
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ClientToScreen(info.hwndList, &at);
+    MouseTo(at);
+    Button(true);
+    Button(false);
+    for (DWORD start = GetTickCount();
+         ReadInt(kMainWindow, c.box, Prop::Selection) != c.item && GetTickCount() - start < 15000;)
+      Settle();
+    Settle();
+    EXPECT_EQ(c.item, ReadInt(kMainWindow, c.box, Prop::Selection));
+    LOGFONTW lf = FontOf(c.overlay);
+    EXPECT_EQ(-MulDiv(c.points, Dpi(), 72), lf.lfHeight);
+    if (Dpi() == 96) {
+      EXPECT_EQ(c.points == 8 ? -11 : c.points == 16 ? -21 : -15, lf.lfHeight);
+    }
+    EXPECT_EQ(c.face ? Text(c.face) : GuiFace(), FromWide(lf.lfFaceName));
+  }
+}
+
+TEST_F(Captions, TypingIntoASizeBoxChangesNothing) {
+  WriteProperty(kMainWindow, 组合框3, Prop::Selection, 1);
+  WriteFontField(kMainWindow, wb2, FontField::Size, 12);
+  COMBOBOXINFO info = {};
+  info.cbSize = sizeof info;
+  GetComboBoxInfo(H(组合框3), &info);
+  SetFocus(info.hwndItem);
+  SendMessageW(info.hwndItem, EM_SETSEL, 0, -1);
+  for (wchar_t c : {L'2', L'0'}) PostMessageW(info.hwndItem, WM_CHAR, c, 1);
+  ProcessEvents();
+  Settle();
+  wchar_t text[16] = {};
+  GetWindowTextW(info.hwndItem, text, 16);
+  EXPECT_EQ(std::wstring(L"20"), text) << "the text field took the keys";
+  EXPECT_EQ(-MulDiv(12, Dpi(), 72), FontOf(wb2).lfHeight) << "only a pick from the list sets the size";
+  WriteProperty(kMainWindow, 组合框3, Prop::Selection, 1);
+}
+
+TEST_F(Captions, CheckBoxesDriveBoldItalicCentringAndVisibility) {
+  struct Case { const char* what; int box; int overlay; std::function<bool()> on; };
+  const Case cases[] = {
+      {"加粗 of wb1", 选择框4, wb1, [] { return FontOf(wb1).lfWeight == 700; }},
+      {"斜体 of wb1", 选择框11, wb1, [] { return FontOf(wb1).lfItalic != 0; }},
+      {"斜体 of wb2", 选择框12, wb2, [] { return FontOf(wb2).lfItalic != 0; }},
+      {"加粗 of wb3", 选择框8, wb3, [] { return FontOf(wb3).lfWeight == 700; }},
+      {"居中 of wb1", 选择框3, wb1, [] { return ReadInt(kMainWindow, wb1, Prop::HAlign) == 1; }},
+      {"显示 of wb2", 选择框7, wb2, [] { return IsWindowVisible(H(wb2)) != 0; }},
+      {"显示 of wb1", 选择框2, wb1, [] { return IsWindowVisible(H(wb1)) != 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int round = 0; round < 2; ++round) {
+      Click(c.box);
+      EXPECT_EQ(Checked(c.box), c.on());
+    }
+  }
+  EXPECT_EQ(0, FontOf(wb1).lfWeight) << "unchecked 加粗 is weight 0";
+  EXPECT_EQ(GuiFace(), FromWide(FontOf(wb1).lfFaceName));
+  EXPECT_EQ(Text("微软雅黑"), FromWide(FontOf(wb2).lfFaceName));
+  EXPECT_EQ(Text("黑体"), FromWide(FontOf(wb3).lfFaceName));
+  EXPECT_EQ(0, ReadInt(kMainWindow, wb1, Prop::HAlign));
+}
+
+TEST_F(Captions, ThePickerColoursTheText) {
+  PlaceWb1(20, 60, "颜色 Colour", 16);
+  struct Case { std::initializer_list<UINT> keys; COLORREF rgb; };
+  const Case cases[] = {
+      {{VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}, RGB(255, 0, 0)},  // 红色
+      {{VK_RETURN}, RGB(255, 0, 0)},                                                   // the same again
+      {{VK_UP, VK_LEFT, VK_LEFT, VK_LEFT, VK_LEFT, VK_SPACE}, RGB(0, 0, 0)},            // 黑色
+  };
+  for (const Case& c : cases) {
+    SetFocus(H(颜色选择器1));
+    PostKey(H(颜色选择器1), VK_SPACE);
+    for (UINT vk : c.keys) PostKey(H(颜色选择器1), vk);
+    ProcessEvents();
+    EXPECT_EQ(c.rgb, ReadColour(kMainWindow, wb1, Prop::TextColour).bgr);
+    RECT r = RectOf(wb1);
+    Ink ink = InkOf(Capture(r), r, c.rgb);
+    EXPECT_GT(ink.count, 50) << "the letters show in the colour";
+    EXPECT_EQ(0, ink.strangers);
+  }
+}
+
+TEST_F(Captions, ThePictureShowsBetweenTheLetters) {
+  PlaceWb1(20, 40, "文本 Zanvo 表情", 16);
+  RECT r = RectOf(wb1);
+  Ink ink = InkOf(Capture(r), r, RGB(0, 0, 0));
+  EXPECT_GT(ink.count, 100);
+  EXPECT_EQ(0, ink.strangers) << "every pixel that is no letter is the picture's";
+}
+
+TEST_F(Captions, MovesLeaveNoTrace) {
+  struct Case { const char* what; POINT from, to; };
+  const Case cases[] = {
+      {"a few pixels, overlapping", {20, 40}, {26, 44}},
+      {"far away", {20, 40}, {30, 180}},
+      {"back up, overlapping", {30, 180}, {24, 160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlaceWb1(c.from.x, c.from.y, "移动 Move\r\n第二行", 16);
+    RECT before = RectOf(wb1);
+    Ink was = InkOf(Capture(before), before, RGB(0, 0, 0));
+    WriteProperty(kMainWindow, wb1, Prop::Left, c.to.x);
+    WriteProperty(kMainWindow, wb1, Prop::Top, c.to.y);
+    RECT after = RectOf(wb1), both;
+    UnionRect(&both, &before, &after);
+    Shot s = Capture(both);
+    EXPECT_EQ(0, TracesOutside(s, both, after)) << "the old place shows the picture again";
+    Ink now = InkOf(s, after, RGB(0, 0, 0));
+    EXPECT_EQ(0, now.strangers);
+    EXPECT_EQ(0, Differences(was, now)) << "the same letters and nothing of the old ones";
+  }
+}
+
+TEST_F(Captions, ATallCaptionIsCutAtTheBottomEdge) {
+  // A size whose third line starts inside the overlay and ends below it.
+  int height = 0;
+  for (int points = 8; points <= 16 && !(2 * height <= 40 && 3 * height >= 54); ++points) {
+    PlaceWb1(20, 60, "国国国\r\n国国国\r\n国国国\r\n国国国", points);
+    height = LineHeight(wb1);
+  }
+  ASSERT_TRUE(2 * height <= 40 && 3 * height >= 54) << "no size puts a line across the edge";
+  RECT r = RectOf(wb1);
+  ASSERT_EQ(48, r.bottom - r.top) << "the overlay keeps its height";
+  RECT below = {r.left, r.bottom, r.right, r.bottom + 40}, both;
+  UnionRect(&both, &r, &below);
+  Shot s = Capture(both);
+  Ink ink = InkOf(s, r, RGB(0, 0, 0));
+  std::vector<Line> lines = LinesOf(ink, height);
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ(48, lines[2].bottom) << "the third line is cut by the bottom edge";
+  EXPECT_EQ(0, InkOf(s, below, RGB(0, 0, 0)).count) << "nothing below the edge";
+  EXPECT_EQ(0, ink.strangers);
+}
+
+TEST_F(Captions, CentredLinesAreCentredWithinTheOverlay) {
+  PlaceWb1(20, 60, "ab\r\n文本文本文本\r\nZanvo", 9);
+  ASSERT_FALSE(Checked(选择框3));
+  Click(选择框3);
+  RECT r = RectOf(wb1);
+  std::vector<Line> lines = LinesOf(InkOf(Capture(r), r, RGB(0, 0, 0)), LineHeight(wb1));
+  ASSERT_EQ(3u, lines.size());
+  for (const Line& l : lines) {
+    EXPECT_NEAR(224, l.left + l.right, 3) << "centred: as much room left as right";
+    EXPECT_GT(l.left, 20);
+  }
+  Click(选择框3);
+  lines = LinesOf(InkOf(Capture(r), r, RGB(0, 0, 0)), LineHeight(wb1));
+  ASSERT_EQ(3u, lines.size());
+  for (const Line& l : lines) EXPECT_LE(l.left, 2) << "back to the left";
+}
+
+// The platform's move loop runs on this thread once the press arrives; the helper thread
+// moves the mouse after the loop has started, as a hand would.
+struct Drag {
+  POINT pressed{}, released{};
+  bool looped = false;
+};
+
+// `loopExpected`: how long to wait for the loop, generous when it should come.
+Drag DragFrom(POINT from, POINT by, bool loopExpected) {
+  Drag d;
+  DWORD gui = GetCurrentThreadId();
+  MouseTo(from);
+  Settle();
+  Button(true);
+  Beside([&] {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < (loopExpected ? 15000u : 1000u); Sleep(10))
+      if (GetGUIThreadInfo(gui, &info) && (info.flags & GUI_INMOVESIZE)) {
+        d.looped = true;
+        break;
+      }
+    GetCursorPos(&d.pressed);
+    for (int step = 1; step <= 4; ++step) {
+      MouseTo({from.x + by.x * step / 4, from.y + by.y * step / 4});
+      Sleep(30);
+    }
+    GetCursorPos(&d.released);
+    Button(false);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000; Sleep(10))
+      if (GetGUIThreadInfo(gui, &info) && !(info.flags & GUI_INMOVESIZE)) break;
+  });
+  return d;
+}
+
+// A point on a letter of wb1, on the screen.
+POINT OnALetter() {
+  RECT r = RectOf(wb1);
+  Ink ink = InkOf(Capture(r), r, RGB(0, 0, 0));
+  for (int y = 0; y < static_cast<int>(ink.at.size()); ++y)
+    for (int x = 0; x < static_cast<int>(ink.at[y].size()); ++x)
+      if (ink.at[y][x]) return OnScreen({r.left + x, r.top + y});
+  ADD_FAILURE() << "no letter to press on";
+  return OnScreen({r.left, r.top});
+}
+
+TEST_F(Captions, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) {
+  struct Case { const char* what; bool fullWindows; POINT by; };
+  const Case cases[] = {
+      // The overlay stays on the canvas, whose every pixel is known.
+      {"outline drag", false, {8, 110}},
+      {"full-window drag, overlapping the old place", true, {-10, 8}},
+  };
+  BOOL full = FALSE;
+  SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, c.fullWindows, nullptr, 0);
+    PlaceWb1(24, 40, "拖动 Drag", 16);
+    RECT before = RectOf(wb1);
+    Ink was = InkOf(Capture(before), before, RGB(0, 0, 0));
+    SetForegroundWindow(H(主窗口));
+    Drag d = DragFrom(OnALetter(), c.by, true);
+    EXPECT_TRUE(d.looped) << "the press on the text started the move loop";
+    int dx = d.released.x - d.pressed.x, dy = d.released.y - d.pressed.y;
+    EXPECT_NE(0, dx);
+    EXPECT_EQ(before.left + dx, ReadInt(kMainWindow, wb1, Prop::Left));
+    EXPECT_EQ(before.top + dy, ReadInt(kMainWindow, wb1, Prop::Top));
+    RECT after = RectOf(wb1), both;
+    UnionRect(&both, &before, &after);
+    Shot s = Capture(both);
+    EXPECT_EQ(0, TracesOutside(s, both, after)) << "the old place shows the picture again";
+    Ink now = InkOf(s, after, RGB(0, 0, 0));
+    EXPECT_EQ(0, Differences(was, now));
+    EXPECT_EQ(0, now.strangers);
+  }
+  SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, full, nullptr, 0);
+}
+
+TEST_F(Captions, AHiddenOverlayDrawsNothingAndCannotBeDragged) {
+  PlaceWb1(24, 40, "拖动 Drag", 16);
+  POINT letter = OnALetter();
+  ASSERT_TRUE(Checked(选择框2));
+  Click(选择框2);
+  ASSERT_FALSE(IsWindowVisible(H(wb1)));
+  RECT r = RectOf(wb1);
+  EXPECT_EQ(0, TracesOutside(Capture(r), r, RECT{})) << "hidden at once: only the picture shows";
+
+  SetForegroundWindow(H(主窗口));
+  Drag d = DragFrom(letter, {50, 60}, false);
+  EXPECT_FALSE(d.looped);
+  EXPECT_EQ(24, ReadInt(kMainWindow, wb1, Prop::Left));
+  EXPECT_EQ(40, ReadInt(kMainWindow, wb1, Prop::Top));
+
+  Click(选择框2);
+  EXPECT_TRUE(IsWindowVisible(H(wb1)));
+  RECT shown = RectOf(wb1);
+  EXPECT_TRUE(EqualRect(&r, &shown)) << "shown again where it was";
+  EXPECT_GT(InkOf(Capture(r), r, RGB(0, 0, 0)).count, 50);
+}
+
+}  // namespace
