@@ -339,6 +339,24 @@ void Compare(IWICImagingFactory* factory, Row& row, int runs) {
   }
 }
 
+// With a large picture shown: changing the display mode places it anew; a repaint (a
+// caption dragged over the canvas causes many) is one blit of what was placed.
+void RepaintCosts(const ByteVec& jpeg) {
+  SetMode(2);
+  ShowInBox(Bytes(jpeg.data(), jpeg.size()));
+  HWND box = WindowHandle(kBenchWindow, 画框);
+  for (int mode : {0, 1, 2}) {
+    double place = Time(5, [&] { SetMode(mode); }, [&] { SetMode((mode + 1) % 3); });
+    double repaint = Time(20, [&] {
+      InvalidateRect(box, nullptr, FALSE);
+      UpdateWindow(box);
+      GdiFlush();
+    });
+    printf("12-megapixel picture, display mode %d: placing %.2f ms, repainting %.3f ms\n", mode, place, repaint);
+  }
+  ShowInBox(Bytes());
+}
+
 void PlayGifCpu() {
   Bytes gif = [] {
     ByteVec v = EncodeGif(250, 20, 10);
@@ -432,6 +450,7 @@ int wmain(int argc, wchar_t** argv) {
   printf("fastest of 7 runs; ours = WriteProperty of the picture into a 640x460 box, display mode 2\n");
   for (Row& row : rows) Compare(factory, row, 7);
   factory->Release();
+  RepaintCosts(rows[0].bytes);
   PlayGifCpu();
   MeasureMemoryInChild(rows[0].bytes);
   return 0;
