@@ -3,7 +3,13 @@
 //
 // The format is recognised from the first 8 bytes only. Any input gives either a
 // picture or no picture (an empty result); nothing here crashes, throws or allocates
-// beyond the limits below.
+// beyond the limits below. Rules shared by the formats:
+// - A file cut off before its last pixel gives no picture; a GIF keeps the frames that
+//   were complete before the cut. What follows the pixels (IEND, EOI, trailer) may be
+//   missing. Damaged JPEG data that libjpeg can get past is shown as libjpeg decodes it.
+// - Palette indices beyond the colour table draw black.
+// - ICO/CUR: the first image 32 pixels wide with more than 15 colours, else the last
+//   one; a directory colour count of 0 means 256 or more, so it counts as more than 15.
 #pragma once
 #include <cstddef>
 #include <cstdint>
