@@ -1,0 +1,459 @@
+// The three picture sources in the running main window: the open dialog and the
+// network-picture window answered from a second thread as a user would answer them,
+// files dropped through real OLE drags, and pictures from the test HTTP server.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+#include <dlgs.h>
+#include <ole2.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor_windows.h"
+#include "gbk.h"
+#include "ole_drag.h"
+#include "program.h"
+#include "test_http_server.h"
+#include "text.h"
+
+using namespace zanvo;
+using namespace zanvo::editor;
+
+namespace {
+
+const DWORD kWaitMs = 30000;
+
+// A 16 x 16 red PNG.
+const unsigned char kPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68, 0x36, 0x00, 0x00, 0x00,
+    0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0xc0, 0x40, 0x12, 0x62, 0x18, 0xd5, 0x30, 0xaa,
+    0x61, 0xf8, 0x6a, 0x00, 0x00, 0x90, 0xf9, 0xff, 0x01, 0xf2, 0xee, 0xe8, 0x57, 0x00, 0x00, 0x00, 0x00, 0x49,
+    0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const char kNotAPicture[] = "这不是图片\r\n";
+
+Bytes Png() { return Bytes(kPng, sizeof kPng); }
+
+// ---- The main window, seen from the GUI thread ----
+
+HWND H(int unit) { return WindowHandle(kMainWindow, unit); }
+
+int Width() {
+  RECT r;
+  GetWindowRect(H(主窗口), &r);
+  return r.right - r.left;
+}
+
+Text Caption() {
+  wchar_t b[2048] = {};
+  GetWindowTextW(H(主窗口), b, 2048);
+  return FromWide(b);
+}
+
+Bytes Canvas() { return ReadBytes(kMainWindow, 图片框1, Prop::Picture); }
+
+// What the canvas shows at (8, 8): the red picture sits at its top-left corner (display
+// mode 0), anything else leaves the background there.
+bool CanvasShowsRed() {
+  RedrawWindow(H(图片框1), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  HDC dc = GetDC(H(图片框1));
+  COLORREF c = GetPixel(dc, 8, 8);
+  ReleaseDC(H(图片框1), dc);
+  return GetRValue(c) > 0xE0 && GetGValue(c) < 0x20 && GetBValue(c) < 0x20;
+}
+
+// The items under 文件 › 加入图片: 0 本地图片, 1 网络图片.
+UINT AddPictureItem(int index) {
+  HMENU add = GetSubMenu(GetSubMenu(GetMenu(H(主窗口)), 0), 0);
+  return GetMenuItemID(add, index);
+}
+
+// ---- The GUI thread's windows, seen from the second thread ----
+
+bool WaitUntil(const std::function<bool()>& done) {
+  for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return done();
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t b[64] = {};
+  GetClassNameW(h, b, 64);
+  return b;
+}
+
+// Window texts travel by message; the GUI thread answers them from the loop it runs.
+std::wstring TextOf(HWND h) {
+  wchar_t b[2048] = {};
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(h, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(b), SMTO_NORMAL, kWaitMs, &r);
+  return b;
+}
+
+void Type(HWND h, const std::wstring& text) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, kWaitMs, &r);
+}
+
+struct Search {
+  std::wstring cls, title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK Match(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  if (!IsWindowVisible(h) || ClassOf(h) != s->cls || TextOf(h) != s->title) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
+// A visible top-level window of the thread with this class and title, waited for.
+HWND WaitForWindow(DWORD thread, const std::wstring& cls, const std::wstring& title) {
+  Search s{cls, title};
+  WaitUntil([&] {
+    EnumThreadWindows(thread, Match, reinterpret_cast<LPARAM>(&s));
+    return s.found != nullptr;
+  });
+  return s.found;
+}
+
+BOOL CALLBACK CloseOne(HWND h, LPARAM main) {
+  if (h != reinterpret_cast<HWND>(main) && IsWindowVisible(h)) PostMessageW(h, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+BOOL CALLBACK CollectStatic(HWND h, LPARAM lp) {
+  if (ClassOf(h) == L"Static" && !TextOf(h).empty()) reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(TextOf(h));
+  return TRUE;
+}
+
+// Runs `script` on a second thread while this (the GUI) thread runs the handler of a menu
+// item, and returns what the script found wrong. A script that gives up, or a handler
+// that does not return after it, gets every window of the GUI thread but the main
+// window closed, so a fault fails the test instead of hanging it.
+struct ScriptRun {
+  std::function<std::string()> script;
+  DWORD gui = 0;
+  HWND main = nullptr;
+  std::string error;
+  volatile LONG handlerDone = 0;
+};
+
+DWORD WINAPI RunScript(void* p) {
+  auto* run = static_cast<ScriptRun*>(p);
+  run->error = run->script();
+  bool returned = WaitUntil([&] { return run->handlerDone != 0; });
+  if (!returned && run->error.empty()) run->error = "the handler did not return after the script";
+  for (int i = 0; i < 100 && !run->handlerDone; ++i) {
+    EnumThreadWindows(run->gui, CloseOne, reinterpret_cast<LPARAM>(run->main));
+    Sleep(300);
+  }
+  return 0;
+}
+
+std::string DuringMenuItem(UINT item, std::function<std::string()> script) {
+  ScriptRun run;
+  run.script = std::move(script);
+  run.gui = GetCurrentThreadId();
+  run.main = H(主窗口);
+  HANDLE thread = CreateThread(nullptr, 0, RunScript, &run, 0, nullptr);
+  if (!thread) return "no script thread";
+  SendMessageW(H(主窗口), WM_COMMAND, item, 0);
+  InterlockedExchange(&run.handlerDone, 1);
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) ProcessEvents();
+  CloseHandle(thread);
+  return run.error;
+}
+
+// ---- Answering the open dialog ----
+
+struct DialogSeen {
+  std::wstring fileNameBox;
+  bool readOnlyShown = true;
+};
+
+enum class Answer { TypeAndOpen, Open, Cancel, Close };
+
+HWND FileNameBox(HWND dialog) {
+  if (HWND combo = GetDlgItem(dialog, cmb13)) {
+    if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr)) return edit;
+    if (HWND inner = FindWindowExW(combo, nullptr, L"ComboBox", nullptr))
+      if (HWND edit = FindWindowExW(inner, nullptr, L"Edit", nullptr)) return edit;
+    return combo;
+  }
+  return GetDlgItem(dialog, edt1);
+}
+
+std::string AnswerOpenDialog(DWORD gui, Answer answer, const std::wstring& path, DialogSeen* seen) {
+  HWND dialog = WaitForWindow(gui, L"#32770", L"打开-选择一个图片");
+  if (!dialog) return "no open dialog titled 打开-选择一个图片";
+  HWND box = FileNameBox(dialog);
+  if (!box) return "the dialog has no file-name box";
+  seen->fileNameBox = TextOf(box);
+  HWND readOnly = GetDlgItem(dialog, chx1);
+  seen->readOnlyShown = readOnly && IsWindowVisible(readOnly);
+  switch (answer) {
+    case Answer::TypeAndOpen:
+      Type(box, path);
+      [[fallthrough]];
+    case Answer::Open:
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+      break;
+    case Answer::Cancel:
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      break;
+    case Answer::Close:
+      PostMessageW(dialog, WM_CLOSE, 0, 0);
+      break;
+  }
+  if (!WaitUntil([&] { return !IsWindow(dialog); })) return "the open dialog stayed open";
+  return std::string();
+}
+
+// ---- Answering the network-picture window ----
+
+struct NetworkSeen {
+  std::wstring addressAtStart = L"(not seen)";
+  RECT rect{};
+  bool mainDisabled = false;
+  std::wstring messageTitle;
+  std::vector<std::wstring> messageTexts;
+  bool stayedAfterMessage = false;
+};
+
+// Types each address in turn and presses "加入"; an empty one must bring up the message,
+// which is answered with OK. An empty list leaves with Esc instead.
+std::string AnswerNetworkWindow(DWORD gui, HWND main, const std::vector<std::wstring>& addresses, NetworkSeen* seen) {
+  HWND window = WaitForWindow(gui, L"WTWindow", L"载入网络图片");
+  if (!window) return "no window titled 载入网络图片";
+  HWND box = FindWindowExW(window, nullptr, L"Edit", nullptr);
+  HWND add = FindWindowExW(window, nullptr, L"Button", L"加入");
+  if (!box || !add) return "the window lacks its edit box or its 加入 button";
+  seen->addressAtStart = TextOf(box);
+  GetWindowRect(window, &seen->rect);
+  seen->mainDisabled = WaitUntil([&] { return !IsWindowEnabled(main); });
+  if (addresses.empty()) {
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+  }
+  for (const std::wstring& address : addresses) {
+    Type(box, address);
+    PostMessageW(add, BM_CLICK, 0, 0);
+    if (!address.empty()) break;
+    HWND message = WaitForWindow(gui, L"#32770", L"信息：");
+    if (!message) return "no message box for the empty address";
+    seen->messageTitle = TextOf(message);
+    EnumChildWindows(message, CollectStatic, reinterpret_cast<LPARAM>(&seen->messageTexts));
+    PostMessageW(message, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(message, IDOK)));
+    if (!WaitUntil([&] { return !IsWindow(message); })) return "the message box stayed open";
+    Sleep(200);  // gives a wrongly closing window the time to go
+    seen->stayedAfterMessage = IsWindow(window) && IsWindowVisible(window);
+  }
+  if (!WaitUntil([&] { return !IsWindow(window); })) return "the network-picture window stayed open";
+  return std::string();
+}
+
+// ---- Files for the sources ----
+
+bool WriteBytes(const std::wstring& path, const void* data, DWORD size) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(f, data, size, &written, nullptr) && written == size;
+  CloseHandle(f);
+  return ok;
+}
+
+class Sources : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root_ = std::wstring(temp) + L"zanvo_sources_" + std::to_wstring(GetCurrentProcessId());
+    folder_ = root_ + L"\\图片 甲";
+    CreateDirectoryW(root_.c_str(), nullptr);
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    CreateDirectoryW(Sub(L"文件夹").c_str(), nullptr);
+    filesReady_ = WriteBytes(Sub(L"picture.jpg"), kPng, sizeof kPng) &&
+                  WriteBytes(Sub(L"文本.png"), kNotAPicture, sizeof kNotAPicture - 1) &&
+                  WriteBytes(root_ + L"\\served.jpg", kPng, sizeof kPng);
+
+    InitRuntime(GetModuleHandleW(nullptr));
+    static const WindowDef* const defs[] = {&kMainWindowDef, &kNetworkWindowDef};
+    RegisterWindows(defs, 2);
+    loaded_ = LoadWindow(kMainWindow);
+  }
+  static void TearDownTestSuite() {
+    if (IsWindowLoaded(kMainWindow)) UnloadWindow(kMainWindow, true);
+    // The open dialog may have made the picture folder the current folder.
+    SetCurrentDirectoryW(root_.c_str());
+    for (const wchar_t* name : {L"picture.jpg", L"文本.png"}) DeleteFileW(Sub(name).c_str());
+    DeleteFileW((root_ + L"\\served.jpg").c_str());
+    RemoveDirectoryW(Sub(L"文件夹").c_str());
+    RemoveDirectoryW(folder_.c_str());
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    SetCurrentDirectoryW(temp);
+    RemoveDirectoryW(root_.c_str());
+  }
+  void SetUp() override {
+    ASSERT_TRUE(filesReady_);
+    ASSERT_TRUE(loaded_);
+    SetForegroundWindow(H(主窗口));
+    ProcessEvents();
+  }
+
+  static std::wstring Sub(const std::wstring& name) { return folder_ + L"\\" + name; }
+
+  static inline std::wstring root_, folder_;
+  static inline bool filesReady_ = false, loaded_ = false;
+};
+
+TEST_F(Sources, OpenDialogDrivenLikeAUser) {
+  const DWORD gui = GetCurrentThreadId();
+  const UINT local = AddPictureItem(0);
+  DialogSeen seen;
+
+  // Cancelled before any choice: nothing changes.
+  ASSERT_EQ("", DuringMenuItem(local, [&] { return AnswerOpenDialog(gui, Answer::Cancel, L"", &seen); }));
+  EXPECT_EQ(L"", seen.fileNameBox);
+  EXPECT_FALSE(seen.readOnlyShown) << "the read-only check box is hidden";
+  EXPECT_EQ(Text("Zanvo"), Caption());
+  EXPECT_EQ(270, Width());
+  EXPECT_TRUE(Canvas().empty());
+  EXPECT_TRUE(ChosenPicturePath().empty());
+
+  // A .jpg holding a PNG: its bytes reach the canvas unchanged.
+  const Text picture = FromWide(Sub(L"picture.jpg"));
+  ASSERT_EQ("", DuringMenuItem(local, [&] {
+    return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"picture.jpg"), &seen);
+  }));
+  EXPECT_EQ(JoinText("本地图片：", picture), Caption());
+  EXPECT_EQ(705, Width());
+  EXPECT_EQ(Png(), Canvas());
+  EXPECT_TRUE(CanvasShowsRed()) << "shown as PNG";
+  EXPECT_EQ(ToBytes(picture), ChosenPicturePath());
+  EXPECT_EQ(picture, ReadText(kMainWindow, 通用对话框1, Prop::FileName));
+
+  // The second opening starts with the previous choice; a text file named .png.
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
+  const Text text = FromWide(Sub(L"文本.png"));
+  ASSERT_EQ("", DuringMenuItem(local, [&] {
+    return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"文本.png"), &seen);
+  }));
+  EXPECT_TRUE(seen.fileNameBox == L"picture.jpg" || seen.fileNameBox == Sub(L"picture.jpg")) << seen.fileNameBox;
+  EXPECT_EQ(JoinText("本地图片：", text), Caption());
+  EXPECT_EQ(705, Width());
+  EXPECT_EQ(Bytes(kNotAPicture, sizeof kNotAPicture - 1), Canvas());
+  EXPECT_FALSE(CanvasShowsRed()) << "no picture";
+  EXPECT_EQ(ToBytes(text), ChosenPicturePath());
+
+  // Opened without typing: the dialog was in the previous folder with the previous name.
+  ASSERT_EQ("", DuringMenuItem(local, [&] { return AnswerOpenDialog(gui, Answer::Open, L"", &seen); }));
+  EXPECT_TRUE(seen.fileNameBox == L"文本.png" || seen.fileNameBox == Sub(L"文本.png")) << seen.fileNameBox;
+  EXPECT_EQ(text, ReadText(kMainWindow, 通用对话框1, Prop::FileName));
+  EXPECT_EQ(JoinText("本地图片：", text), Caption());
+
+  // Cancelled or closed after a choice: still nothing changes.
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Png());
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 300);
+  for (Answer answer : {Answer::Cancel, Answer::Close}) {
+    ASSERT_EQ("", DuringMenuItem(local, [&] { return AnswerOpenDialog(gui, answer, L"", &seen); }));
+    EXPECT_EQ(JoinText("本地图片：", text), Caption());
+    EXPECT_EQ(300, Width());
+    EXPECT_EQ(Png(), Canvas());
+    EXPECT_EQ(ToBytes(text), ChosenPicturePath());
+    EXPECT_EQ(text, ReadText(kMainWindow, 通用对话框1, Prop::FileName));
+  }
+}
+
+TEST_F(Sources, FilesDroppedAnywhereOnTheWindow) {
+  const Bytes text(kNotAPicture, sizeof kNotAPicture - 1), cleared;
+  struct Case {
+    int unit;  // where the drop lands
+    std::vector<std::wstring> paths;
+    std::wstring caption;  // what follows "本地图片："
+    Bytes canvas;
+  } cases[] = {
+      {图片框1, {Sub(L"picture.jpg")}, Sub(L"picture.jpg"), Png()},
+      {状态条1, {Sub(L"picture.jpg"), Sub(L"文本.png")}, Sub(L"picture.jpg") + L"\r\n" + Sub(L"文本.png") + L"\r\n",
+       cleared},
+      {主窗口, {Sub(L"文件夹")}, Sub(L"文件夹"), cleared},
+      {图片框1, {Sub(L"文本.png")}, Sub(L"文本.png"), text},
+  };
+  const Bytes chosen = ToBytes("D:\\before.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FromWide(c.caption).str());
+    WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
+    WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes("old", 3));
+    ChosenPicturePath() = chosen;
+    ole_drag::DataObject data;
+    data.AddFiles(c.paths);
+    ole_drag::DragResult r = ole_drag::DragOnto(H(c.unit), &data);
+    EXPECT_EQ(DROPEFFECT_NONE, r.effect) << "the source is told nothing was done";
+    EXPECT_EQ(JoinText("本地图片：", FromWide(c.caption)), Caption());
+    EXPECT_EQ(690, Width());
+    EXPECT_EQ(c.canvas, Canvas());
+    EXPECT_EQ(c.canvas == Png(), CanvasShowsRed());
+    EXPECT_EQ(chosen, ChosenPicturePath()) << "a drop leaves the dialog's path alone";
+  }
+  ChosenPicturePath() = Bytes();
+}
+
+TEST_F(Sources, NetworkPictureWindow) {
+  test_http::Server server;
+  ASSERT_EQ("", server.Start(root_));
+  const DWORD gui = GetCurrentThreadId();
+  const UINT network = AddPictureItem(1);
+  const HWND main = H(主窗口);
+
+  // Empty: the message, and the window stays; three spaces: fetched, failed, closed.
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Png());
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
+  NetworkSeen seen;
+  ASSERT_EQ("", DuringMenuItem(network, [&] { return AnswerNetworkWindow(gui, main, {L"", L"   "}, &seen); }));
+  EXPECT_EQ(L"", seen.addressAtStart);
+  EXPECT_EQ(359, seen.rect.right - seen.rect.left);
+  EXPECT_EQ(141, seen.rect.bottom - seen.rect.top);
+  EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - 359) / 2, seen.rect.left) << "centred";
+  EXPECT_TRUE(seen.mainDisabled) << "modal";
+  EXPECT_EQ(L"信息：", seen.messageTitle);
+  EXPECT_EQ(std::vector<std::wstring>{L"不能为空！"}, seen.messageTexts);
+  EXPECT_TRUE(seen.stayedAfterMessage);
+  EXPECT_FALSE(IsWindowLoaded(kNetworkWindow));
+  EXPECT_TRUE(Canvas().empty()) << "the failed fetch cleared the canvas";
+  EXPECT_EQ(Text("网络图片：   "), Caption());
+  EXPECT_EQ(705, Width());
+  EXPECT_TRUE(IsWindowEnabled(main));
+
+  // The server's picture; the window is made anew, so its box is empty again.
+  const std::string url = server.Url("/file/served.jpg");
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
+  NetworkSeen second;
+  ASSERT_EQ("", DuringMenuItem(network, [&] {
+    return AnswerNetworkWindow(gui, main, {test_http::Widen(url)}, &second);
+  }));
+  EXPECT_EQ(L"", second.addressAtStart);
+  EXPECT_EQ(Png(), Canvas());
+  EXPECT_TRUE(CanvasShowsRed());
+  EXPECT_EQ(JoinText("网络图片：", Text(url)), Caption());
+  EXPECT_EQ(705, Width());
+
+  // Esc closes it without touching the main window.
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 300);
+  NetworkSeen third;
+  ASSERT_EQ("", DuringMenuItem(network, [&] { return AnswerNetworkWindow(gui, main, {}, &third); }));
+  EXPECT_EQ(Png(), Canvas());
+  EXPECT_EQ(JoinText("网络图片：", Text(url)), Caption());
+  EXPECT_EQ(300, Width());
+  EXPECT_TRUE(IsWindowEnabled(main));
+
+  server.Stop();
+}
+
+}  // namespace
