@@ -10,7 +10,7 @@ need_pkgs=(
   libz-mingw-w64-dev dpkg-dev autoconf automake libtool nasm
   wine wine32:i386 xvfb xdotool x11-utils imagemagick
   fonts-wine fonts-wqy-microhei locales
-  python3-pyftpdlib
+  python3-pyftpdlib qemu-user
 )
 
 missing=()
