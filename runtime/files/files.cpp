@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <new>
 
-#include "wide.h"
+#include "gbk.h"
 
 namespace zanvo {
 
-using files_detail::Wide;
 
 namespace {
 
@@ -64,7 +63,7 @@ bool WriteAll(HANDLE file, const Bytes& block) {
 Bytes ReadWholeFile(const Text& path) {
   if (path.empty()) return Bytes();
   // Other readers may share the file; writers are kept out while it is read.
-  FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  FileHandle file(CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return Bytes();
   LARGE_INTEGER length;
@@ -82,7 +81,7 @@ Bytes ReadWholeFile(const Text& path) {
 
 bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t count) {
   if (path.empty()) return false;
-  FileHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  FileHandle file(CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   for (size_t i = 0; i < count; ++i) {
@@ -93,18 +92,18 @@ bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t c
 
 bool RenameFile(const Text& oldPath, const Text& newPath) {
   if (oldPath.empty() || newPath.empty()) return false;
-  return MoveFileExW(Wide(oldPath).c_str(), Wide(newPath).c_str(), MOVEFILE_COPY_ALLOWED) != 0;
+  return MoveFileExW(ToWide(oldPath).c_str(), ToWide(newPath).c_str(), MOVEFILE_COPY_ALLOWED) != 0;
 }
 
 bool RemoveFile(const Text& path) {
   if (path.empty()) return false;
-  return DeleteFileW(Wide(path).c_str()) != 0;
+  return DeleteFileW(ToWide(path).c_str()) != 0;
 }
 
 int32_t FileSize(const Text& path) {
   if (path.empty()) return -1;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(Wide(path).c_str(), &found);
+  HANDLE search = FindFirstFileW(ToWide(path).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return -1;
   FindClose(search);
   return static_cast<int32_t>(found.nFileSizeLow);

@@ -7,11 +7,10 @@
 #include <string>
 
 #include "files.h"
-#include "wide.h"
+#include "gbk.h"
 
 namespace zanvo {
 
-using files_detail::Wide;
 
 namespace {
 
@@ -67,9 +66,9 @@ DWORD WINAPI RunThread(void* start) {
 
 void ShellRun(int operation, const Text& file, const Text& parameters, const Text& folder,
               int show) {
-  std::wstring target = Wide(file);
-  std::wstring params = Wide(parameters);
-  std::wstring directory = Wide(folder);
+  std::wstring target = ToWide(file);
+  std::wstring params = ToWide(parameters);
+  std::wstring directory = ToWide(folder);
   ShellExecuteW(nullptr, ShellVerb(operation), target.c_str(),
                 params.empty() ? nullptr : params.c_str(),
                 directory.empty() ? nullptr : directory.c_str(), ShowCommand(show));
@@ -77,7 +76,7 @@ void ShellRun(int operation, const Text& file, const Text& parameters, const Tex
 
 bool KillProcessByName(const Text& name) {
   if (name.empty()) return false;
-  std::wstring wide = Wide(name);
+  std::wstring wide = ToWide(name);
   DWORD target = 0;
   if (HWND window = FindWindowW(nullptr, wide.c_str())) GetWindowThreadProcessId(window, &target);
   if (!target) target = FirstProcessNamed(wide);

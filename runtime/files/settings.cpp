@@ -5,13 +5,10 @@
 #include <string>
 
 #include "files.h"
-#include "wide.h"
+#include "gbk.h"
 
 namespace zanvo {
 
-using files_detail::Gbk;
-using files_detail::SkipLeadingBlanks;
-using files_detail::Wide;
 
 namespace {
 
@@ -19,6 +16,13 @@ namespace {
 const DWORD kIniBuffer = 10240;
 
 // `gbk` cut to at most `limit` bytes without splitting a double-byte character.
+// `text` without its leading bytes up to 0x20.
+Text SkipLeadingBlanks(const Text& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] <= 0x20) ++i;
+  return Text(text.str().substr(i));
+}
+
 Text CutGbk(const Text& gbk, size_t limit) {
   if (gbk.size() <= limit) return gbk;
   size_t end = 0;
@@ -34,7 +38,7 @@ Text WithTrailingBackslash(const wchar_t* path) {
   std::wstring folder(path);
   if (folder.empty()) return Text();
   if (folder.back() != L'\\') folder += L'\\';
-  return Gbk(folder);
+  return FromWide(folder);
 }
 
 }  // namespace
@@ -51,7 +55,7 @@ Text RunDirectory() {
     path.resize(path.size() * 2);  // cut short: the path is longer than the buffer
   }
   size_t slash = path.rfind(L'\\');
-  return Gbk(path.substr(0, slash == std::wstring::npos ? 0 : slash));
+  return FromWide(path.substr(0, slash == std::wstring::npos ? 0 : slash));
 }
 
 Text ReadIniValue(const Text& path, const Text& section, const Text& key, const Text& defaultValue) {
@@ -60,10 +64,10 @@ Text ReadIniValue(const Text& path, const Text& section, const Text& key, const 
   Text entry = SkipLeadingBlanks(key);
   if (file.empty() || name.empty() || entry.empty()) return Text();
   std::wstring value(kIniBuffer, L'\0');
-  DWORD n = GetPrivateProfileStringW(Wide(name).c_str(), Wide(entry).c_str(),
-                                     Wide(defaultValue).c_str(), value.data(), kIniBuffer,
-                                     Wide(file).c_str());
-  return CutGbk(Gbk(value.data(), n), kIniBuffer - 1);
+  DWORD n = GetPrivateProfileStringW(ToWide(name).c_str(), ToWide(entry).c_str(),
+                                     ToWide(defaultValue).c_str(), value.data(), kIniBuffer,
+                                     ToWide(file).c_str());
+  return CutGbk(FromWide(value.data(), static_cast<int>(n)), kIniBuffer - 1);
 }
 
 Text SpecialFolder(int kind) {
