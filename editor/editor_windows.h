@@ -68,4 +68,11 @@ Reply ApplyDisplayMode(const Event&);
 Reply ApplyCanvasSize(const Event&);
 Reply RefreshSignature(const Event&);
 
+// The about window "关于软件", its units in definition order, and the "联系我" handler.
+namespace about {
+enum Unit : int { 窗口 = 0, 标签6, 图片框3, 标签5, 图片框2, 标签4, 标签3, 标签2, 标签1, 图片框1, kUnitCount };
+}
+extern const WindowDef kAboutWindowDef;
+Reply ToggleContact(const Event&);
+
 }  // namespace zanvo::editor

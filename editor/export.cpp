@@ -1,9 +1,87 @@
 // Picture export: the canvas as the screen shows it, to the desktop or the clipboard.
+// Neither button reports success unless the picture really arrived.
+#include <windows.h>
+
+#include "capture.h"
 #include "editor_windows.h"
+#include "externals.h"
+#include "files.h"
+#include "gbk.h"
+#include "text.h"
 
 namespace zanvo::editor {
+namespace {
 
-Reply SaveCanvas(const Event&) { return Reply::None; }
-Reply CopyCanvas(const Event&) { return Reply::None; }
+enum class Written { Done, Exists, Failed };
+
+// Creates the file only if it does not exist yet, so no earlier picture is ever
+// truncated; a write that does not complete leaves no file behind.
+Written WriteNewFile(const Text& path, const Bytes& content) {
+  std::wstring wide = ToWide(path);
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Written::Exists : Written::Failed;
+  }
+  DWORD put = 0;
+  bool complete = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &put, nullptr) &&
+                  put == content.size();
+  complete = CloseHandle(file) && complete;
+  if (!complete) DeleteFileW(wide.c_str());
+  return complete ? Written::Done : Written::Failed;
+}
+
+// Two runs saving in the same second draw the same number: then the next number is
+// drawn, a bounded number of times.
+constexpr int kNameAttempts = 100;
+
+bool SaveAsNewFile(const Text& folder, Text number, const Text& stamp, const Bytes& picture) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (attempt > 0) number = ToText(RandomNumber(0, 99999));
+    switch (WriteNewFile(JoinText(folder, "\\Zanvo", number, stamp, ".jpg"), picture)) {
+      case Written::Done: return true;
+      case Written::Failed: return false;
+      case Written::Exists: break;
+    }
+  }
+  return false;
+}
+
+void ShowForThreeSeconds(const Text& text) {
+  StatusSetText(kMainWindow, 状态条1, 0, text);
+  DelayWithEvents(3000);
+  StatusSetText(kMainWindow, 状态条1, 0, Text());
+}
+
+}  // namespace
+
+Reply SaveCanvas(const Event&) {
+  Text folder = SpecialFolder(3);
+  Text number = ToText(RandomNumber(0, 99999));
+  Text stamp = ToText(CurrentTime());
+  Bytes picture = CaptureWindow(WindowHandle(kMainWindow, 图片框1));
+  // Without a desktop folder the path would point into the root of the current drive.
+  bool saved = !folder.empty() && !picture.empty() && SaveAsNewFile(folder, number, stamp, picture);
+  ShowForThreeSeconds(saved ? "已保存至桌面" : "保存失败");
+  return Reply::None;
+}
+
+Reply CopyCanvas(const Event&) {
+  HBITMAP bitmap = BitmapFromCapture(CaptureWindow(WindowHandle(kMainWindow, 图片框1)));
+  uint32_t owner = CallExternal(kGetFocus);
+  // Another program may hold the clipboard open: then it keeps its content.
+  bool taken = false;
+  if (CallExternal(kOpenClipboard, owner)) {
+    CallExternal(kEmptyClipboard);
+    // No bitmap: nothing is offered, rather than a format nobody would render.
+    taken = bitmap && CallExternal(kSetClipboardData, CF_BITMAP, HandleValue(bitmap)) != 0;
+    CallExternal(kCloseClipboard);
+  }
+  // A bitmap the clipboard took is the clipboard's now.
+  if (!taken && bitmap) DeleteObject(bitmap);
+  ShowForThreeSeconds(taken ? "已复制到粘贴板" : "复制失败");
+  return Reply::None;
+}
 
 }  // namespace zanvo::editor

@@ -1,12 +1,31 @@
-// The about window and the menu items that hand work to something outside the editor.
+// The menu items that hand work to something outside the editor.
 #include "editor_windows.h"
+#include "externals.h"
+#include "files.h"
+#include "text.h"
 
 namespace zanvo::editor {
 
-Reply OpenPresets(const Event&) { return Reply::None; }
-Reply StartUpdater(const Event&) { return Reply::None; }
-Reply SendFeedback(const Event&) { return Reply::None; }
-Reply MakeGif(const Event&) { return Reply::None; }
-Reply ShowAbout(const Event&) { return Reply::None; }
+// From the program folder, not the current folder, which the open dialog may change.
+Reply OpenPresets(const Event&) {
+  ShellRun(4, JoinText(RunDirectory(), "\\images\\"));
+  return Reply::None;
+}
+
+// The updater runs on its own; the editor does not wait for it.
+Reply StartUpdater(const Event&) {
+  ShellRun(4, JoinText(RunDirectory(), "\\update.exe"));
+  return Reply::None;
+}
+
+Reply SendFeedback(const Event&) {
+  CallExternal(kFeedback);
+  return Reply::None;
+}
+
+Reply MakeGif(const Event&) {
+  CallExternal(kMakeGifAnimation);
+  return Reply::None;
+}
 
 }  // namespace zanvo::editor

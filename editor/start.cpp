@@ -4,6 +4,7 @@
 #include "program.h"
 #include "text.h"
 #include "editor_windows.h"
+#include "externals.h"
 
 namespace zanvo::editor {
 namespace {
@@ -34,6 +35,7 @@ Reply MainWindowCreated(const Event&) {
   WriteProperty(kMainWindow, wb2, Prop::Visible, false);
   WriteProperty(kMainWindow, wb3, Prop::Visible, false);
   for (int box : {组合框2, 组合框3, 组合框4}) WriteProperty(kMainWindow, box, Prop::Selection, 1);
+  CallExternal(kCheckForUpdates);
   return Reply::None;
 }
 

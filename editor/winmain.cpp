@@ -18,6 +18,7 @@ void InitialiseEditor() { zanvo::RegisterRuntimeRelease(zanvo::CloseInternet); }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace zanvo;
-  static const WindowDef* const defs[] = {&editor::kMainWindowDef, &editor::kNetworkWindowDef};
-  return RunProgram(instance, defs, 2, editor::kMainWindow, InitialiseEditor, editor::ReleaseChosenPath);
+  static const WindowDef* const defs[] = {&editor::kMainWindowDef, &editor::kNetworkWindowDef,
+                                           &editor::kAboutWindowDef};
+  return RunProgram(instance, defs, 3, editor::kMainWindow, InitialiseEditor, editor::ReleaseChosenPath);
 }

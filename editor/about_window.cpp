@@ -1,0 +1,69 @@
+// The about window "关于软件": the program's mark, name and version, and a contact
+// section below the visible area that "联系我" folds out.
+#include "about_pictures.h"
+#include "editor_windows.h"
+
+namespace zanvo::editor {
+namespace {
+
+constexpr int kCollapsedHeight = 215;
+constexpr int kExpandedHeight = 392;
+
+constexpr FontSpec kLinkFont{"", -12, FW_NORMAL, false, true};
+constexpr FontSpec kNameFont{"黑体", -24, FW_BOLD};
+
+constexpr Settings kWindow{.border = 2, .controlBox = true, .minimiseBox = false, .maximiseBox = false,
+                           .position = 1, .movable = true, .escCloses = true, .showInTaskbar = true};
+constexpr Settings kPlain{};
+constexpr Settings kLink{.textColour = Colour{0xE03058}, .font = &kLinkFont};
+constexpr Settings kMaker{.hAlign = 1, .wordWrap = true};
+constexpr Settings kName{.textColour = Colour{0x0080FF}, .font = &kNameFont};
+
+template <size_t N>
+constexpr Settings Picture(const unsigned char (&bytes)[N], int displayMode) {
+  return Settings{.pictureBorder = 0, .displayMode = displayMode, .animate = true, .picture = bytes,
+                  .pictureSize = N};
+}
+
+constexpr int kStretched = 1;
+constexpr int kCentredFit = 2;
+
+using K = Kind;
+
+const UnitDef kUnits[] = {
+    // kind, name, parent, left, top, width, height, text, flags, settings, events
+    {K::Window, "", "", 50, 50, 361, kCollapsedHeight, "关于软件", kShown, kWindow},
+    {K::Label, "标签6", "", 197, 336, 80, 24, "捐助 ￥2.00", kShown, kPlain},
+    {K::PictureBox, "图片框3", "", 195, 192, 140, 140, "", kShown, Picture(pictures::kDonate, kStretched)},
+    {K::Label, "标签5", "", 26, 336, 80, 24, "Zanvo工作室", kShown, kPlain},
+    {K::PictureBox, "图片框2", "", 24, 192, 140, 140, "", kShown, Picture(pictures::kContact, kCentredFit)},
+    {K::Label, "标签4", "", 301, 152, 48, 24, "联系我", kShown, kLink, {{EventId::LeftButtonUp, ToggleContact}}},
+    {K::Label, "标签3", "", 107, 132, 140, 72, "Zanvo工作室 出品\r\nCopyright (C) 2016 Zanvo", kShown, kMaker},
+    {K::Label, "标签2", "", 131, 52, 162, 24, "版本：V1.3.79 Build(160709)", kShown, kPlain},
+    {K::Label, "标签1", "", 128, 24, 120, 24, "Zanvo", kShown, kName},
+    {K::PictureBox, "图片框1", "", 23, 16, 80, 80, "", kShown, Picture(pictures::kMark, kCentredFit)},
+};
+
+static_assert(sizeof kUnits / sizeof kUnits[0] == about::kUnitCount, "one row per unit");
+
+}  // namespace
+
+const WindowDef kAboutWindowDef{kAboutWindow, kUnits, about::kUnitCount};
+
+// The height is a common property, which outlives a closed window: the window is set
+// back to collapsed so that every opening starts collapsed, as a new window would.
+Reply ShowAbout(const Event&) {
+  WriteProperty(kAboutWindow, about::窗口, Prop::Height, kCollapsedHeight);
+  LoadWindow(kAboutWindow, nullptr, true);
+  return Reply::None;
+}
+
+// The window keeps its top-left corner, so the contact section unfolds at the bottom.
+Reply ToggleContact(const Event&) {
+  bool collapsed = ReadInt(kAboutWindow, about::窗口, Prop::Height) == kCollapsedHeight;
+  WriteProperty(kAboutWindow, about::窗口, Prop::Height, collapsed ? kExpandedHeight : kCollapsedHeight);
+  WriteProperty(kAboutWindow, about::标签4, Prop::Caption, Text(collapsed ? "收起" : "联系我"));
+  return Reply::None;
+}
+
+}  // namespace zanvo::editor

@@ -1,0 +1,550 @@
+// "保存" and "截图" through the running main window: the files on the redirected desktop,
+// their bytes against the screen, their names, failures, and the clipboard as another
+// process reads it. The last suite runs zanvo.exe itself for the names of a fresh run.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "clock.h"
+#include "editor_process.h"
+#include "editor_windows.h"
+#include "files.h"
+#include "gbk.h"
+#include "program.h"
+#include "text.h"
+
+using namespace zanvo;
+using namespace zanvo::editor;
+using editor_process::BuildPath;
+
+namespace {
+
+HWND H(int unit) { return WindowHandle(kMainWindow, unit); }
+
+Text StatusText(HWND bar) {
+  wchar_t buf[256] = {};
+  SendMessageW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buf));
+  return FromWide(buf);
+}
+
+std::string ScreenRows(const RECT& r);
+RECT CanvasOnScreen();
+
+// What a click shows one second into the handler's delay (the status text and the
+// screen under the canvas), and the status text after the handler.
+struct Shown {
+  Text during;
+  std::string canvas;
+  Text after;
+};
+
+Shown Click(int button) {
+  static Shown shown;
+  shown = {Text("(no tick)"), std::string(), Text()};
+  SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    shown.during = StatusText(H(状态条1));
+    shown.canvas = ScreenRows(CanvasOnScreen());
+  });
+  SendMessageW(H(button), BM_CLICK, 0, 0);  // returns when the handler has finished
+  shown.after = StatusText(H(状态条1));
+  return shown;
+}
+
+template <class F>
+bool WaitFor(F done, int ms = 10000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(ms);) {
+    if (done()) return true;
+    DelayWithEvents(50);
+  }
+  return done();
+}
+
+uint32_t U16(const Bytes& b, size_t at) { return b.data()[at] | b.data()[at + 1] << 8; }
+uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+
+// The screen under a rectangle as 24-bit bottom-up rows, laid out like a BMP's pixels.
+std::string ScreenRows(const RECT& r) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  int rowSize = (24 * w + 31) / 32 * 4;
+  std::string rows(static_cast<size_t>(rowSize) * h, '\0');
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  GetDIBits(screen, bitmap, 0, h, rows.data(), &bi, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return rows;
+}
+
+// Pixel rows compared without printing them: the number of differing bytes.
+size_t Differences(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+RECT CanvasOnScreen() {
+  RECT r;
+  GetWindowRect(H(图片框1), &r);
+  return r;
+}
+
+// Pixel (x, y) counted from the top-left of a BMP image held in `bmp`.
+COLORREF PixelAt(const Bytes& bmp, int x, int y) {
+  int w = static_cast<int>(U32(bmp, 18)), h = static_cast<int>(U32(bmp, 22));
+  size_t row = (24 * w + 31) / 32 * 4;
+  const unsigned char* p = bmp.data() + 54 + row * (h - 1 - y) + 3 * x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+// How many pixels of a region differ from `colour`.
+int CountOther(const Bytes& bmp, RECT region, COLORREF colour) {
+  int n = 0;
+  for (int y = region.top; y < region.bottom; ++y)
+    for (int x = region.left; x < region.right; ++x) n += PixelAt(bmp, x, y) != colour;
+  return n;
+}
+
+std::wstring TempFolder(const wchar_t* name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+std::vector<Text> FilesIn(const std::wstring& folder) {
+  std::vector<Text> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(FromWide(found.cFileName));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end(), [](const Text& a, const Text& b) { return a.str() < b.str(); });
+  return names;
+}
+
+void Empty(const std::wstring& folder) {
+  for (const Text& name : FilesIn(folder)) DeleteFileW((folder + L"\\" + ToWide(name)).c_str());
+}
+
+Text InFolder(const std::wstring& folder, const Text& name) { return JoinText(FromWide(folder), "\\", name); }
+
+// The desktop folder the shell reports comes from the user's shell folder key; the tests
+// point it at folders of their own and put the old value back.
+class DesktopRedirect {
+ public:
+  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  DesktopRedirect() {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+    wchar_t value[MAX_PATH * 2] = {};
+    DWORD size = sizeof value;
+    had_ = RegQueryValueExW(key, L"Desktop", nullptr, &type_, reinterpret_cast<BYTE*>(value), &size) ==
+           ERROR_SUCCESS;
+    old_ = value;
+    RegCloseKey(key);
+  }
+  ~DesktopRedirect() {
+    if (had_) Set(old_, type_);
+  }
+  static void Set(const std::wstring& folder, DWORD type = REG_EXPAND_SZ) {
+    HKEY key;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    RegSetValueExW(key, L"Desktop", 0, type, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+
+ private:
+  bool had_ = false;
+  DWORD type_ = REG_EXPAND_SZ;
+  std::wstring old_;
+};
+
+// The numbers a generator starting at state 1 draws: the numbers of a run's saves.
+std::vector<int32_t> RunSequence(int count) {
+  std::vector<int32_t> numbers;
+  uint32_t state = 1;
+  for (int i = 0; i < count; ++i) {
+    state = state * 214013u + 2531011u;
+    numbers.push_back(static_cast<int32_t>((state >> 16) & 0x7FFF) % 100000);
+  }
+  return numbers;
+}
+
+// The wall clock stopped at a given moment; ticks keep running for the delays.
+class FixedClock {
+ public:
+  explicit FixedClock(DateFields at) {
+    moment() = at;
+    Clock c = StandardClock();
+    c.localTime = [] { return moment(); };
+    old_ = SetClock(c);
+  }
+  ~FixedClock() { SetClock(old_); }
+
+ private:
+  static DateFields& moment() {
+    static DateFields m;
+    return m;
+  }
+  Clock old_;
+};
+
+void PressCanvasSize(const wchar_t* width, const wchar_t* height) {
+  SetWindowTextW(H(x), width);
+  SetWindowTextW(H(y), height);
+  SendMessageW(H(按钮1), BM_CLICK, 0, 0);
+  ProcessEvents();
+}
+
+class Export : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitRuntime(GetModuleHandleW(nullptr));
+    static const WindowDef* const defs[] = {&kMainWindowDef};
+    RegisterWindows(defs, 1);
+    redirect = new DesktopRedirect;
+    desktop = TempFolder(L"zanvo_desktop_");
+    DesktopRedirect::Set(desktop);
+    ASSERT_TRUE(LoadWindow(kMainWindow));
+  }
+  static void TearDownTestSuite() {
+    UnloadWindow(kMainWindow, true);
+    Empty(desktop);
+    RemoveDirectoryW(desktop.c_str());
+    delete redirect;
+  }
+  void SetUp() override {
+    DesktopRedirect::Set(desktop);
+    Empty(desktop);
+    ASSERT_EQ(JoinText(FromWide(desktop), "\\"), SpecialFolder(3)) << "the desktop follows the shell folder key";
+  }
+
+  // Saves and returns the one new file's name and bytes.
+  static void SaveOne(Text* name, Bytes* bytes, std::string* screen) {
+    Shown shown = Click(按钮3);
+    *screen = shown.canvas;
+    EXPECT_EQ(Text("已保存至桌面"), shown.during);
+    EXPECT_EQ(Text(""), shown.after);
+    std::vector<Text> files = FilesIn(desktop);
+    ASSERT_EQ(1u, files.size());
+    *name = files[0];
+    *bytes = ReadWholeFile(InFolder(desktop, files[0]));
+  }
+
+  static DesktopRedirect* redirect;
+  static std::wstring desktop;
+};
+DesktopRedirect* Export::redirect = nullptr;
+std::wstring Export::desktop;
+
+TEST_F(Export, SavedFileIsTheCanvasAsA24BitBmp) {
+  struct Case { const wchar_t* width; const wchar_t* height; int w, h; uint32_t fileSize; };
+  const Case cases[] = {{L"250", L"250", 250, 250, 188054}, {L"100", L"50", 100, 50, 15054},
+                        {L"7", L"3", 7, 3, 54 + 24 * 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileSize);
+    PressCanvasSize(c.width, c.height);
+    Empty(desktop);
+    Text name;
+    Bytes bmp;
+    std::string screen;
+    SaveOne(&name, &bmp, &screen);
+    ASSERT_EQ(c.fileSize, bmp.size());
+    EXPECT_EQ('B', bmp.data()[0]);
+    EXPECT_EQ('M', bmp.data()[1]);
+    struct Field { size_t at; int size; uint32_t value; };
+    uint32_t imageSize = c.fileSize - 54;
+    const Field fields[] = {{2, 4, c.fileSize}, {6, 2, 0}, {8, 2, 0}, {10, 4, 54}, {14, 4, 40},
+                            {18, 4, uint32_t(c.w)}, {22, 4, uint32_t(c.h)}, {26, 2, 1}, {28, 2, 24},
+                            {30, 4, 0}, {34, 4, imageSize}, {38, 4, 0}, {42, 4, 0}, {46, 4, 0}, {50, 4, 0}};
+    for (const Field& f : fields)
+      EXPECT_EQ(f.value, f.size == 2 ? U16(bmp, f.at) : U32(bmp, f.at)) << "field at " << f.at;
+    EXPECT_EQ(0u, Differences(screen, bmp.str().substr(54))) << "the pixels are the screen's";
+  }
+  PressCanvasSize(L"250", L"250");
+}
+
+TEST_F(Export, OnlyWhatTheScreenShowsInsideTheCanvasLeaves) {
+  PressCanvasSize(L"250", L"250");
+  // wb1 lies over the right edge of the canvas; wb2 is hidden over its left part.
+  WriteProperty(kMainWindow, wb1, Prop::Caption, Text("超出边缘的文字"));
+  WriteProperty(kMainWindow, wb1, Prop::Left, 200);
+  WriteProperty(kMainWindow, wb1, Prop::Top, 40);
+  WriteProperty(kMainWindow, wb2, Prop::Caption, Text("隐藏的文字隐藏的文字"));
+  WriteProperty(kMainWindow, wb2, Prop::Left, 20);
+  WriteProperty(kMainWindow, wb2, Prop::Top, 120);
+  ASSERT_FALSE(IsWindowVisible(H(wb2)));
+  // The signature line, shown by its check box at the next tick of the timer.
+  SendMessageW(H(选择框1), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([] { return IsWindowVisible(H(透明标签1)); }));
+  ASSERT_TRUE(WaitFor([] { return ReadInt(kMainWindow, 透明标签1, Prop::Top) == 241; }));
+  DelayWithEvents(500);
+
+  Text name;
+  Bytes bmp;
+  std::string screen;
+  SaveOne(&name, &bmp, &screen);
+  ASSERT_EQ(188054u, bmp.size());
+  EXPECT_EQ(0u, Differences(screen, bmp.str().substr(54))) << "the pixels are the screen's";
+
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  // In canvas coordinates (the canvas sits at 10, 10): wb1 from x 190, wb2 from x 10.
+  EXPECT_GT(CountOther(bmp, {190, 30, 250, 78}, face), 10) << "the part of wb1 inside the canvas";
+  EXPECT_GT(CountOther(bmp, {246, 30, 250, 78}, face), 0) << "wb1's text runs up to the cut";
+  EXPECT_EQ(0, CountOther(bmp, {0, 100, 180, 160}, face)) << "no trace of the hidden wb2";
+  int grey = 0;
+  for (int y = 231; y < 247; ++y)
+    for (int x = 2; x < 154; ++x) grey += PixelAt(bmp, x, y) == RGB(0xC0, 0xC0, 0xC0);
+  EXPECT_GT(grey, 10) << "the signature line is in the picture";
+
+  SendMessageW(H(选择框1), BM_CLICK, 0, 0);
+  WaitFor([] { return !IsWindowVisible(H(透明标签1)); });
+  WriteProperty(kMainWindow, wb1, Prop::Left, 395);
+  WriteProperty(kMainWindow, wb1, Prop::Top, 2);
+  WriteProperty(kMainWindow, wb1, Prop::Caption, Text("文本1"));
+}
+
+TEST_F(Export, NamesCarryTheRunsNumbersAndTheDateTime) {
+  std::vector<int32_t> numbers = RunSequence(3);
+  ASSERT_EQ(41, numbers[0]);
+  struct Case {
+    DateFields at;
+    const char* stamp;
+    bool earlierFileThere;  // a file of the first name exists already
+  };
+  const Case cases[] = {
+      {{2016, 7, 9, 14, 43, 12}, "2016年7月9日14时43分12秒", false},
+      {{2016, 7, 9, 0, 0, 0}, "2016年7月9日", false},
+      {{2016, 12, 31, 23, 5, 0}, "2016年12月31日23时5分", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    Empty(desktop);
+    FixedClock clock(c.at);
+    SeedRandom(1);  // the generator as every run starts it
+    Text first = JoinText("Zanvo", ToText(numbers[0]), c.stamp, ".jpg");
+    Text second = JoinText("Zanvo", ToText(numbers[1]), c.stamp, ".jpg");
+    Text third = JoinText("Zanvo", ToText(numbers[2]), c.stamp, ".jpg");
+    Bytes earlier("an earlier picture", 18);
+    if (c.earlierFileThere) {
+      ASSERT_TRUE(WriteWholeFile(InFolder(desktop, first), earlier));
+    }
+
+    for (int save = 0; save < 2; ++save) EXPECT_EQ(Text("已保存至桌面"), Click(按钮3).during);
+
+    std::vector<Text> expected = c.earlierFileThere ? std::vector<Text>{first, second, third}
+                                                    : std::vector<Text>{first, second};
+    std::sort(expected.begin(), expected.end(), [](const Text& a, const Text& b) { return a.str() < b.str(); });
+    EXPECT_EQ(expected, FilesIn(desktop));
+    if (c.earlierFileThere) {
+      EXPECT_EQ(earlier, ReadWholeFile(InFolder(desktop, first))) << "not overwritten";
+    }
+    EXPECT_EQ(188054u, ReadWholeFile(InFolder(desktop, second)).size());
+  }
+}
+
+// Under ctest a fixture makes this folder read-only (immutable: root ignores mode bits).
+std::wstring ReadOnlyFolder() {
+  const char* path = getenv("ZANVO_READONLY_FOLDER");
+  return path ? BuildPath(path) : std::wstring();
+}
+
+bool Writable(const std::wstring& folder) {
+  std::wstring probe = folder + L"\\probe.tmp";
+  HANDLE f = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(f);
+  DeleteFileW(probe.c_str());
+  return true;
+}
+
+// The drive root a path without desktop folder would have pointed into.
+std::wstring CurrentDriveRoot() {
+  wchar_t current[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, current);
+  return std::wstring(current, 2);
+}
+
+size_t ZanvoFilesIn(const std::wstring& folder) {
+  std::vector<Text> files = FilesIn(folder);
+  return std::count_if(files.begin(), files.end(), [](const Text& name) { return name.str().rfind("Zanvo", 0) == 0; });
+}
+
+TEST_F(Export, SaveThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  struct Case {
+    std::wstring folder;
+    Text special;  // what the shell then reports as the desktop
+  };
+  // A desktop folder that does not exist cannot be determined: the shell gives nothing.
+  std::vector<Case> cases = {{desktop + L"\\no such folder", Text()}};
+  std::wstring readOnly = ReadOnlyFolder();
+  if (!readOnly.empty() && !Writable(readOnly)) {
+    cases.push_back({readOnly, JoinText(FromWide(readOnly), "\\")});
+  } else {
+    ADD_FAILURE() << "no read-only folder from the ctest fixture; only the missing desktop is tried";
+  }
+  size_t inRoot = ZanvoFilesIn(CurrentDriveRoot());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FromWide(c.folder).c_str());
+    DesktopRedirect::Set(c.folder);
+    ASSERT_EQ(c.special, SpecialFolder(3));
+    Shown shown = Click(按钮3);
+    EXPECT_EQ(Text("保存失败"), shown.during);
+    EXPECT_EQ(Text(""), shown.after);
+    EXPECT_TRUE(FilesIn(c.folder).empty());
+    EXPECT_EQ(inRoot, ZanvoFilesIn(CurrentDriveRoot())) << "nothing lands in the root of the drive";
+  }
+  DesktopRedirect::Set(desktop);
+  EXPECT_TRUE(FilesIn(desktop).empty());
+}
+
+// ---- The clipboard ----
+
+std::wstring HelperPath() { return BuildPath(ZANVO_EXPORT_HELPER); }
+
+// Runs the helper with arguments; its exit code, or -1 when it did not end in time.
+int RunHelper(const std::wstring& args, HANDLE* keep = nullptr) {
+  std::wstring line = L"\"" + HelperPath() + L"\" " + args;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -2;
+  CloseHandle(pi.hThread);
+  if (keep) {
+    *keep = pi.hProcess;
+    return 0;
+  }
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+void PutTextOnClipboard(const wchar_t* text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  memcpy(GlobalLock(mem), text, bytes);
+  GlobalUnlock(mem);
+  SetClipboardData(CF_UNICODETEXT, mem);
+  CloseClipboard();
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return L"(not opened)";
+  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(GlobalLock(mem));
+    GlobalUnlock(mem);
+  }
+  CloseClipboard();
+  return text;
+}
+
+TEST_F(Export, CopyLeavesTheCanvasOnTheClipboardForOtherPrograms) {
+  struct Case { const wchar_t* width; const wchar_t* height; int w, h; };
+  for (const Case& c : {Case{L"250", L"250", 250, 250}, Case{L"100", L"50", 100, 50}}) {
+    SCOPED_TRACE(c.w);
+    PressCanvasSize(c.width, c.height);
+    PutTextOnClipboard(L"before");
+    Shown shown = Click(按钮2);
+    EXPECT_EQ(Text("已复制到粘贴板"), shown.during);
+    EXPECT_EQ(Text(""), shown.after);
+
+    std::wstring out = desktop + L"\\clipboard.bmp";
+    ASSERT_EQ(0, RunHelper(L"read \"" + out + L"\"")) << "another process finds a bitmap";
+    Bytes bmp = ReadWholeFile(FromWide(out));
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(uint32_t(c.w), U32(bmp, 18));
+    EXPECT_EQ(uint32_t(c.h), U32(bmp, 22));
+    EXPECT_EQ(0u, Differences(shown.canvas, bmp.str().substr(54))) << "the same pixels as the screen";
+    DeleteFileW(out.c_str());
+  }
+  PressCanvasSize(L"250", L"250");
+}
+
+TEST_F(Export, CopyWhileAnotherProgramHoldsTheClipboardFails) {
+  PutTextOnClipboard(L"kept");
+  HANDLE held = CreateEventW(nullptr, TRUE, FALSE, L"ZanvoExportTestHeld");
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"ZanvoExportTestRelease");
+  HANDLE holder = nullptr;
+  ASSERT_EQ(0, RunHelper(L"hold ZanvoExportTestHeld ZanvoExportTestRelease", &holder));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held, 30000)) << "the helper holds the clipboard open";
+
+  Shown shown = Click(按钮2);
+  SetEvent(release);
+  EXPECT_EQ(Text("复制失败"), shown.during);
+  EXPECT_EQ(Text(""), shown.after);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder, 30000));
+  CloseHandle(holder);
+  CloseHandle(held);
+  CloseHandle(release);
+
+  EXPECT_EQ(L"kept", ClipboardText()) << "the clipboard keeps its content";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+  CloseClipboard();
+}
+
+TEST(Capture, NoWindowOrNoSizeGivesTheEmptyBlock) {
+  EXPECT_TRUE(CaptureWindow(nullptr).empty());
+  HWND gone = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  EXPECT_TRUE(CaptureWindow(gone).empty());
+  HWND flat = CreateWindowW(L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(CaptureWindow(flat).empty());
+  DestroyWindow(flat);
+}
+
+// ---- A fresh run of zanvo.exe ----
+
+TEST_F(Export, EveryRunOfTheProgramNumbersItsSavesAlike) {
+  std::vector<int32_t> numbers = RunSequence(2);
+  editor_process::RunningEditor run(BuildPath(ZANVO_EXE));
+  ASSERT_TRUE(run.started());
+  HWND main = run.WaitForMainWindow();
+  ASSERT_NE(nullptr, main);
+  HWND save = editor_process::ChildWithText(main, L"保存");
+  ASSERT_NE(nullptr, save);
+
+  for (int i = 0; i < 2; ++i) {
+    Text before = ToText(CurrentTime());
+    PostMessageW(save, BM_CLICK, 0, 0);
+    ASSERT_TRUE(editor_process::Poll([&] { return FilesIn(desktop).size() == size_t(i + 1); }));
+    Text after = ToText(CurrentTime());
+    // The name holds the moment of the click: the stamp before or after it.
+    Text early = JoinText("Zanvo", ToText(numbers[i]), before, ".jpg");
+    Text late = JoinText("Zanvo", ToText(numbers[i]), after, ".jpg");
+    std::vector<Text> files = FilesIn(desktop);
+    bool found = std::find(files.begin(), files.end(), early) != files.end() ||
+                 std::find(files.begin(), files.end(), late) != files.end();
+    EXPECT_TRUE(found) << "save " << i + 1 << " is numbered " << numbers[i];
+    EXPECT_TRUE(editor_process::Poll([&] { return editor_process::StatusOf(main) == Text(""); }));
+  }
+}
+
+}  // namespace
