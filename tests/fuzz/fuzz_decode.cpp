@@ -2,10 +2,25 @@
 // findings, a picture that breaks the decoders' promises stops the run.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "decode.h"
 
+#define ZANVO_STRINGIFY2(x) #x
+#define ZANVO_STRINGIFY(x) ZANVO_STRINGIFY2(x)
+#define ZANVO_FUZZ_NAME ZANVO_STRINGIFY(ZANVO_FUZZ_DECODER)
+
+// A few bytes make a GIF screen of the full budget (256 MiB), legitimately, and every
+// mutation of such an input then costs seconds. The GIF target keeps to screens of up to
+// 4 Mi pixels so that it explores the code instead; the unit tests cover the budget.
+bool WorthDecoding(const uint8_t* data, size_t size) {
+  if (std::strcmp(ZANVO_FUZZ_NAME, "DecodeGif") != 0 || size < 10) return true;
+  const int64_t w = data[6] | (data[7] << 8), h = data[8] | (data[9] << 8);
+  return w * h <= 4 * 1024 * 1024;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!WorthDecoding(data, size)) return 0;
   const zanvo::Picture p = zanvo::ZANVO_FUZZ_DECODER(data, size);
   if (p.empty()) return 0;
   const int64_t pixels = int64_t{p.width} * p.height;
