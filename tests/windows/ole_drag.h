@@ -88,10 +88,14 @@ class DataObject final : public IDataObject {
   std::vector<std::pair<UINT, std::string>> formats_;
 };
 
-// Keeps the button "pressed" for a few polls, so the target sees the drag enter and move,
-// then releases it.
+// Keeps the button "pressed" until the cursor has stayed over the target window for a
+// few polls (a late pointer event may still move it elsewhere: it is put back), so the
+// target sees the drag enter and move; then releases it there. Gives up after about ten
+// seconds of polls.
 class DropSource final : public IDropSource {
  public:
+  DropSource(POINT at, HWND root) : at_(at), root_(root) {}
+
   std::vector<DWORD> feedback;  // the effects the target showed while dragging
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -105,7 +109,16 @@ class DropSource final : public IDropSource {
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override {
-    return ++polls_ > 4 ? DRAGDROP_S_DROP : S_OK;
+    if (++polls_ > 200) return DRAGDROP_S_CANCEL;
+    POINT now;
+    GetCursorPos(&now);
+    if (now.x == at_.x && now.y == at_.y && GetAncestor(WindowFromPoint(now), GA_ROOT) == root_) {
+      if (++steady_ > 3) return DRAGDROP_S_DROP;
+    } else {
+      steady_ = 0;
+      SetCursorPos(at_.x, at_.y);
+    }
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override {
     feedback.push_back(effect);
@@ -113,18 +126,21 @@ class DropSource final : public IDropSource {
   }
 
  private:
+  POINT at_;
+  HWND root_;
   int polls_ = 0;
+  int steady_ = 0;
 };
 
 struct DragResult {
   HRESULT hr = E_FAIL;
-  DWORD effect = 0xFFFF;      // what DoDragDrop reported to the source
+  DWORD effect = 0xFFFF;  // what DoDragDrop reported to the source
   std::vector<DWORD> feedback;
 };
 
 // Drags `data` onto the middle of `hwnd` (a window or a control of it) and lets go there.
-inline DragResult DragOnto(HWND hwnd, IDataObject* data, DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE |
-                                                                      DROPEFFECT_LINK) {
+inline DragResult DragOnto(HWND hwnd, IDataObject* data,
+                           DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK) {
   HWND top = GetAncestor(hwnd, GA_ROOT);
   SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(top);
@@ -133,7 +149,7 @@ inline DragResult DragOnto(HWND hwnd, IDataObject* data, DWORD allowed = DROPEFF
   POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ClientToScreen(hwnd, &p);
   SetCursorPos(p.x, p.y);
-  DropSource source;
+  DropSource source(p, top);
   DragResult result;
   result.hr = DoDragDrop(data, &source, allowed, &result.effect);
   result.feedback = source.feedback;
