@@ -316,4 +316,47 @@ TEST_F(Editor, FeedbackWithoutReportDllEndsTheProgramNamingLibraryAndFunction) {
   EXPECT_EQ(static_cast<DWORD>(-1), code);
 }
 
+// ---- What ships with zanvo.exe ----
+
+TEST(ProgramFile, CarriesIconVersionAndManifestAndThePresetPictures) {
+  std::wstring exe = BuildPath(ZANVO_EXE);
+  HMODULE file = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(nullptr, file);
+  // The window class loads icon 1 of the program file (group icon, type 14); the manifest is type 24.
+  EXPECT_NE(nullptr, FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)));
+  HRSRC manifest = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(nullptr, manifest);
+  std::string text(static_cast<const char*>(LockResource(LoadResource(file, manifest))),
+                   SizeofResource(file, manifest));
+  EXPECT_NE(std::string::npos, text.find("Microsoft.Windows.Common-Controls"));
+  EXPECT_NE(std::string::npos, text.find("version=\"6.0.0.0\""));
+  FreeLibrary(file);
+
+  DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(MAKELONG(3, 1), fixed->dwProductVersionMS);
+  EXPECT_EQ(MAKELONG(0, 79), fixed->dwProductVersionLS);
+  wchar_t* product = nullptr;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\ProductName",
+                             reinterpret_cast<void**>(&product), &length));
+  EXPECT_EQ(std::wstring(L"Zanvo"), product);
+
+  // "预设表情" opens this folder: our own pictures beside the program.
+  std::wstring images = exe.substr(0, exe.rfind(L'\\')) + L"\\images\\";
+  int pictures = 0;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((images + L"*.png").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do pictures += found.nFileSizeLow > 0;
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  EXPECT_GE(pictures, 3);
+}
+
 }  // namespace

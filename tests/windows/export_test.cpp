@@ -421,6 +421,26 @@ TEST_F(Export, SaveThatCannotBeWrittenSaysSoAndLeavesNoFile) {
   EXPECT_TRUE(FilesIn(desktop).empty());
 }
 
+TEST_F(Export, AnEmptyCanvasSavesAndCopiesNothing) {
+  PressCanvasSize(L"abc", L"50");  // a canvas 0 pixels wide
+  ASSERT_EQ(0, ReadInt(kMainWindow, 图片框1, Prop::Width));
+  EXPECT_TRUE(CaptureWindow(H(图片框1)).empty());
+  Shown saved = Click(按钮3);
+  EXPECT_EQ(Text("保存失败"), saved.during);
+  EXPECT_TRUE(FilesIn(desktop).empty()) << "no 0-byte file";
+
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  Shown copied = Click(按钮2);
+  EXPECT_EQ(Text("复制失败"), copied.during);
+  EXPECT_EQ(Text(""), copied.after);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+  CloseClipboard();
+  PressCanvasSize(L"250", L"250");
+}
+
 // ---- The clipboard ----
 
 std::wstring HelperPath() { return BuildPath(ZANVO_EXPORT_HELPER); }
