@@ -28,6 +28,9 @@ endfunction()
 # A test program: native tests run directly, Windows tests through the Wine wrapper
 # (ctest prefixes the cross-compiling emulator).
 function(zanvo_test name)
+  if(NOT ZANVO_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
@@ -44,7 +47,7 @@ endfunction()
 
 # GoogleTest: Debian's for the native build, cross-built from Debian's sources for Windows.
 macro(zanvo_find_gtest)
-  if(ZANVO_FUZZ)
+  if(ZANVO_FUZZ OR NOT ZANVO_TESTS)
   elseif(WIN32)
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

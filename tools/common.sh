@@ -10,9 +10,11 @@ host_runs_32bit() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }
 windows_run_arch() { if host_runs_32bit; then echo win32; else echo win64; fi; }
 
 configure_windows() { # name toolchain
-  local dir=$build/$1
+  local dir=$build/$1 tests=OFF
+  # Tests are built in the tree whose programs run on this host.
+  [ "$1" = "$(windows_run_arch)" ] && tests=ON
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANVO_TESTS=$tests \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" >/dev/null
   fi
 }

@@ -43,6 +43,13 @@ bool WaitFor(F done, int ms = 6000) {
   return done();
 }
 
+// Looks at the status pane while a handler waits inside its delay.
+Text statusDuringDelay;
+void CALLBACK LookAtStatusPane(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  statusDuringDelay = StatusText();
+}
+
 class Canvas : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -74,17 +81,12 @@ TEST_F(Canvas, SizesUpTo250AreApplied) {
 TEST_F(Canvas, SizesAbove250AreRefusedWithAMessageForFiveSeconds) {
   for (auto [w, h] : {std::pair{"251", "100"}, std::pair{"100", "1000"}}) {
     PressOk("250", "250");
-    static Text during;
-    during = Text();
-    // Look at the status pane while the handler waits inside its delay.
-    SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
-      KillTimer(nullptr, id);
-      during = StatusText();
-    });
+    statusDuringDelay = Text();
+    SetTimer(nullptr, 0, 1000, LookAtStatusPane);
     DWORD start = GetTickCount();
     PressOk(w, h);  // returns when the handler has finished its delay
     EXPECT_GE(GetTickCount() - start, 5000u);
-    EXPECT_EQ(Text("图片框大小超出范围！X<250 Y<250"), during);
+    EXPECT_EQ(Text("图片框大小超出范围！X<250 Y<250"), statusDuringDelay);
     EXPECT_EQ(Text(""), StatusText());
     RECT r = CanvasRect();
     EXPECT_EQ(250, r.right - r.left) << "canvas unchanged";

@@ -66,6 +66,13 @@ void Key(HWND h, UINT vk) {
   ProcessEvents();
 }
 
+// Closes the modal window from a timer once the nested loop runs.
+void CALLBACK CloseTheModalWindow(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  EXPECT_FALSE(IsWindowEnabled(WindowHandle(kForm, 0))) << "the other window takes no input";
+  PostMessageW(WindowHandle(kDialog, 0), WM_CLOSE, 0, 0);
+}
+
 class Frame : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -183,12 +190,7 @@ TEST_F(Frame, ComboPickFiresEvenForTheSelectedItem) {
 
 TEST_F(Frame, ModalWindowBlocksTheOthersUntilClosed) {
   bool returned = false;
-  // Close the modal window from a timer once the nested loop runs.
-  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    EXPECT_FALSE(IsWindowEnabled(WindowHandle(kForm, 0))) << "the other window takes no input";
-    PostMessageW(WindowHandle(kDialog, 0), WM_CLOSE, 0, 0);
-  });
+  SetTimer(nullptr, 0, 300, CloseTheModalWindow);
   returned = LoadWindow(kDialog, nullptr, true);
   EXPECT_TRUE(returned);
   EXPECT_FALSE(IsWindowLoaded(kDialog)) << "LoadWindow returned only after the close";

@@ -21,22 +21,22 @@ struct Found {
   HWND hwnd;
 };
 
+BOOL CALLBACK MatchTopLevel(HWND h, LPARAM lp) {
+  auto* f = reinterpret_cast<Found*>(lp);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  wchar_t text[256] = {};
+  GetWindowTextW(h, text, 256);
+  if (owner == f->pid && f->caption == text && IsWindowVisible(h)) {
+    f->hwnd = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindTopLevel(DWORD pid, const wchar_t* caption) {
   Found f{pid, caption, nullptr};
-  EnumWindows(
-      [](HWND h, LPARAM lp) -> BOOL {
-        auto* f = reinterpret_cast<Found*>(lp);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(h, &owner);
-        wchar_t text[256] = {};
-        GetWindowTextW(h, text, 256);
-        if (owner == f->pid && f->caption == text && IsWindowVisible(h)) {
-          f->hwnd = h;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&f));
+  EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&f));
   return f.hwnd;
 }
 
