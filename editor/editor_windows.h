@@ -28,6 +28,10 @@ enum Unit : int { 窗口 = 0, 标签1, pic, 按钮1, kUnitCount };
 }
 
 extern const WindowDef kMainWindowDef;
+
+// Every window of the editor, as the program registers them.
+extern const WindowDef* const kEditorWindows[];
+extern const int kEditorWindowCount;
 extern const WindowDef kNetworkWindowDef;
 
 // The path last confirmed in the open dialog, as a byte block.

@@ -128,4 +128,7 @@ static_assert(sizeof kUnits / sizeof kUnits[0] == kMainUnitCount, "one row per u
 
 const WindowDef kMainWindowDef{kMainWindow, kUnits, kMainUnitCount};
 
+const WindowDef* const kEditorWindows[] = {&kMainWindowDef, &kNetworkWindowDef, &kAboutWindowDef};
+const int kEditorWindowCount = sizeof kEditorWindows / sizeof kEditorWindows[0];
+
 }  // namespace zanvo::editor

@@ -18,7 +18,5 @@ void InitialiseEditor() { zanvo::RegisterRuntimeRelease(zanvo::CloseInternet); }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace zanvo;
-  static const WindowDef* const defs[] = {&editor::kMainWindowDef, &editor::kNetworkWindowDef,
-                                           &editor::kAboutWindowDef};
-  return RunProgram(instance, defs, 3, editor::kMainWindow, InitialiseEditor, editor::ReleaseChosenPath);
+  return RunProgram(instance, editor::kEditorWindows, editor::kEditorWindowCount, editor::kMainWindow, InitialiseEditor, editor::ReleaseChosenPath);
 }

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "editor_windows.h"
+#include "editor_in_process.h"
 #include "gbk.h"
 #include "program.h"
 
@@ -11,8 +11,6 @@ using namespace zanvo;
 using namespace zanvo::editor;
 
 namespace {
-
-HWND H(int unit) { return WindowHandle(kMainWindow, unit); }
 
 Text StatusText() {
   wchar_t buf[256] = {};
@@ -53,10 +51,7 @@ void CALLBACK LookAtStatusPane(HWND, UINT, UINT_PTR id, DWORD) {
 class Canvas : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    static const WindowDef* const defs[] = {&kMainWindowDef};
-    RegisterWindows(defs, 1);
-    ASSERT_TRUE(LoadWindow(kMainWindow));
+    ASSERT_TRUE(LoadEditorInProcess());
   }
   static void TearDownTestSuite() { UnloadWindow(kMainWindow, true); }
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_windows.h"
+#include "editor_in_process.h"
 #include "gbk.h"
 #include "program.h"
 
@@ -34,8 +34,6 @@ RECT RectInParent(HWND h) {
   return r;
 }
 
-HWND H(int unit) { return WindowHandle(kMainWindow, unit); }
-
 void Type(HWND edit, const std::wstring& text) {
   SetFocus(edit);
   for (wchar_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
@@ -44,10 +42,7 @@ void Type(HWND edit, const std::wstring& text) {
 class MainWindow : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    static const WindowDef* const defs[] = {&kMainWindowDef};
-    RegisterWindows(defs, 1);
-    ASSERT_TRUE(LoadWindow(kMainWindow));
+    ASSERT_TRUE(LoadEditorInProcess());
   }
   static void TearDownTestSuite() { UnloadWindow(kMainWindow, true); }
 };

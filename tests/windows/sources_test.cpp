@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor_windows.h"
+#include "editor_in_process.h"
 #include "gbk.h"
 #include "ole_drag.h"
 #include "program.h"
@@ -37,8 +37,6 @@ const char kNotAPicture[] = "这不是图片\r\n";
 Bytes Png() { return Bytes(kPng, sizeof kPng); }
 
 // ---- The main window, seen from the GUI thread ----
-
-HWND H(int unit) { return WindowHandle(kMainWindow, unit); }
 
 int Width() {
   RECT r;
@@ -283,10 +281,7 @@ class Sources : public testing::Test {
                   WriteBytes(Sub(L"文本.png"), kNotAPicture, sizeof kNotAPicture - 1) &&
                   WriteBytes(root_ + L"\\served.jpg", kPng, sizeof kPng);
 
-    InitRuntime(GetModuleHandleW(nullptr));
-    static const WindowDef* const defs[] = {&kMainWindowDef, &kNetworkWindowDef};
-    RegisterWindows(defs, 2);
-    loaded_ = LoadWindow(kMainWindow);
+    loaded_ = LoadEditorInProcess();
   }
   static void TearDownTestSuite() {
     if (IsWindowLoaded(kMainWindow)) UnloadWindow(kMainWindow, true);
