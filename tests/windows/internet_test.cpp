@@ -12,13 +12,13 @@
 #include <string>
 
 #include "internet.h"
+#include "test_http_server.h"
 
 using zanvo::Bytes;
 using zanvo::Text;
 
 namespace {
 
-const DWORD kWaitMs = 30000;
 const char kNotFoundBody[] = "<html><body>404 no such page</body></html>\n";
 const char kAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
@@ -35,46 +35,7 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Wine's own path conversions, looked up at run time.
-std::string UnixPath(const std::wstring& dos) {
-  using Fn = char*(CDECL*)(const wchar_t*);
-  auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (!fn) return std::string();
-  char* unix = fn(dos.c_str());
-  std::string s = unix ? unix : "";
-  HeapFree(GetProcessHeap(), 0, unix);
-  return s;
-}
-
-std::wstring DosPath(const char* unix) {
-  using Fn = wchar_t*(CDECL*)(const char*);
-  auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
-  if (!fn) return std::wstring();
-  wchar_t* dos = fn(unix);
-  std::wstring s = dos ? dos : L"";
-  HeapFree(GetProcessHeap(), 0, dos);
-  return s;
-}
-
-std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-SOCKET Connect(int port) {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return s;
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<u_short>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    closesocket(s);
-    return INVALID_SOCKET;
-  }
-  return s;
-}
-
-// A port on 127.0.0.1 that nothing listens on (bound once, then released).
+// A port nothing listens on: bound and released again.
 int UnusedPort() {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a = {};
@@ -87,73 +48,10 @@ int UnusedPort() {
   return ntohs(a.sin_port);
 }
 
-class TestServer {
+// The test server, with addresses as texts for HttpFetch.
+class TestServer : public test_http::Server {
  public:
-  // Empty on success, else what went wrong.
-  std::string Start() {
-    WSADATA wsa;
-    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return "WSAStartup failed";
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    portFile_ = std::wstring(temp) + L"zanvo_http_" + std::to_wstring(GetCurrentProcessId()) + L".port";
-    DeleteFileW(portFile_.c_str());
-    std::string unixPortFile = UnixPath(portFile_);
-    std::wstring python = DosPath("/usr/bin/python3");
-    if (unixPortFile.empty() || python.empty()) return "not running under Wine";
-
-    std::wstring line = L"/usr/bin/python3 \"" + Widen(ZANVO_HTTP_SERVER) + L"\" --ignore-stdin --port-file \"" +
-                        Widen(unixPortFile) + L"\" --lifetime 600";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(python.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      return "cannot start /usr/bin/python3";
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    if (pi.hThread) CloseHandle(pi.hThread);
-
-    for (DWORD waited = 0; !port_ && waited < kWaitMs; waited += 50) {
-      Sleep(50);
-      HANDLE f = CreateFileW(portFile_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (f == INVALID_HANDLE_VALUE) continue;
-      char text[16] = {};
-      DWORD got = 0;
-      ReadFile(f, text, sizeof text - 1, &got, nullptr);
-      CloseHandle(f);
-      port_ = atoi(text);
-    }
-    DeleteFileW(portFile_.c_str());
-    if (!port_) return "the server wrote no port file";
-    hold_ = Connect(port_);
-    if (hold_ == INVALID_SOCKET) return "cannot connect to the server";
-    const char hold[] = "GET /hold HTTP/1.0\r\n\r\n";
-    send(hold_, hold, sizeof hold - 1, 0);
-    return std::string();
-  }
-
-  // Closing the held connection stops the server; wait until it no longer answers.
-  void Stop() {
-    if (hold_ != INVALID_SOCKET) {
-      closesocket(hold_);
-      hold_ = INVALID_SOCKET;
-      for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
-        SOCKET probe = Connect(port_);
-        if (probe == INVALID_SOCKET) break;
-        closesocket(probe);
-        Sleep(50);
-      }
-    }
-    WSACleanup();
-  }
-
-  Text Url(const std::string& path) const {
-    return Text("http://127.0.0.1:" + std::to_string(port_) + path);
-  }
-  int port() const { return port_; }
-
- private:
-  std::wstring portFile_;
-  int port_ = 0;
-  SOCKET hold_ = INVALID_SOCKET;
+  Text Url(const std::string& path) const { return Text(test_http::Server::Url(path)); }
 };
 
 class HttpFetchTest : public ::testing::Test {

@@ -55,21 +55,22 @@ class Server {
  public:
   static constexpr DWORD kWaitMs = 30000;
 
-  // Serves the files of `root` (a DOS folder) under /file/. Empty on success, else what
-  // went wrong.
-  std::string Start(const std::wstring& root) {
+  // Serves the files of `root` (a DOS folder, may be empty) under /file/. Empty on
+  // success, else what went wrong.
+  std::string Start(const std::wstring& root = std::wstring()) {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return "WSAStartup failed";
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring portFile = std::wstring(temp) + L"zanvo_http_" + std::to_wstring(GetCurrentProcessId()) + L".port";
     DeleteFileW(portFile.c_str());
-    std::string unixPortFile = UnixPath(portFile), unixRoot = UnixPath(root);
+    std::string unixPortFile = UnixPath(portFile), unixRoot = root.empty() ? std::string() : UnixPath(root);
     std::wstring python = DosPath("/usr/bin/python3");
-    if (unixPortFile.empty() || unixRoot.empty() || python.empty()) return "not running under Wine";
+    if (unixPortFile.empty() || (!root.empty() && unixRoot.empty()) || python.empty()) return "not running under Wine";
 
     std::wstring line = L"/usr/bin/python3 \"" + Widen(ZANVO_HTTP_SERVER) + L"\" --ignore-stdin --port-file \"" +
-                        Widen(unixPortFile) + L"\" --root \"" + Widen(unixRoot) + L"\" --lifetime 600";
+                        Widen(unixPortFile) + L"\" --lifetime 600";
+    if (!root.empty()) line += L" --root \"" + Widen(unixRoot) + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -112,6 +113,7 @@ class Server {
   }
 
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int port() const { return port_; }
 
  private:
   int port_ = 0;
