@@ -53,7 +53,6 @@ const WindowDef kAboutWindowDef{kAboutWindow, kUnits, about::kUnitCount};
 // The height is a common property, which outlives a closed window: the window is set
 // back to collapsed so that every opening starts collapsed, as a new window would.
 Reply ShowAbout(const Event&) {
-  WriteProperty(kAboutWindow, about::窗口, Prop::Height, kCollapsedHeight);
   LoadWindow(kAboutWindow, nullptr, true);
   return Reply::None;
 }

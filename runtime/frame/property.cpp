@@ -46,39 +46,43 @@ Value ReadCommon(Unit* u, Stored* st, Prop p) {
   }
 }
 
+// A loaded unit takes the value at once; the stored definition changes only while the
+// window is not loaded, so every load starts from the definition as handlers left it then.
 void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
+  const bool live = u && u->hwnd;
   switch (p) {
     case Prop::Left: case Prop::Top: {
       int n = ClampInt(AsInt(v), -kPosLimit, kPosLimit);
-      (p == Prop::Left ? st->left : st->top) = n;
-      if (u && u->hwnd) {
-        RECT r = UnitRect(*u);
-        int x = p == Prop::Left ? n : r.left, y = p == Prop::Top ? n : r.top;
-        SetWindowPos(u->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (!live) {
+        (p == Prop::Left ? st->left : st->top) = n;
+        return;
       }
+      RECT r = UnitRect(*u);
+      int x = p == Prop::Left ? n : r.left, y = p == Prop::Top ? n : r.top;
+      SetWindowPos(u->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
     }
     case Prop::Width: case Prop::Height: {
       int n = ClampInt(AsInt(v), 0, kPosLimit);
-      (p == Prop::Width ? st->width : st->height) = n;
-      if (u && u->hwnd) {
-        RECT r = UnitRect(*u);
-        int w = p == Prop::Width ? n : r.right - r.left, h = p == Prop::Height ? n : r.bottom - r.top;
-        SetWindowPos(u->hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (!live) {
+        (p == Prop::Width ? st->width : st->height) = n;
+        return;
       }
+      RECT r = UnitRect(*u);
+      int w = p == Prop::Width ? n : r.right - r.left, h = p == Prop::Height ? n : r.bottom - r.top;
+      SetWindowPos(u->hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
     }
     case Prop::Tag:
-      st->tag = AsText(v);
-      if (u) u->tag = st->tag;
+      (u ? u->tag : st->tag) = AsText(v);
       return;
     case Prop::Visible:
-      st->flags = AsBool(v) ? st->flags | kVisible : st->flags & ~kVisible;
-      if (u && u->hwnd) ShowWindow(u->hwnd, AsBool(v) ? SW_SHOWNA : SW_HIDE);
+      if (live) ShowWindow(u->hwnd, AsBool(v) ? SW_SHOWNA : SW_HIDE);
+      else st->flags = AsBool(v) ? st->flags | kVisible : st->flags & ~kVisible;
       return;
     case Prop::Disabled:
-      st->flags = AsBool(v) ? st->flags | kDisabled : st->flags & ~kDisabled;
-      if (u && u->hwnd) EnableWindow(u->hwnd, !AsBool(v));
+      if (live) EnableWindow(u->hwnd, !AsBool(v));
+      else st->flags = AsBool(v) ? st->flags | kDisabled : st->flags & ~kDisabled;
       return;
     default:
       return;
