@@ -28,7 +28,7 @@ endfunction()
 # A test program: native tests run directly, Windows tests through the Wine wrapper
 # (ctest prefixes the cross-compiling emulator).
 function(zanvo_test name)
-  if(NOT ZANVO_TESTS)
+  if(NOT ZANVO_TESTS OR ZANVO_FUZZ)
     return()
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})

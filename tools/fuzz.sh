@@ -13,8 +13,7 @@ targets=("$@")
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZANVO_FUZZ=ON \
-  -DCMAKE_PROJECT_INCLUDE="$root/tests/fuzz/configure.cmake" >/dev/null || exit 1
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZANVO_FUZZ=ON >/dev/null || exit 1
 cmake --build "$build" --target fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}") || exit 1
 
 status=0
