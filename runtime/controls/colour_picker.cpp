@@ -216,8 +216,8 @@ int RunPalette(HWND button, Colour current) {
                            at.y, size.cx, size.cy, GetAncestor(button, GA_ROOT), nullptr, RuntimeModule(), &p);
   if (!p.hwnd) return -1;
   AddTooltips(p.hwnd);
-  ShowWindow(p.hwnd, SW_SHOWNOACTIVATE);
   SetCapture(p.hwnd);
+  ShowWindow(p.hwnd, SW_SHOWNOACTIVATE);
   // Keys go to the focused window of the program; the palette takes them from the queue
   // before anyone else sees them, as a menu does.
   MSG msg;

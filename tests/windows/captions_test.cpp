@@ -104,8 +104,7 @@ struct Shot {
   COLORREF At(int x, int y) const { return px[(y - area.top) * (area.right - area.left) + (x - area.left)]; }
 };
 
-Shot Capture(RECT area) {
-  Settle();
+Shot CaptureNow(RECT area) {
   Shot s;
   s.area = area;
   int w = area.right - area.left, h = area.bottom - area.top;
@@ -131,6 +130,11 @@ Shot Capture(RECT area) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return s;
+}
+
+Shot Capture(RECT area) {
+  Settle();
+  return CaptureNow(area);
 }
 
 RECT RectOf(int unit) {
@@ -227,20 +231,45 @@ std::vector<Line> LinesOf(const Ink& ink, int height) {
 
 // --- Real mouse input. ---
 
-void MouseTo(POINT p) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof in);
+// Real pointer input on the X display that Wine draws on: xdotool, run by the shell.
+// Waits until the program sees the pointer where it was sent (Wine takes a moment).
+void Xdotool(const std::string& args) {
+  std::wstring cmd = L"Z:\\bin\\sh -c \"/usr/bin/xdotool " + std::wstring(args.begin(), args.end()) + L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
 }
 
+POINT pointer{};  // where MouseTo put the pointer
+
+void MouseTo(POINT p) {
+  Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+  pointer = p;
+  POINT at{};
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(5))
+    if (GetCursorPos(&at) && at.x == p.x && at.y == p.y) return;
+  ADD_FAILURE() << "the pointer did not arrive at " << p.x << "," << p.y;
+}
+
+// The button goes to the platform's input queue with the pointer's place, so that the
+// press or release lands exactly there.
 void Button(bool down) {
   INPUT in = {};
   in.type = INPUT_MOUSE;
-  in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  in.mi.dx = MulDiv(pointer.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 32;
+  in.mi.dy = MulDiv(pointer.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 32;
+  in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
   SendInput(1, &in, sizeof in);
+}
+
+// Input goes to the window in the foreground.
+void BringToFront() {
+  SetForegroundWindow(H(主窗口));
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000 && GetForegroundWindow() != H(主窗口);) Settle();
 }
 
 POINT OnScreen(POINT client) {
@@ -344,6 +373,7 @@ TEST_F(Captions, SizePicksGiveThePointSizes) {
     info.cbSize = sizeof info;
     GetComboBoxInfo(box, &info);
     // A real pick: open the list and click the item.
+    BringToFront();
     SetFocus(info.hwndItem);
     SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
     Settle();
@@ -354,9 +384,12 @@ TEST_F(Captions, SizePicksGiveThePointSizes) {
     MouseTo(at);
     Button(true);
     Button(false);
-    for (DWORD start = GetTickCount();
-         ReadInt(kMainWindow, c.box, Prop::Selection) != c.item && GetTickCount() - start < 15000;)
+    // The pick is handled once the list has closed and the box's own message has come.
+    const int height = -MulDiv(c.points, Dpi(), 72);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 15000;) {
       Settle();
+      if (!SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) && FontOf(c.overlay).lfHeight == height) break;
+    }
     Settle();
     EXPECT_EQ(c.item, ReadInt(kMainWindow, c.box, Prop::Selection));
     LOGFONTW lf = FontOf(c.overlay);
@@ -503,18 +536,35 @@ TEST_F(Captions, CentredLinesAreCentredWithinTheOverlay) {
 }
 
 // The platform's move loop runs on this thread once the press arrives; the helper thread
-// moves the mouse after the loop has started, as a hand would.
+// moves the mouse after the loop has started, as a hand would. Where the button went down
+// and up is taken from the mouse messages themselves (Wine's cursor position can lag
+// behind injected input).
 struct Drag {
   POINT pressed{}, released{};
   bool looped = false;
 };
 
+Drag* watched = nullptr;
+
+LRESULT CALLBACK WatchButton(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && watched) {
+    POINT at = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp)->pt;
+    if (wp == WM_LBUTTONDOWN || wp == WM_NCLBUTTONDOWN) watched->pressed = at;
+    if (wp == WM_LBUTTONUP || wp == WM_NCLBUTTONUP || wp == WM_MOUSEMOVE || wp == WM_NCMOUSEMOVE) watched->released = at;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 // `loopExpected`: how long to wait for the loop, generous when it should come.
 Drag DragFrom(POINT from, POINT by, bool loopExpected) {
   Drag d;
   DWORD gui = GetCurrentThreadId();
+  // The platform starts the move only for a window in the foreground.
+  BringToFront();
   MouseTo(from);
   Settle();
+  watched = &d;
+  HHOOK hook = SetWindowsHookExW(WH_MOUSE, WatchButton, nullptr, gui);
   Button(true);
   Beside([&] {
     GUITHREADINFO info = {};
@@ -524,16 +574,16 @@ Drag DragFrom(POINT from, POINT by, bool loopExpected) {
         d.looped = true;
         break;
       }
-    GetCursorPos(&d.pressed);
-    for (int step = 1; step <= 4; ++step) {
-      MouseTo({from.x + by.x * step / 4, from.y + by.y * step / 4});
-      Sleep(30);
+    for (int step = 1; step <= 8; ++step) {
+      MouseTo({from.x + by.x * step / 8, from.y + by.y * step / 8});
+      Sleep(20);
     }
-    GetCursorPos(&d.released);
     Button(false);
     for (DWORD start = GetTickCount(); GetTickCount() - start < 15000; Sleep(10))
       if (GetGUIThreadInfo(gui, &info) && !(info.flags & GUI_INMOVESIZE)) break;
   });
+  UnhookWindowsHookEx(hook);
+  watched = nullptr;
   return d;
 }
 
@@ -563,7 +613,6 @@ TEST_F(Captions, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) {
     PlaceWb1(24, 40, "拖动 Drag", 16);
     RECT before = RectOf(wb1);
     Ink was = InkOf(Capture(before), before, RGB(0, 0, 0));
-    SetForegroundWindow(H(主窗口));
     Drag d = DragFrom(OnALetter(), c.by, true);
     EXPECT_TRUE(d.looped) << "the press on the text started the move loop";
     int dx = d.released.x - d.pressed.x, dy = d.released.y - d.pressed.y;
@@ -590,7 +639,6 @@ TEST_F(Captions, AHiddenOverlayDrawsNothingAndCannotBeDragged) {
   RECT r = RectOf(wb1);
   EXPECT_EQ(0, TracesOutside(Capture(r), r, RECT{})) << "hidden at once: only the picture shows";
 
-  SetForegroundWindow(H(主窗口));
   Drag d = DragFrom(letter, {50, 60}, false);
   EXPECT_FALSE(d.looped);
   EXPECT_EQ(24, ReadInt(kMainWindow, wb1, Prop::Left));
