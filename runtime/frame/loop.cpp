@@ -42,13 +42,16 @@ void MoveFocus(LoadedWindow& w, bool forward) {
   if (stops[next]->def->kind == Kind::EditBox) SendMessageW(stops[next]->hwnd, EM_SETSEL, 0, -1);
 }
 
-bool WantsEnter(const Unit& u) {
-  return u.def->kind == Kind::EditBox && u.def->s.multiLine && u.def->s.inputMode != 1;
-}
-
-bool WantsEsc(const Unit& u) {
+// A combo box whose list is open takes Enter and Esc itself: they pick or close the list.
+bool ListOpen(const Unit& u) {
   return u.def->kind == Kind::ComboBox && SendMessageW(u.hwnd, CB_GETDROPPEDSTATE, 0, 0);
 }
+
+bool WantsEnter(const Unit& u) {
+  return (u.def->kind == Kind::EditBox && u.def->s.multiLine && u.def->s.inputMode != 1) || ListOpen(u);
+}
+
+bool WantsEsc(const Unit& u) { return ListOpen(u); }
 
 Unit* FirstDefaultButton(LoadedWindow& w) {
   for (Unit& u : w.units)
