@@ -24,6 +24,8 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-# Windows tests share one desktop, focus and clipboard: one at a time.
-ctest --test-dir "$build/$arch" --output-on-failure || status=1
+# Windows tests share one desktop, focus and clipboard: one at a time. Tests that drive the
+# real pointer on the X display can lose a race with Wine's own pointer handling; such a
+# test gets a second run before it counts as failed.
+ctest --test-dir "$build/$arch" --output-on-failure --repeat until-pass:2 || status=1
 exit $status

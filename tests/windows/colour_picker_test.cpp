@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "real_input.h"
 #include "gbk.h"
 #include "program.h"
 #include "window.h"
@@ -133,40 +134,9 @@ POINT CentreOnScreen(HWND h, RECT r) {
   return p;
 }
 
-// Real pointer input on the X display that Wine draws on: xdotool, run by the shell.
-// Waits until the program sees the pointer where it was sent (Wine takes a moment).
-void Xdotool(const std::string& args) {
-  std::wstring cmd = L"Z:\\bin\\sh -c \"/usr/bin/xdotool " + std::wstring(args.begin(), args.end()) + L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  WaitForSingleObject(pi.hProcess, 10000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-}
-
-POINT pointer{};  // where MouseTo put the pointer
-
-void MouseTo(POINT p) {
-  Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-  pointer = p;
-  POINT at{};
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(5))
-    if (GetCursorPos(&at) && at.x == p.x && at.y == p.y) return;
-  ADD_FAILURE() << "the pointer did not arrive at " << p.x << "," << p.y;
-}
-
-// The button goes to the platform's input queue with the pointer's place, so that the
-// press or release lands exactly there.
-void Button(bool down) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(pointer.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 32;
-  in.mi.dy = MulDiv(pointer.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 32;
-  in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
-  SendInput(1, &in, sizeof in);
-}
+using real_input::Button;
+using real_input::MouseTo;
+using real_input::Xdotool;
 
 // Lets Wine put what was painted on the screen (it flushes when the thread waits).
 void Settle() {
