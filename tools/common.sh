@@ -16,6 +16,8 @@ configure_windows() { # name toolchain
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANVO_TESTS=$tests \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" >/dev/null
+  elif ! grep -qx "ZANVO_TESTS:BOOL=$tests" "$dir/CMakeCache.txt"; then
+    cmake -DZANVO_TESTS=$tests "$dir" >/dev/null
   fi
 }
 
