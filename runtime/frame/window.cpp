@@ -48,7 +48,7 @@ void ReleaseWindowData() {
   rt().loaded.clear();
 }
 
-DWORD WindowStyle(const Settings& s, const char* caption, bool visible, DWORD* exStyle) {
+DWORD WindowStyle(const Settings& s, const char* caption, DWORD* exStyle) {
   DWORD style = WS_CLIPCHILDREN;
   *exStyle = 0;
   bool titled = (caption && *caption) || s.controlBox;
@@ -64,7 +64,6 @@ DWORD WindowStyle(const Settings& s, const char* caption, bool visible, DWORD* e
   if (s.controlBox) style |= WS_SYSMENU;
   if (s.minimiseBox) style |= WS_MINIMIZEBOX;
   if (s.maximiseBox) style |= WS_MAXIMIZEBOX;
-  (void)visible;
   return style;
 }
 
@@ -296,7 +295,7 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
   BuildMenu(*w);
 
   DWORD ex = 0;
-  DWORD style = WindowStyle(wd.s, wd.text, st.flags & kVisible, &ex);
+  DWORD style = WindowStyle(wd.s, wd.text, &ex);
   int x = st.left, y = st.top;
   if (wd.s.position == 1) {
     x = (GetSystemMetrics(SM_CXSCREEN) - st.width) / 2;
