@@ -28,6 +28,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 "$here/wine-prefix.sh"
+# Wine's long-lived helpers (wineserver, services, the desktop) start with the first program
+# of a session and keep its standard handles open; start them on /dev/null, so that whoever
+# reads this program's output (ctest) sees it end when the program ends.
+"$loader" cmd /c exit </dev/null >/dev/null 2>&1 || true
 set +e
 "$loader" "$exe" "$@"
 rc=$?
