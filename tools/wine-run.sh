@@ -28,11 +28,14 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 "$here/wine-prefix.sh"
-# Wine's long-lived helpers (wineserver, services, the desktop) start with the first program
-# of a session and keep its standard handles open; start them on /dev/null, so that whoever
-# reads this program's output (ctest) sees it end when the program ends.
-"$loader" cmd /c exit </dev/null >/dev/null 2>&1 || true
+# Wine's long-lived helpers (wineserver, services, the desktop) start from whichever program
+# needs them first and keep its standard handles open. The program writes to a file of its
+# own, copied out when it ends, so that whoever reads this script's output (ctest) sees it
+# end with the program.
+out=$(mktemp)
 set +e
-"$loader" "$exe" "$@"
+"$loader" "$exe" "$@" </dev/null >"$out" 2>&1
 rc=$?
+cat "$out"
+rm -f "$out"
 exit $rc
