@@ -247,17 +247,9 @@ POINT OnScreen(POINT client) {
   return client;
 }
 
-// Runs `work` on a thread of its own while this thread handles events (the platform's
-// move loop and the combo box list run here); returns when the work is done.
+// Work on a helper thread while this one runs the move loop or the list, then settle.
 void Beside(std::function<void()> work) {
-  HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD {
-    (*static_cast<std::function<void()>*>(p))();
-    return 0;
-  }, &work, 0, nullptr);
-  DWORD start = GetTickCount();
-  while (WaitForSingleObject(t, 10) == WAIT_TIMEOUT && GetTickCount() - start < 30000) ProcessEvents();
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 0)) << "the helper thread did not finish";
-  CloseHandle(t);
+  real_input::Beside(std::move(work));
   Settle();
 }
 

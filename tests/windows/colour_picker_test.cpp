@@ -66,19 +66,7 @@ void PickWithKeys(std::initializer_list<UINT> keys) {
   ProcessEvents();
 }
 
-// Runs `work` on a thread of its own while this thread handles events (the palette and
-// the colour dialog run their loops here); returns when the work is done.
-void Beside(std::function<void()> work) {
-  HANDLE t = CreateThread(nullptr, 0, [](void* p) -> DWORD {
-    (*static_cast<std::function<void()>*>(p))();
-    return 0;
-  }, &work, 0, nullptr);
-  DWORD start = GetTickCount();
-  while (WaitForSingleObject(t, 10) == WAIT_TIMEOUT && GetTickCount() - start < 30000) ProcessEvents();
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 0)) << "the helper thread did not finish";
-  CloseHandle(t);
-  ProcessEvents();
-}
+using real_input::Beside;
 
 // A top-level window of this process with the class, once visible; null after 10 s.
 HWND WaitForWindow(const wchar_t* cls) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
+
+#include "window.h"
 
 namespace real_input {
 
@@ -42,6 +45,22 @@ inline void Button(bool down) {
   in.mi.dy = MulDiv(Pointer().y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 32;
   in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
   SendInput(1, &in, sizeof in);
+}
+
+inline DWORD WINAPI RunWork(void* work) {
+  (*static_cast<std::function<void()>*>(work))();
+  return 0;
+}
+
+// Runs `work` on a thread of its own while this thread handles events (move loops, popup
+// lists and dialogs run here); returns when the work is done.
+inline void Beside(std::function<void()> work) {
+  HANDLE t = CreateThread(nullptr, 0, RunWork, &work, 0, nullptr);
+  DWORD start = GetTickCount();
+  while (WaitForSingleObject(t, 10) == WAIT_TIMEOUT && GetTickCount() - start < 30000) zanvo::ProcessEvents();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 0)) << "the helper thread did not finish";
+  CloseHandle(t);
+  zanvo::ProcessEvents();
 }
 
 }  // namespace real_input
