@@ -8,7 +8,8 @@ need_pkgs=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev dpkg-dev autoconf automake libtool nasm
-  wine wine32:i386 xvfb xdotool x11-utils imagemagick
+  wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
+  libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev debootstrap
   fonts-wine fonts-wqy-microhei locales
   python3-pyftpdlib qemu-user
 )
@@ -69,3 +70,33 @@ if [ ${#missing[@]} -gt 0 ] || [ $changed = 1 ]; then
   fi
 fi
 ensure_locale
+
+# What the build and the tests call, checked where they call it: a package that installs
+# under another name, or a dependency apt chose differently, shows here and not as a
+# black screenshot later.
+check() { # description test...
+  local what=$1
+  shift
+  "$@" >/dev/null 2>&1 || { echo "setup: missing $what" >&2; exit 1; }
+}
+for t in i686 x86_64; do
+  for tool in gcc-posix g++-posix windres ar; do
+    check "$t-w64-mingw32-$tool (mingw-w64 cross compiler)" command -v "$t-w64-mingw32-$tool"
+  done
+  check "/usr/$t-w64-mingw32/lib/libz.a (libz-mingw-w64-dev)" test -f "/usr/$t-w64-mingw32/lib/libz.a"
+done
+for tool in cmake ninja g++ clang nasm iconv Xvfb xdotool xwininfo import qemu-i386 debootstrap; do
+  check "$tool" command -v "$tool"
+done
+check "apt-get source (dpkg-dev)" command -v dpkg-source
+check "the 64-bit Wine loader /usr/lib/wine/wine64 (wine64)" /usr/lib/wine/wine64 --version
+check "the 32-bit Wine loader /usr/lib/wine/wine (wine32:i386)" test -x /usr/lib/wine/wine
+check "/usr/lib/wine/wineserver" test -x /usr/lib/wine/wineserver
+check "Wine's fonts (fonts-wine)" test -d /usr/share/wine/fonts
+check "WenQuanYi Micro Hei (fonts-wqy-microhei)" test -f /usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+for h in jpeglib.h png.h gif_lib.h zlib.h gtest/gtest.h; do
+  check "the host's $h (development package)" test -f "/usr/include/$h"
+done
+check "GoogleTest sources /usr/src/googletest (googletest)" test -f /usr/src/googletest/CMakeLists.txt
+check "the FTP server module (python3-pyftpdlib for /usr/bin/python3)" /usr/bin/python3 -c 'import pyftpdlib'
+check "the zh_CN.UTF-8 locale" sh -c 'locale -a | grep -qi "^zh_CN.utf8$"'
