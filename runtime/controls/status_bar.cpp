@@ -49,7 +49,12 @@ Unit& StatusUnit(int window, int unit) {
 
 }  // namespace
 
-int StatusAddPane(int window, int unit, const Text& text, int width, const Text&, int, int style) {
+int StatusAddPane(int window, int unit, const Text& text, int width, const Text& tip, int icon, int style) {
+  if (!OnGuiThread()) {
+    int pane = -1;
+    RunOnGuiThread([&] { pane = StatusAddPane(window, unit, text, width, tip, icon, style); });
+    return pane;
+  }
   Unit& u = StatusUnit(window, unit);
   if (u.def->kind != Kind::StatusBar) return -1;
   StatusState& s = StateOf<StatusState>(u);
@@ -59,6 +64,10 @@ int StatusAddPane(int window, int unit, const Text& text, int width, const Text&
 }
 
 void StatusSetText(int window, int unit, int pane, const Text& text) {
+  if (!OnGuiThread()) {
+    RunOnGuiThread([&] { StatusSetText(window, unit, pane, text); });
+    return;
+  }
   LoadedWindow* w = FindLoaded(window);
   // A handler resuming after its window closed stops quietly.
   if (!w && WasEverLoaded(window)) return;

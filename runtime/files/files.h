@@ -70,4 +70,9 @@ bool KillProcessByName(uint32_t processId);
 using ThreadRoutine = void (*)(void* argument);
 bool StartThread(ThreadRoutine routine, void* argument = nullptr, void** handlePlace = nullptr);
 
+// Thrown to end a thread that StartThread started: the thread unwinds, so the locks and
+// objects its routine holds are released before it ends.
+struct EndThisThread {};
+bool OnStartedThread();
+
 }  // namespace zanvo

@@ -55,10 +55,16 @@ struct ThreadStart {
   void* argument;
 };
 
+thread_local bool t_started = false;
+
 DWORD WINAPI RunThread(void* start) {
   ThreadStart s = *static_cast<ThreadStart*>(start);
   delete static_cast<ThreadStart*>(start);
-  s.routine(s.argument);
+  t_started = true;
+  try {
+    s.routine(s.argument);
+  } catch (const EndThisThread&) {
+  }
   return 0;
 }
 
@@ -90,6 +96,8 @@ bool KillProcessByName(uint32_t processId) {
   CloseHandle(process);
   return ended;
 }
+
+bool OnStartedThread() { return t_started; }
 
 bool StartThread(ThreadRoutine routine, void* argument, void** handlePlace) {
   if (!routine) return false;

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "allocation.h"
 #include "fatal.h"
 #include "gbk.h"
 #include "program.h"
@@ -13,21 +14,6 @@ namespace {
 const wchar_t kSubclassProp[] = L"ZanvoUnit";
 
 bool IsKeyboard(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
-
-// Focusable units of a window in Tab order (definition order).
-std::vector<Unit*> TabStops(LoadedWindow& w) {
-  std::vector<Unit*> stops;
-  for (Unit& u : w.units)
-    if (u.index > 0 && u.hwnd && (u.def->flags & kTab) && IsWindowVisible(u.hwnd) && IsWindowEnabled(u.hwnd))
-      stops.push_back(&u);
-  return stops;
-}
-
-Unit* FocusedUnit(LoadedWindow& w) {
-  for (HWND f = GetFocus(); f && f != w.hwnd; f = GetParent(f))
-    if (Unit* u = UnitFromHwnd(f); u && u->window == &w) return u;
-  return nullptr;
-}
 
 void MoveFocus(LoadedWindow& w, bool forward) {
   std::vector<Unit*> stops = TabStops(w);
@@ -151,7 +137,13 @@ void Dispatch(MSG& msg) {
   DispatchMessageW(&msg);
 }
 
+LRESULT HandleUnitMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp);
+
 LRESULT CALLBACK UnitSubclass(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  return GuardAllocation([&] { return HandleUnitMessage(hwnd, m, wp, lp); });
+}
+
+LRESULT HandleUnitMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   LRESULT result = 0;
   if (u && ReflectToChild(m, wp, lp, &result)) return result;
@@ -167,6 +159,21 @@ LRESULT CALLBACK UnitSubclass(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, UINT_PTR,
 }
 
 }  // namespace
+
+// Tab order is definition order.
+std::vector<Unit*> TabStops(LoadedWindow& w) {
+  std::vector<Unit*> stops;
+  for (Unit& u : w.units)
+    if (u.index > 0 && u.hwnd && (u.def->flags & kTab) && IsWindowVisible(u.hwnd) && IsWindowEnabled(u.hwnd))
+      stops.push_back(&u);
+  return stops;
+}
+
+Unit* FocusedUnit(LoadedWindow& w) {
+  for (HWND f = GetFocus(); f && f != w.hwnd; f = GetParent(f))
+    if (Unit* u = UnitFromHwnd(f); u && u->window == &w) return u;
+  return nullptr;
+}
 
 void AttachUnit(Unit& u, HWND hwnd) {
   SetPropW(hwnd, kSubclassProp, &u);

@@ -2,9 +2,12 @@
 
 #include <ole2.h>
 
+#include <functional>
 #include <vector>
 
+#include "allocation.h"
 #include "fatal.h"
+#include "files.h"
 #include "gbk.h"
 
 namespace zanvo {
@@ -28,10 +31,39 @@ Frame& frame() {
 }
 
 const UINT kEndProgramMessage = WM_APP + 0x51;
+const UINT kRunMessage = WM_APP + 0x53;
+const UINT kFatalMessage = WM_APP + 0x54;
+
+struct FatalRequest {
+  int code;
+  Text message;
+};
 
 LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kEndProgramMessage) EndProgram(static_cast<int>(wp));
+  switch (m) {
+    case kEndProgramMessage:
+      EndProgram(static_cast<int>(wp));
+    case kRunMessage:
+      (*reinterpret_cast<const std::function<void()>*>(lp))();
+      return 1;
+    case kFatalMessage: {
+      auto* r = reinterpret_cast<FatalRequest*>(lp);
+      FatalError(r->code, r->message);
+    }
+  }
   return DefWindowProcW(w, m, wp, lp);
+}
+
+// Another thread has handed its request to the GUI thread and must not go on. A thread
+// of StartThread unwinds, releasing what it holds; any other waits for the process to end.
+[[noreturn]] void LeaveToGuiThread() {
+  if (OnStartedThread()) throw EndThisThread{};
+  for (;;) Sleep(INFINITE);
+}
+
+bool HandOffToGuiThread() {
+  const Frame& f = frame();
+  return f.guiThread && f.owner && GetCurrentThreadId() != f.guiThread;
 }
 
 void SplitProgramPath() {
@@ -73,6 +105,21 @@ HINSTANCE RuntimeModule() { return frame().module; }
 HWND HiddenOwnerWindow() { return frame().owner; }
 DWORD GuiThreadId() { return frame().guiThread; }
 bool ProgramEnding() { return frame().ending; }
+bool OnGuiThread() { return !HandOffToGuiThread(); }
+
+bool RunOnGuiThread(const std::function<void()>& work) {
+  if (!HandOffToGuiThread()) {
+    work();
+    return true;
+  }
+  bool ran = false;
+  std::function<void()> call = [&] {
+    ran = true;
+    work();
+  };
+  SendMessageW(frame().owner, kRunMessage, 0, reinterpret_cast<LPARAM>(&call));
+  return ran;
+}
 
 static void AddOnce(std::vector<CleanupRoutine>& list, CleanupRoutine r) {
   for (CleanupRoutine x : list)
@@ -95,15 +142,20 @@ void RunExitProcessing() {
 
 void EndProgram(int code) {
   Frame& f = frame();
-  if (f.guiThread && GetCurrentThreadId() != f.guiThread && f.owner) {
+  if (HandOffToGuiThread()) {
     PostMessageW(f.owner, kEndProgramMessage, static_cast<WPARAM>(code), 0);
-    ExitThread(0);
+    LeaveToGuiThread();
   }
   RunExitProcessing();
   ExitProcess(static_cast<UINT>(code));
 }
 
 [[noreturn]] void FatalError(int code, const Text& message) {
+  // The box and the exit processing belong to the thread that owns the windows.
+  if (HandOffToGuiThread()) {
+    PostMessageW(frame().owner, kFatalMessage, 0, reinterpret_cast<LPARAM>(new FatalRequest{code, message}));
+    LeaveToGuiThread();
+  }
   Text text = "运行时出错!\r\n\r\n";
   if (code) text = Text(text.str() + "错误代码：" + std::to_string(code) + "\r\n\r\n");
   if (!message.empty()) text = Text(text.str() + "错误信息：" + message.str() + "\r\n");

@@ -1,6 +1,9 @@
 // The program frame: start-up, the exit clean-up list, the exit processing and the end.
 #pragma once
 #include <windows.h>
+
+#include <functional>
+
 #include "value.h"
 
 namespace zanvo {
@@ -17,6 +20,11 @@ const Text& ProgramFileName();
 HINSTANCE RuntimeModule();
 HWND HiddenOwnerWindow();
 DWORD GuiThreadId();
+bool OnGuiThread();
+
+// Runs `work` on the GUI thread and waits for it (at once when called there). False when
+// the GUI thread could not take it (the program is ending).
+bool RunOnGuiThread(const std::function<void()>& work);
 
 // Appends a routine to the exit clean-up list, unless it is there already.
 void RegisterExitCleanup(CleanupRoutine routine);
@@ -33,7 +41,7 @@ void RunExitProcessing();
 bool ProgramEnding();
 
 // Exit processing, then the process ends with `code`. From another thread the request
-// goes to the GUI thread and the calling thread ends.
+// goes to the GUI thread and the calling thread ends (a thread of StartThread unwinds).
 [[noreturn]] void EndProgram(int code);
 
 }  // namespace zanvo

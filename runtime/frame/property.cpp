@@ -3,6 +3,7 @@
 
 #include "fatal.h"
 #include "gbk.h"
+#include "program.h"
 #include "unit.h"
 
 namespace zanvo {
@@ -77,7 +78,9 @@ void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
       (u ? u->tag : st->tag) = AsText(v);
       return;
     case Prop::Visible:
-      if (live) ShowWindow(u->hwnd, AsBool(v) ? SW_SHOWNA : SW_HIDE);
+      if (live && u->index == 0 && AsBool(v) && u->window->showOnLoad && !u->window->shown)
+        ShowFirstTime(*u->window, SW_SHOW);
+      else if (live) ShowWindow(u->hwnd, AsBool(v) ? SW_SHOWNA : SW_HIDE);
       else st->flags = AsBool(v) ? st->flags | kVisible : st->flags & ~kVisible;
       return;
     case Prop::Disabled:
@@ -123,10 +126,10 @@ void GiveFont(Unit& u, LOGFONTW lf) {
   HFONT old = u.font;
   u.logFont = lf;
   u.hasFont = true;
-  u.font = CreateFontIndirectW(&lf);
+  u.font = CreateFontObject(lf);
   if (u.hwnd) SendMessageW(u.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(u.font), TRUE);
   if (const KindOps& ops = OpsOf(u.def->kind); ops.fontChanged) ops.fontChanged(u);
-  if (old) DeleteObject(old);
+  if (old) DeleteFontObject(old);
 }
 
 int SizeToHeight(int points) { return points > 0 ? -MulDiv(points, ScreenDpiY(), 72) : 0; }
@@ -142,6 +145,22 @@ Unit* LoadedUnit(int window, int unit) {
 }
 
 }  // namespace
+
+namespace {
+int g_liveFonts = 0;
+}
+
+HFONT CreateFontObject(const LOGFONTW& lf) {
+  HFONT font = CreateFontIndirectW(&lf);
+  if (font) ++g_liveFonts;
+  return font;
+}
+
+void DeleteFontObject(HFONT font) {
+  if (font && DeleteObject(font)) --g_liveFonts;
+}
+
+int LiveUnitFonts() { return g_liveFonts; }
 
 int32_t ClampInt(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); }
 
@@ -176,7 +195,13 @@ HFONT UnitFont(const Unit& u) {
   return u.font ? u.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+// Windows belong to the GUI thread: a call from another thread runs there, and waits.
 Value ReadProperty(int window, int unit, Prop prop) {
+  if (!OnGuiThread()) {
+    Value v;
+    RunOnGuiThread([&] { v = ReadProperty(window, unit, prop); });
+    return v;
+  }
   if (!WindowKnown(window)) FatalError(0, "未载入欲访问窗口组件所在的窗口");
   Stored* st = StoredOf(window, unit);
   if (!st) FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
@@ -201,6 +226,10 @@ Value ReadProperty(int window, int unit, Prop prop) {
 }
 
 void WriteProperty(int window, int unit, Prop prop, const Value& value) {
+  if (!OnGuiThread()) {
+    RunOnGuiThread([&] { WriteProperty(window, unit, prop, value); });
+    return;
+  }
   if (!WindowKnown(window)) FatalError(0, "未载入欲访问窗口组件所在的窗口");
   Stored* st = StoredOf(window, unit);
   if (!st) FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
@@ -233,6 +262,10 @@ void WriteProperty(int window, int unit, Prop prop, const Value& value) {
 }
 
 void WriteFontField(int window, int unit, FontField field, const Value& value) {
+  if (!OnGuiThread()) {
+    RunOnGuiThread([&] { WriteFontField(window, unit, field, value); });
+    return;
+  }
   if (!WindowKnown(window)) FatalError(0, "未载入欲访问窗口组件所在的窗口");
   Unit* u = LoadedUnit(window, unit);
   if (!u) {

@@ -40,6 +40,8 @@ struct LoadedWindow {
   bool modal = false;
   bool destroying = false;
   bool dead = false;
+  bool showOnLoad = false;  // the stored visible flag when it was created
+  bool shown = false;       // shown once already, by the load or by a handler
   std::vector<std::pair<HWND, bool>> disabledByModal;
 };
 
@@ -58,6 +60,15 @@ void RunModalLoop(LoadedWindow* w);
 void SetLoopRunning(bool running);
 bool AnyWindowLoaded();
 void CloseRequested(LoadedWindow* w);
+void ShowFirstTime(LoadedWindow& w, int show);
+
+// Focusable units of a window in Tab order, and the unit that has the focus, if any.
+std::vector<Unit*> TabStops(LoadedWindow& w);
+Unit* FocusedUnit(LoadedWindow& w);
+
+// Fonts the runtime makes for units, counted (LiveUnitFonts) so that a leak shows.
+HFONT CreateFontObject(const LOGFONTW& lf);
+void DeleteFontObject(HFONT font);
 
 // What the frame asks of a control kind. Null entries mean "nothing to do".
 struct KindOps {

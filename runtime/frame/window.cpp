@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "allocation.h"
 #include "fatal.h"
 #include "gbk.h"
 #include "program.h"
@@ -146,7 +147,7 @@ void ApplyDefinitionFont(Unit& u) {
   lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
   u.logFont = lf;
   u.hasFont = true;
-  u.font = CreateFontIndirectW(&lf);
+  u.font = CreateFontObject(lf);
 }
 
 void EnableOthers(LoadedWindow& w) {
@@ -164,6 +165,18 @@ void DisableOthers(LoadedWindow& w) {
   }
 }
 
+// What a window owns besides its native window: the units' fonts, and the menu while no
+// window has taken it over.
+void ReleaseNative(LoadedWindow& w) {
+  for (Unit& u : w.units)
+    if (u.font) {
+      DeleteFontObject(u.font);
+      u.font = nullptr;
+    }
+  if (w.menu && !w.hwnd) DestroyMenu(w.menu);
+  w.menu = nullptr;
+}
+
 void DestroyLoaded(LoadedWindow* w) {
   if (!w || w->dead) return;
   w->dead = true;
@@ -173,10 +186,9 @@ void DestroyLoaded(LoadedWindow* w) {
     const KindOps& ops = OpsOf(u.def->kind);
     if (ops.destroy) ops.destroy(u);
   }
-  HWND hwnd = w->hwnd;
-  DestroyWindow(hwnd);
-  for (Unit& u : w->units)
-    if (u.font) DeleteObject(u.font);
+  DestroyWindow(w->hwnd);
+  w->hwnd = nullptr;
+  ReleaseNative(*w);
   auto& list = rt().loaded;
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->get() == w) {
@@ -207,7 +219,7 @@ void FireMenu(LoadedWindow& w, UINT id) {
     FireEvent(w.units[i], EventId::Selected);
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT HandleWindowMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   LoadedWindow* w = LoadedOfHwnd(hwnd);
   LRESULT result = 0;
   if (w && ReflectToChild(m, wp, lp, &result)) return result;
@@ -250,6 +262,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     }
   }
   return DefWindowProcW(hwnd, m, wp, lp);
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  return GuardAllocation([&] { return HandleWindowMessage(hwnd, m, wp, lp); });
 }
 
 void RegisterWindowClass() {
@@ -306,6 +322,7 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
   w->hwnd = CreateWindowExW(ex, kWindowClass, ToWide(wd.text).c_str(), style, x, y, st.width, st.height,
                             ownerHwnd, w->menu, RuntimeModule(), nullptr);
   if (!w->hwnd) {
+    ReleaseNative(*w);
     rt().loaded.pop_back();
     return false;
   }
@@ -325,12 +342,24 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
     if (s.flags & kVisible) ShowWindow(u.hwnd, SW_SHOWNA);
   }
   if (st.flags & kDisabled) EnableWindow(w->hwnd, FALSE);
+  w->showOnLoad = (st.flags & kVisible) != 0;
   if (std::find(rt().everLoaded.begin(), rt().everLoaded.end(), window) == rt().everLoaded.end())
     rt().everLoaded.push_back(window);
   return true;
 }
 
 }  // namespace
+
+// A window the user is meant to see comes up active, with the focus on its first stop,
+// so that Esc, Enter and Tab work at once.
+void ShowFirstTime(LoadedWindow& w, int show) {
+  w.shown = true;
+  ShowWindow(w.hwnd, show);
+  SetForegroundWindow(w.hwnd);
+  std::vector<Unit*> stops = TabStops(w);
+  if (!stops.empty()) SetFocus(stops.front()->hwnd);
+  if (Unit* focus = FocusedUnit(w)) FireEvent(*focus, EventId::GotFocus);
+}
 
 void RegisterWindows(const WindowDef* const* defs, int count) {
   rt().defs.assign(defs, defs + count);
@@ -364,7 +393,11 @@ bool WindowAlive(const LoadedWindow* w) {
   return false;
 }
 
-bool IsWindowLoaded(int window) { return FindLoaded(window) != nullptr; }
+bool IsWindowLoaded(int window) {
+  bool loaded = false;
+  RunOnGuiThread([&] { loaded = FindLoaded(window) != nullptr; });
+  return loaded;
+}
 
 bool WasEverLoaded(int window) {
   return std::find(rt().everLoaded.begin(), rt().everLoaded.end(), window) != rt().everLoaded.end();
@@ -386,7 +419,7 @@ Reply FireEvent(Unit& u, EventId id, Event ev) {
     ev.unit = u.index;
     ev.id = id;
     ++rt().handlerDepth;
-    Reply r = b.handler(ev);
+    Reply r = GuardAllocation([&] { return b.handler(ev); });
     --rt().handlerDepth;
     ReleaseGraveyard();
     return r;
@@ -411,12 +444,13 @@ bool LoadWindow(int window, HWND owner, bool modal) {
   LoadedWindow* w = FindLoaded(window);
   FireEvent(w->units[0], EventId::Created);
   if (!WindowAlive(w)) return true;
-  const Stored* st = StoredOf(window, 0);
-  if (st->flags & kVisible) {
+  if (w->showOnLoad) {
     int show = SW_SHOW;
     if (w->def->units[0].s.position == 2) show = SW_SHOWMINIMIZED;
     if (w->def->units[0].s.position == 3) show = SW_SHOWMAXIMIZED;
-    ShowWindow(w->hwnd, show);
+    if (w->shown) ShowWindow(w->hwnd, show);
+    else ShowFirstTime(*w, show);
+    if (!WindowAlive(w)) return true;
   }
   if (modal) {
     DisableOthers(*w);
@@ -441,16 +475,23 @@ static Unit* LoadedUnitOrFatal(int window, int unit) {
   return &w->units[unit];
 }
 
-HWND WindowHandle(int window, int unit) { return LoadedUnitOrFatal(window, unit)->hwnd; }
+HWND WindowHandle(int window, int unit) {
+  HWND hwnd = nullptr;
+  RunOnGuiThread([&] { hwnd = LoadedUnitOrFatal(window, unit)->hwnd; });
+  return hwnd;
+}
 
 intptr_t SendWindowMessage(int window, int unit, UINT message, WPARAM wparam, LPARAM lparam) {
-  return SendMessageW(LoadedUnitOrFatal(window, unit)->hwnd, message, wparam, lparam);
+  return SendMessageW(WindowHandle(window, unit), message, wparam, lparam);
 }
 
 void RefreshWindow(int window, int unit) {
-  LoadedWindow* w = FindLoaded(window);
-  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size())) return;
-  if (w->units[unit].hwnd) UpdateWindow(w->units[unit].hwnd);
+  HWND hwnd = nullptr;
+  RunOnGuiThread([&] {
+    LoadedWindow* w = FindLoaded(window);
+    if (w && unit >= 0 && unit < static_cast<int>(w->units.size())) hwnd = w->units[unit].hwnd;
+  });
+  if (hwnd) UpdateWindow(hwnd);
 }
 
 void SetLoopRunning(bool running) { rt().loopRunning = running; }

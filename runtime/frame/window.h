@@ -33,6 +33,9 @@ Text ReadText(int window, int unit, Prop prop);
 Bytes ReadBytes(int window, int unit, Prop prop);
 Colour ReadColour(int window, int unit, Prop prop);
 
+// Fonts the runtime holds for units of loaded windows (none leaks when a window goes).
+int LiveUnitFonts();
+
 void ProcessEvents();
 void DelayWithEvents(int milliseconds);
 int ShowMessage(const Text& text, int flags, const Text& title = Text(), HWND owner = nullptr);

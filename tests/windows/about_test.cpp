@@ -49,7 +49,7 @@ void WithAboutOpen(std::vector<std::function<void()>> steps) {
   static size_t next;
   script = std::move(steps);
   next = 0;
-  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
     if (!IsWindowLoaded(kAboutWindow)) return;
     if (next < script.size()) {
       script[next++]();

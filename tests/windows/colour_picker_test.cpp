@@ -73,7 +73,7 @@ HWND WaitForWindow(const wchar_t* cls) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
     HWND found = nullptr;
     std::pair<const wchar_t*, HWND*> want(cls, &found);
-    EnumWindows([](HWND h, LPARAM lp) -> BOOL {
+    EnumWindows([](HWND h, LPARAM lp) CALLBACK -> BOOL {
       wchar_t name[64] = {};
       GetClassNameW(h, name, 64);
       DWORD pid = 0;

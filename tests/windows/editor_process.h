@@ -36,7 +36,7 @@ inline HWND TopWindowOf(DWORD pid, const std::wstring& title, const wchar_t* cls
     HWND found;
   } s{pid, &title, cls, nullptr};
   EnumWindows(
-      [](HWND h, LPARAM p) {
+      [](HWND h, LPARAM p) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(p);
         DWORD owner = 0;
         GetWindowThreadProcessId(h, &owner);

@@ -46,7 +46,7 @@ struct Shown {
 Shown Click(int button) {
   static Shown shown;
   shown = {Text("(no tick)"), std::string(), Text()};
-  SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) {
+  SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
     KillTimer(nullptr, id);
     shown.during = StatusText(H(状态条1));
     shown.canvas = ScreenRows(CanvasOnScreen());

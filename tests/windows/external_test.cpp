@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "external.h"
+#include "message_boxes.h"
 #include "gbk.h"
 #include "program.h"
 
@@ -18,6 +19,12 @@ namespace {
 using zanvo::CallExternal;
 using zanvo::ExternalEntry;
 using zanvo::HandleValue;
+using message_boxes::BoxMessage;
+using message_boxes::DialogSearch;
+using message_boxes::FatalText;
+using message_boxes::FindDialog;
+using message_boxes::kFatalExit;
+using message_boxes::WindowText;
 
 std::wstring TestFolder() {
   wchar_t path[MAX_PATH];
@@ -39,42 +46,6 @@ std::wstring CompanionFolder() {
 std::string Gbk(const std::wstring& wide) { return zanvo::FromWide(wide).str(); }
 
 int WINAPI Replacement() { return 77; }
-
-std::wstring WindowText(HWND w) {
-  wchar_t buf[1024] = {};
-  GetWindowTextW(w, buf, 1024);
-  return buf;
-}
-
-std::wstring ClassOf(HWND w) {
-  wchar_t buf[64] = {};
-  GetClassNameW(w, buf, 64);
-  return buf;
-}
-
-struct DialogSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK FindDialog(HWND w, LPARAM lp) {
-  auto* s = reinterpret_cast<DialogSearch*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid == s->processId && IsWindowVisible(w) && ClassOf(w) == L"#32770") {
-    s->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The message of a box is the static control that has text (the icon has none).
-std::wstring BoxMessage(HWND box) {
-  std::wstring text;
-  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if (ClassOf(c) == L"Static" && text.empty()) text = WindowText(c);
-  return text;
-}
 
 // A binding fault in this process shows the fatal error box, which would wait for a
 // user until the test times out. This answers it at once, so the test program ends
@@ -253,61 +224,14 @@ class ScratchFolder {
   std::vector<std::wstring> files_;
 };
 
-struct Box {
-  std::wstring caption;
-  std::wstring text;
-};
-
-struct HostRun {
-  bool started = false;
-  bool ended = false;
-  DWORD exitCode = 0;
-  std::vector<Box> boxes;  // every message box the process showed, in order
-};
-
-// Starts the host in `folder`, answers each message box with OK as a user would, and
-// waits (bounded) for the process to end.
-HostRun RunHost(const std::wstring& folder, const std::wstring& args) {
-  HostRun run;
-  std::wstring exe = folder + L"\\external_host.exe";
-  std::wstring command = L"\"" + exe + L"\" " + args;
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  run.started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.c_str(), &si, &pi) != 0;
-  if (!run.started) return run;
-  std::set<HWND> answered;
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < 120000) {
-    if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) {
-      run.ended = true;
-      break;
-    }
-    DialogSearch s = {pi.dwProcessId, nullptr};
-    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&s));
-    if (s.found && !answered.count(s.found)) {
-      answered.insert(s.found);
-      run.boxes.push_back({WindowText(s.found), BoxMessage(s.found)});
-      PostMessageW(s.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    }
-  }
-  if (!run.ended) TerminateProcess(pi.hProcess, 99);
-  GetExitCodeProcess(pi.hProcess, &run.exitCode);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return run;
-}
-
-const DWORD kFatalExit = 0xFFFFFFFF;
-
-std::wstring FatalText(const std::wstring& message) {
-  return L"运行时出错!\r\n\r\n错误信息：" + message + L"\r\n";
+// Starts the host in `folder`.
+message_boxes::Run RunHost(const std::wstring& folder, const std::wstring& args) {
+  return message_boxes::RunAnsweringBoxes(folder + L"\\external_host.exe", args, folder);
 }
 
 TEST(ExternalProcess, HeraldMissingShowsTheErrorBoxAndEnds) {
   ScratchFolder folder;
-  HostRun run = RunHost(folder.path(), L"herald.dll 检查更新");
+  message_boxes::Run run = RunHost(folder.path(), L"herald.dll 检查更新");
   ASSERT_TRUE(run.ended);
   ASSERT_EQ(1u, run.boxes.size());
   EXPECT_EQ(L"错误", run.boxes[0].caption);
@@ -340,7 +264,7 @@ TEST(ExternalProcess, UnboundEntriesEndTheProgram) {
     SCOPED_TRACE(zanvo::FromWide(args).str());
     ScratchFolder folder;
     ASSERT_TRUE(folder.Copy(TestFolder() + L"\\extprobe.dll", L"extprobe.dll"));
-    HostRun run = RunHost(folder.path(), args);
+    message_boxes::Run run = RunHost(folder.path(), args);
     ASSERT_TRUE(run.ended);
     ASSERT_EQ(1u, run.boxes.size());
     EXPECT_EQ(L"错误", run.boxes[0].caption);
@@ -356,14 +280,14 @@ TEST(ExternalProcess, ProgramFolderComesBeforeThePlatformSearch) {
       L"--preload \"" + SideFolder() + L"\\extprobe.dll\" --exit-with-result extprobe.dll Which";
   {
     ScratchFolder empty;
-    HostRun run = RunHost(empty.path(), args);
+    message_boxes::Run run = RunHost(empty.path(), args);
     ASSERT_TRUE(run.ended);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(2u, run.exitCode) << "the platform's search finds the side copy";
   }
   ScratchFolder folder;
   ASSERT_TRUE(folder.Copy(TestFolder() + L"\\extprobe.dll", L"extprobe.dll"));
-  HostRun run = RunHost(folder.path(), args);
+  message_boxes::Run run = RunHost(folder.path(), args);
   ASSERT_TRUE(run.ended);
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_EQ(1u, run.exitCode);
@@ -372,7 +296,7 @@ TEST(ExternalProcess, ProgramFolderComesBeforeThePlatformSearch) {
 TEST(ExternalProcess, ExitProcessingReleasesBoundLibraries) {
   ScratchFolder folder;
   ASSERT_TRUE(folder.Copy(TestFolder() + L"\\extprobe.dll", L"extprobe.dll"));
-  HostRun run = RunHost(folder.path(), L"--check-release extprobe.dll Which");
+  message_boxes::Run run = RunHost(folder.path(), L"--check-release extprobe.dll Which");
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(0u, run.exitCode);
 }
@@ -391,7 +315,7 @@ TEST(ExternalProcess, CompanionsAreCalledByTheirNamesAndReturn) {
     SCOPED_TRACE(zanvo::FromWide(c.library).str());
     ScratchFolder folder;
     ASSERT_TRUE(folder.Copy(CompanionFolder() + L"\\" + c.library, c.library));
-    HostRun run = RunHost(folder.path(), std::wstring(c.library) + L" " + c.function);
+    message_boxes::Run run = RunHost(folder.path(), std::wstring(c.library) + L" " + c.function);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(0u, run.exitCode);
     if (!c.boxCaption) {
@@ -411,7 +335,7 @@ TEST(ExternalProcess, UnbalancedStackIsError6) {
 #endif
   ScratchFolder folder;
   ASSERT_TRUE(folder.Copy(TestFolder() + L"\\badstack.dll", L"herald.dll"));
-  HostRun run = RunHost(folder.path(), L"herald.dll 检查更新");
+  message_boxes::Run run = RunHost(folder.path(), L"herald.dll 检查更新");
   ASSERT_TRUE(run.ended);
   ASSERT_EQ(1u, run.boxes.size());
   EXPECT_EQ(L"错误", run.boxes[0].caption);

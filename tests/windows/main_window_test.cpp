@@ -216,4 +216,24 @@ TEST_F(MainWindow, ComboSelectionWritesClampAndFireNothing) {
   WriteProperty(kMainWindow, 组合框3, Prop::Selection, 1);
 }
 
+// The signature sits nine pixels above the typed height; the extremes saturate at the
+// range of positions instead of overflowing.
+TEST_F(MainWindow, SignatureLineTopFollowsTheTypedHeight) {
+  struct Case {
+    const char* y;
+    int top;
+  } cases[] = {{"150", 141}, {"0", -9}, {"-2147483648", -32627}, {"2147483647", 32627}, {"abc", -9}};
+  WriteProperty(kMainWindow, 选择框1, Prop::Checked, true);
+  Text before = ReadText(kMainWindow, y, Prop::Content);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    WriteProperty(kMainWindow, y, Prop::Content, Text(c.y));
+    RefreshSignature(Event());
+    EXPECT_EQ(c.top, ReadInt(kMainWindow, 透明标签1, Prop::Top));
+  }
+  WriteProperty(kMainWindow, y, Prop::Content, before);
+  WriteProperty(kMainWindow, 选择框1, Prop::Checked, false);
+  RefreshSignature(Event());
+}
+
 }  // namespace

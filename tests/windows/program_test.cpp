@@ -121,6 +121,22 @@ TEST(Program, EscEndsItWithExitCodeZero) {
   EXPECT_EQ(0u, p.Wait());
 }
 
+// A user who starts zanvo.exe and presses Esc: nothing but the program itself activates
+// its window, and the key reaches it through the platform's input, not a posted message.
+TEST(Program, StartsActiveSoThatEscFromTheKeyboardEndsIt) {
+  Program p;
+  ASSERT_TRUE(p.Start(Zanvo()));
+  HWND main = StartedMainWindow(p);
+  ASSERT_NE(nullptr, main);
+  EXPECT_EQ(main, GetForegroundWindow());
+  INPUT keys[2] = {};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, keys, sizeof(INPUT));
+  EXPECT_EQ(0u, p.Wait());
+}
+
 TEST(Program, ExitMenuEndsItWithExitCodeZero) {
   Program p;
   ASSERT_TRUE(p.Start(Zanvo()));

@@ -1,0 +1,29 @@
+// Failed allocations: how many bytes were asked for, so that the fatal error can say so,
+// and a limit that lets tests make a large allocation fail as on a machine out of memory.
+#pragma once
+#include <cstddef>
+#include <new>
+
+namespace zanvo {
+
+// Bytes of the calling thread's last failed allocation (0 when none failed).
+size_t LastFailedAllocation();
+
+// Allocations larger than `bytes` fail from now on; 0 lifts the limit.
+void SetAllocationLimit(size_t bytes);
+
+// The fatal run-time error for the calling thread's last failed allocation.
+[[noreturn]] void FailAllocation();
+
+// Runs `work`; a failed allocation inside it ends the program with the fatal run-time
+// error instead of unwinding through the platform.
+template <class F>
+auto GuardAllocation(F&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    FailAllocation();
+  }
+}
+
+}  // namespace zanvo

@@ -1,0 +1,77 @@
+// A program on the window runtime whose start-up window does one thing named on the
+// command line, for the ways a program ends that a test cannot survive in its own process.
+//   frame_host alloc         a handler's allocation fails
+//   frame_host worker-fatal  a worker thread raises the fatal run-time error
+//   frame_host worker-end    a worker thread holding a lock ends the program with 7
+//   frame_host no-window     the start-up window cannot be created
+// The clean-up routine ends the process with 8 when it runs off the GUI thread and with
+// 9 when a lock the worker held was never released.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "allocation.h"
+#include "fatal.h"
+#include "files.h"
+#include "program.h"
+#include "window.h"
+
+using namespace zanvo;
+
+namespace {
+
+enum { kStart = 1 };
+std::wstring scenario;
+std::mutex held;
+
+void CleanUp() {
+  if (GetCurrentThreadId() != GuiThreadId()) ExitProcess(8);
+  for (int i = 0; i < 100; ++i, Sleep(50))
+    if (held.try_lock()) {
+      held.unlock();
+      return;
+    }
+  ExitProcess(9);
+}
+
+void RaiseFatal(void*) {
+  std::lock_guard<std::mutex> lock(held);
+  FatalError(1, "数组成员引用下标超出定义范围");
+}
+
+void EndFromWorker(void*) {
+  std::lock_guard<std::mutex> lock(held);
+  EndProgram(7);
+}
+
+Reply Started(const Event&) {
+  if (scenario == L"alloc") {
+    SetAllocationLimit(32 << 20);
+    std::vector<char> big(64 << 20, 'x');
+    WriteProperty(kStart, 0, Prop::Caption, Text(big.data(), 4));
+  } else if (scenario == L"worker-fatal") {
+    StartThread(RaiseFatal);
+  } else if (scenario == L"worker-end") {
+    StartThread(EndFromWorker);
+  }
+  return Reply::None;
+}
+
+const UnitDef kStartUnits[] = {
+    {Kind::Window, "", "", 100, 100, 200, 100, "frame_host", kShown, {}, {{EventId::Created, Started}}},
+};
+const WindowDef kStartDef{kStart, kStartUnits, 1};
+const WindowDef* const kDefs[] = {&kStartDef};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  scenario = argc > 1 ? argv[1] : L"";
+  int start = scenario == L"no-window" ? 999 : kStart;
+  return RunProgram(instance, kDefs, 1, start, nullptr, CleanUp);
+}

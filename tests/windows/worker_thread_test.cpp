@@ -1,0 +1,113 @@
+// Windows belong to the GUI thread: a worker's property accesses and status texts are
+// carried out there, when the GUI thread handles messages, and the worker waits for them.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <vector>
+
+#include "files.h"
+#include "program.h"
+#include "window.h"
+
+using namespace zanvo;
+
+namespace {
+
+enum { kForm = 30 };
+enum FormUnit { 窗口, 标签, 时钟, 状态条 };
+
+std::vector<DWORD> tickThreads;
+
+Reply Tick(const Event&) {
+  tickThreads.push_back(GetCurrentThreadId());
+  WriteProperty(kForm, 时钟, Prop::Period, 0);
+  return Reply::None;
+}
+
+constexpr Settings kStopped{.period = 0};
+const UnitDef kUnits[] = {
+    {Kind::Window, "", "", 100, 100, 260, 160, "线程", kShown, {}},
+    {Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
+    {Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kStopped, {{EventId::Periodic, Tick}}},
+    {Kind::StatusBar, "状态条", "", 0, 0, 0, 0, "", kShown, {}},
+};
+const WindowDef kDef{kForm, kUnits, 4};
+
+struct Work {
+  void (*what)();
+  std::atomic<bool> done{false};
+};
+Work* current = nullptr;
+Text readBack;
+
+void RunWork(void*) {
+  current->what();
+  current->done = true;
+}
+
+// Runs `what` on a worker while this thread does not handle messages for a while, then
+// handles them until the worker is done (bounded).
+bool FinishedBeforeMessagesWereHandled(void (*what)()) {
+  Work work;
+  work.what = what;
+  current = &work;
+  void* handle = nullptr;
+  if (!StartThread(RunWork, nullptr, &handle)) return true;
+  WaitForSingleObject(handle, 500);
+  bool early = work.done;
+  for (int i = 0; i < 1000 && !work.done; ++i) DelayWithEvents(10);
+  EXPECT_TRUE(work.done) << "the worker was never served";
+  WaitForSingleObject(handle, 10000);
+  CloseHandle(handle);
+  return early;
+}
+
+class WorkerThread : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitRuntime(GetModuleHandleW(nullptr));
+    static const WindowDef* const defs[] = {&kDef};
+    RegisterWindows(defs, 1);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(LoadWindow(kForm));
+    tickThreads.clear();
+  }
+  void TearDown() override {
+    if (IsWindowLoaded(kForm)) UnloadWindow(kForm, true);
+  }
+};
+
+TEST_F(WorkerThread, PropertyAccessRunsOnTheGuiThread) {
+  struct Case {
+    const char* what;
+    void (*work)();
+  } cases[] = {
+      {"write", [] { WriteProperty(kForm, 标签, Prop::Tag, Text("来自线程")); }},
+      {"read", [] { readBack = ReadText(kForm, 标签, Prop::Tag); }},
+      {"font field", [] { WriteFontField(kForm, 标签, FontField::Size, 20); }},
+      {"status text", [] {
+         StatusAddPane(kForm, 状态条, "", -1);
+         StatusSetText(kForm, 状态条, 0, "线程");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(FinishedBeforeMessagesWereHandled(c.work)) << "ran on the worker, beside the GUI thread";
+  }
+  EXPECT_EQ(Text("来自线程"), ReadText(kForm, 标签, Prop::Tag));
+  EXPECT_EQ(Text("来自线程"), readBack);
+  Value font = ReadProperty(kForm, 标签, Prop::Font);
+  ASSERT_TRUE(std::holds_alternative<FontRecord>(font));
+  EXPECT_EQ(20, std::get<FontRecord>(font).size);
+}
+
+TEST_F(WorkerThread, ATimerStartedByAWorkerTicksOnTheGuiThread) {
+  FinishedBeforeMessagesWereHandled([] { WriteProperty(kForm, 时钟, Prop::Period, 10); });
+  for (int i = 0; i < 500 && tickThreads.empty(); ++i) DelayWithEvents(10);
+  ASSERT_FALSE(tickThreads.empty());
+  EXPECT_EQ(GetCurrentThreadId(), tickThreads[0]);
+}
+
+}  // namespace
