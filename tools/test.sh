@@ -24,8 +24,9 @@ cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-# Windows tests share one desktop, focus and clipboard: one at a time. Tests that drive the
-# real pointer on the X display can lose a race with Wine's own pointer handling; such a
-# test gets a second run before it counts as failed.
-ctest --test-dir "$build/$arch" --output-on-failure --repeat until-pass:2 || status=1
+# Windows tests share one desktop, focus and clipboard: one at a time. Every test passes
+# the first time, except that a test moving the real pointer on the X display (label
+# "pointer") can lose a race with Wine's own pointer handling and gets a second run.
+ctest --test-dir "$build/$arch" --output-on-failure -LE pointer || status=1
+ctest --test-dir "$build/$arch" --output-on-failure -L pointer --repeat until-pass:2 || status=1
 exit $status
