@@ -2,8 +2,8 @@
 """A small FTP server for the tests, on 127.0.0.1 only (Debian's python3-pyftpdlib).
 
     /usr/bin/python3 tools/ftp_server.py --root DIR --user NAME --password PW [--port 0]
-        [--log FILE] [--port-file FILE] [--download-rate BYTES] [--ignore-stdin]
-        [--lifetime SECONDS]
+        [--log FILE] [--port-file FILE] [--download-rate BYTES] [--encoding NAME]
+        [--break-downloads] [--hold] [--ignore-stdin] [--lifetime SECONDS]
 
 One account with full read/write rights under DIR; active (PORT/EPRT) and passive
 (PASV/EPSV) transfers, passive ports on 127.0.0.1. Port 0 picks a free port. Prints
@@ -17,6 +17,15 @@ the client talks to: "zanvo\\updatelog.txt" is the file updatelog.txt in zanvo/.
 "TYPE I"), flushed at once, so a test can check how the client talked.
 --download-rate caps downloads at that many bytes per second, so a test can watch a
 transfer in progress.
+--encoding is the code of names on the wire (default utf8): a Windows client in a
+Chinese locale sends and expects GBK, as the Windows servers it talks to do.
+--break-downloads: a download of a file whose name starts with "broken" sends the
+first half of the file, then the server drops the session (data and control
+connections) without a reply, as a server that goes away mid-transfer does.
+--hold also listens on a second port, written after the FTP port ("PORT <n> <hold>"
+and "<n> <hold>" in the port file): the server stops when the first connection to
+it closes, so a client that cannot signal or wait for the server (a program under
+Wine) keeps it alive for exactly as long as it needs it.
 
 Stops on SIGTERM or SIGINT, when stdin (a pipe, socket or terminal) closes unless
 --ignore-stdin, or after --lifetime seconds (default 900), so a forgotten server never
@@ -26,6 +35,7 @@ import argparse
 import logging
 import os
 import signal
+import socket
 import stat
 import sys
 import threading
@@ -35,15 +45,29 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+import asynchat  # already loaded by pyftpdlib; its command channel writes through it
 
 HOST = "127.0.0.1"
 FULL_RIGHTS = "elradfmwMT"
 SLICE = 0.2  # seconds between looks at the stop flag
 
 
-class BackslashFS(AbstractedFS):
+class ServerFS(AbstractedFS):
+    encoding = "utf8"  # of names on the wire
+
     def ftpnorm(self, ftppath):
         return super().ftpnorm(ftppath.replace("\\", "/"))
+
+    def _wire(self, lines):
+        for line in lines:
+            yield line if self.encoding == "utf8" else \
+                line.decode("utf8", "replace").encode(self.encoding, "replace")
+
+    def format_list(self, *args, **kwargs):
+        return self._wire(super().format_list(*args, **kwargs))
+
+    def format_mlsx(self, *args, **kwargs):
+        return self._wire(super().format_mlsx(*args, **kwargs))
 
 
 class PacedDTPHandler(DTPHandler):
@@ -89,6 +113,40 @@ class PacedDTPHandler(DTPHandler):
         super().close()
 
 
+def breaking(base):
+    """A data channel that cuts downloads of "broken*" files half-way and drops the
+    whole session."""
+
+    class BreakingDTPHandler(base):
+        def _limit(self):
+            f = self.file_obj
+            if self.receive or f is None or not os.path.basename(f.name).startswith("broken"):
+                return None
+            return os.fstat(f.fileno()).st_size // 2
+
+        def use_sendfile(self):
+            return self._limit() is None and super().use_sendfile()
+
+        def send(self, data):
+            limit = self._limit()
+            if limit is None:
+                return super().send(data)
+            room = limit - self.tot_bytes_sent
+            sent = super().send(data[:room]) if room > 0 else 0
+            if self.tot_bytes_sent >= limit and not getattr(self, "_dropping", False):
+                self._dropping = True
+                self.ioloop.call_later(0, self._drop, _errback=self.handle_error)
+            return sent
+
+        def _drop(self):
+            command = self.cmd_channel
+            self._resp = None  # no 226 and no 426: the server is gone
+            self.close()
+            command.close()
+
+    return BreakingDTPHandler
+
+
 class CommandLog:
     def __init__(self, path):
         self.file = open(path, "a", encoding="utf-8", errors="replace") if path else None
@@ -106,14 +164,24 @@ def make_handler(args, command_log):
     dtp = DTPHandler
     if args.download_rate > 0:
         dtp = type("RateDTPHandler", (PacedDTPHandler,), {"rate": args.download_rate})
+    if args.break_downloads:
+        dtp = breaking(dtp)
+    encoding = args.encoding
+    fs = type("WireFS", (ServerFS,), {"encoding": encoding})
 
     class Handler(FTPHandler):
         def pre_process_command(self, line, cmd, arg):
             command_log.add(line)
             return super().pre_process_command(line, cmd, arg)
 
+        def decode(self, data):
+            return data.decode(encoding, self.unicode_errors)
+
+        def push(self, s):
+            asynchat.async_chat.push(self, s.encode(encoding, self.unicode_errors))
+
     Handler.authorizer = authorizer
-    Handler.abstracted_fs = BackslashFS
+    Handler.abstracted_fs = fs
     Handler.dtp_handler = dtp
     Handler.banner = "zanvo test server ready."
     # Only loopback clients can connect, and PORT must name the client's own address.
@@ -130,11 +198,26 @@ def stdin_can_close():
     return stat.S_ISFIFO(mode) or stat.S_ISSOCK(mode) or sys.stdin.isatty()
 
 
-def write_port_file(path, port):
+def write_port_file(path, ports):
     temp = path + ".tmp"
     with open(temp, "w") as f:
-        f.write("%d\n" % port)
+        f.write(" ".join(str(p) for p in ports) + "\n")
     os.replace(temp, path)
+
+
+def hold_until_closed(listener, stop, seconds):
+    """Stops the server when the first connection to `listener` closes."""
+    listener.settimeout(seconds)
+    try:
+        conn, _ = listener.accept()
+        conn.settimeout(None)
+        with conn:
+            while conn.recv(4096):
+                pass
+    except OSError:
+        pass
+    listener.close()
+    stop.set()
 
 
 def main():
@@ -147,6 +230,12 @@ def main():
     parser.add_argument("--port-file", help="write the port number here when ready")
     parser.add_argument("--download-rate", type=int, default=0,
                         help="cap downloads at this many bytes per second (0: no cap)")
+    parser.add_argument("--encoding", default="utf8",
+                        help="code of names on the wire (gbk for a Chinese Windows client)")
+    parser.add_argument("--break-downloads", action="store_true",
+                        help='drop the session half-way through downloads of "broken*" files')
+    parser.add_argument("--hold", action="store_true",
+                        help="stop when the first connection to a second port closes")
     parser.add_argument("--ignore-stdin", action="store_true",
                         help="do not stop when stdin closes")
     parser.add_argument("--lifetime", type=float, default=900.0,
@@ -177,9 +266,18 @@ def main():
             stop.set()
         threading.Thread(target=watch_stdin, daemon=True).start()
 
+    ports = [port]
+    if args.hold:
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind((HOST, 0))
+        listener.listen(1)
+        ports.append(listener.getsockname()[1])
+        threading.Thread(target=hold_until_closed, args=(listener, stop, args.lifetime),
+                         daemon=True).start()
+
     if args.port_file:
-        write_port_file(args.port_file, port)
-    sys.stdout.write("PORT %d\n" % port)
+        write_port_file(args.port_file, ports)
+    sys.stdout.write("PORT %s\n" % " ".join(str(p) for p in ports))
     sys.stdout.flush()
 
     # pyftpdlib's loop is single-threaded: run it here in short slices and look at

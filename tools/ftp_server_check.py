@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Checks tools/ftp_server.py with Python's ftplib: login, LIST, RETR, STOR in active
-and passive mode, backslash paths, the command log, the rate cap, and that the server
-stops on SIGTERM and when its stdin closes.
+and passive mode, backslash paths, the command log, the rate cap, names in GBK on the
+wire, downloads broken off half-way, and that the server stops on SIGTERM, when its
+stdin closes and when its hold connection closes.
 
     /usr/bin/python3 tools/ftp_server_check.py
 """
 import ftplib
 import io
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -36,7 +38,8 @@ def start(root, *extra):
     if not line.startswith("PORT "):
         proc.kill()
         raise SystemExit("server did not start: %r" % line)
-    return proc, int(line.split()[1])
+    ports = [int(p) for p in line.split()[1:]]
+    return (proc, *ports)
 
 
 def stopped_within(proc, seconds):
@@ -49,8 +52,8 @@ def stopped_within(proc, seconds):
         return False
 
 
-def connect(port, passive):
-    ftp = ftplib.FTP()
+def connect(port, passive, encoding="utf-8"):
+    ftp = ftplib.FTP(encoding=encoding)
     ftp.connect("127.0.0.1", port, timeout=WAIT)
     ftp.login(USER, PASSWORD)
     ftp.set_pasv(passive)
@@ -128,6 +131,55 @@ def rate_cap(root):
     stopped_within(proc, WAIT)
 
 
+def gbk_names(root):
+    name = "中文名.bin"
+    with open(os.path.join(root, name), "wb") as f:
+        f.write(BLOB)
+    proc, port = start(root, "--encoding", "gbk")
+    ftp = connect(port, True, "gbk")
+    lines = []
+    ftp.retrlines("LIST", lines.append)
+    check("--encoding gbk: LIST sends the name in GBK", any(l.endswith(" " + name) for l in lines),
+          repr(lines))
+    check("--encoding gbk: RETR takes a GBK name", retr(ftp, name) == BLOB)
+    ftp.quit()
+    proc.terminate()
+    stopped_within(proc, WAIT)
+    os.remove(os.path.join(root, name))
+
+
+def broken_download(root):
+    with open(os.path.join(root, "broken.bin"), "wb") as f:
+        f.write(BLOB)
+    with open(os.path.join(root, "whole.bin"), "wb") as f:
+        f.write(BLOB)
+    proc, port = start(root, "--break-downloads")
+    for passive in (False, True):
+        mode = "passive" if passive else "active"
+        ftp = connect(port, passive)
+        check("--break-downloads: other files arrive whole (%s)" % mode, retr(ftp, "whole.bin") == BLOB)
+        got = io.BytesIO()
+        try:
+            ftp.retrbinary("RETR broken.bin", got.write)
+            check("--break-downloads: the session is dropped (%s)" % mode, False, "transfer completed")
+        except (EOFError, OSError, ftplib.Error):
+            check("--break-downloads: the first half arrives, then the session is dropped (%s)" % mode,
+                  got.getvalue() == BLOB[:len(BLOB) // 2], "%d bytes" % len(got.getvalue()))
+        ftp.close()
+    proc.terminate()
+    stopped_within(proc, WAIT)
+
+
+def hold(root):
+    proc, port, hold_port = start(root, "--hold")
+    holder = socket.create_connection(("127.0.0.1", hold_port), timeout=WAIT)
+    ftp = connect(port, True)
+    ftp.quit()
+    check("--hold: the server runs while the hold connection is open", proc.poll() is None)
+    holder.close()
+    check("--hold: the server stops when the hold connection closes", stopped_within(proc, WAIT))
+
+
 def main():
     with tempfile.TemporaryDirectory() as top:
         root = os.path.join(top, "root")
@@ -148,6 +200,9 @@ def main():
         check("the server stops on SIGTERM", stopped_within(proc, WAIT))
 
         rate_cap(root)
+        gbk_names(root)
+        broken_download(root)
+        hold(root)
 
     failed = results.count(False)
     print("%d passed, %d failed" % (len(results) - failed, failed))
