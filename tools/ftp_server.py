@@ -14,7 +14,9 @@ Backslashes in remote paths count as folder separators, as on the Windows server
 the client talks to: "zanvo\\updatelog.txt" is the file updatelog.txt in zanvo/.
 
 --log FILE appends every command line received (for example "PORT 127,0,0,1,4,1" or
-"TYPE I"), flushed at once, so a test can check how the client talked.
+"TYPE I"), flushed at once, so a test can check how the client talked; lines starting
+with "* " are the sessions' events: "* connected", "* disconnected", "* sent NAME" and
+"* incomplete NAME" (a download that did not end with "226"), NAME relative to DIR.
 --download-rate caps downloads at that many bytes per second, so a test can watch a
 transfer in progress.
 --encoding is the code of names on the wire (default utf8): a Windows client in a
@@ -169,10 +171,24 @@ def make_handler(args, command_log):
     encoding = args.encoding
     fs = type("WireFS", (ServerFS,), {"encoding": encoding})
 
+    root = os.path.realpath(args.root)
+
     class Handler(FTPHandler):
         def pre_process_command(self, line, cmd, arg):
             command_log.add(line)
             return super().pre_process_command(line, cmd, arg)
+
+        def on_connect(self):
+            command_log.add("* connected")
+
+        def on_disconnect(self):
+            command_log.add("* disconnected")
+
+        def on_file_sent(self, file):
+            command_log.add("* sent " + os.path.relpath(file, root))
+
+        def on_incomplete_file_sent(self, file):
+            command_log.add("* incomplete " + os.path.relpath(file, root))
 
         def decode(self, data):
             return data.decode(encoding, self.unicode_errors)

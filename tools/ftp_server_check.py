@@ -89,11 +89,20 @@ def transfers(port, root, log, mode):
     check(mode + ": DELE removes the file", not os.path.exists(os.path.join(root, "zanvo", name)))
     ftp.quit()
 
-    with open(log) as f:
-        commands = [l.split()[0].upper() for l in f if l.strip()]
+    events = ["* connected"] + ["* sent zanvo/" + name] * 2 + ["* disconnected"]  # two RETRs
+    lines = []
+    for _ in range(WAIT * 10):  # the server logs the end of the session after its reply
+        with open(log) as f:
+            lines = [l.strip() for l in f if l.strip()]
+        if "* disconnected" in lines:
+            break
+        time.sleep(0.1)
+    commands = [l.split()[0].upper() for l in lines if not l.startswith("* ")]
     data_cmds = {"PORT", "EPRT"} if not passive else {"PASV", "EPSV"}
     check(mode + ": the command log shows the " + mode + " data connections",
           bool(data_cmds & set(commands)), repr(commands[-12:]))
+    check(mode + ": the command log shows the session's events in order",
+          [l for l in lines if l in events] == events, repr(lines))
     open(log, "w").close()
 
 

@@ -1,26 +1,18 @@
 // The program's one internet context: the root handle and the FTP connection slot.
+//
+// Handles are shared: whoever uses one (a fetch, a transfer on a worker thread) holds a
+// reference, and the handle closes when the last holder lets go. So a disconnect, a new
+// connection or CloseInternet on one thread never closes a handle under a transfer
+// running on another; it takes effect when that transfer ends.
 #pragma once
 #include <windows.h>
 #include <wininet.h>
 
+#include <memory>
+
 #include "value.h"
 
 namespace zanvo::internet_detail {
-
-struct InternetContext {
-  HINTERNET root = nullptr;  // opened on first need, kept until CloseInternet
-  HINTERNET ftp = nullptr;   // the current FTP connection; at most one
-  // Never set by this system; kept so the proxy rules have their inputs.
-  Text proxyAddress;
-  Text proxyUser;
-  Text proxyPassword;
-};
-
-InternetContext& Context();
-
-// The root handle, opened now if it is not open yet; nullptr when opening fails (the
-// next call tries again).
-HINTERNET OpenRoot();
 
 // Closes an internet handle when it goes out of scope.
 class InternetHandle {
@@ -37,5 +29,38 @@ class InternetHandle {
  private:
   HINTERNET h_;
 };
+
+using SharedHandle = std::shared_ptr<const InternetHandle>;
+
+struct FtpConnection {
+  FtpConnection(SharedHandle r, HINTERNET s) : root(std::move(r)), session(s) {}
+  SharedHandle root;       // the root stays open beneath its connection
+  InternetHandle session;  // declared last, so closed first
+  bool busy = false;       // an operation is running on it; guarded by the context's lock
+};
+
+struct InternetContext {
+  SRWLOCK lock = SRWLOCK_INIT;  // guards the two slots and the busy flags
+  SharedHandle root;            // opened on first need, kept until CloseInternet
+  std::shared_ptr<FtpConnection> ftp;  // the current FTP connection; at most one
+  // Never set by this system; kept so the proxy rules have their inputs.
+  Text proxyAddress;
+  Text proxyUser;
+  Text proxyPassword;
+};
+
+InternetContext& Context();
+
+class ContextLock {
+ public:
+  ContextLock() { AcquireSRWLockExclusive(&Context().lock); }
+  ~ContextLock() { ReleaseSRWLockExclusive(&Context().lock); }
+  ContextLock(const ContextLock&) = delete;
+  ContextLock& operator=(const ContextLock&) = delete;
+};
+
+// The root handle, opened now if it is not open yet; empty when opening fails (the next
+// call tries again).
+SharedHandle OpenRoot();
 
 }  // namespace zanvo::internet_detail

@@ -1,10 +1,13 @@
 // HttpFetch: one GET, read whole into a byte block.
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <new>
 #include <string>
 
 #include "context.h"
+#include "gbk.h"
 #include "internet.h"
 
 namespace zanvo {
@@ -13,6 +16,7 @@ using internet_detail::Context;
 using internet_detail::InternetContext;
 using internet_detail::InternetHandle;
 using internet_detail::OpenRoot;
+using internet_detail::SharedHandle;
 
 namespace {
 
@@ -21,55 +25,71 @@ thread_local HttpFetchTrace lastTrace;
 const uint32_t kLargestRead = 102400;
 const uint32_t kUnknownLengthRead = 10240;
 
-// The address's parts, in the fixed sizes the fetch has always used.
+// The address's parts. Each must fit the byte size the fetch has always had for it, in
+// GBK with its terminator (kHostBytes …); as UTF-16 it then fits the same count of units.
+constexpr size_t kHostBytes = 256, kPathBytes = 2048, kUserBytes = 128, kPasswordBytes = 128;
 struct AddressParts {
-  char host[256];
-  char path[2048];
-  char user[128];
-  char password[128];
+  wchar_t host[kHostBytes];
+  wchar_t path[kPathBytes];
+  wchar_t user[kUserBytes];
+  wchar_t password[kPasswordBytes];
   INTERNET_SCHEME scheme;
   INTERNET_PORT port;
 };
 
-std::string Canonical(const Text& address) {
+std::wstring Canonical(const std::wstring& address) {
   DWORD size = static_cast<DWORD>(address.size() * 3 + 64);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string out(size, '\0');
-    if (InternetCanonicalizeUrlA(address.c_str(), out.data(), &size, ICU_NO_ENCODE)) {
+    std::wstring out(size, L'\0');
+    if (InternetCanonicalizeUrlW(address.c_str(), out.data(), &size, ICU_NO_ENCODE)) {
       out.resize(size);
       return out;
     }
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
     size += 1;  // the needed size, terminator included
   }
-  return std::string();
+  return std::wstring();
+}
+
+bool FitsInBytes(const wchar_t* part, DWORD length, size_t bytes) {
+  return static_cast<size_t>(GbkLength(part, static_cast<int>(length))) < bytes;
 }
 
 bool SplitAddress(const Text& address, AddressParts& parts) {
-  std::string url = Canonical(address);
+  std::wstring url = Canonical(ToWide(address));
   if (url.empty()) return false;
-  URL_COMPONENTSA c = {};
+  URL_COMPONENTSW c = {};
   c.dwStructSize = sizeof c;
   c.lpszHostName = parts.host;
-  c.dwHostNameLength = sizeof parts.host;
+  c.dwHostNameLength = kHostBytes;
   // Without an extra-info buffer the query (and fragment) stay in the path.
   c.lpszUrlPath = parts.path;
-  c.dwUrlPathLength = sizeof parts.path;
+  c.dwUrlPathLength = kPathBytes;
   c.lpszUserName = parts.user;
-  c.dwUserNameLength = sizeof parts.user;
+  c.dwUserNameLength = kUserBytes;
   c.lpszPassword = parts.password;
-  c.dwPasswordLength = sizeof parts.password;
-  if (!InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &c)) return false;
+  c.dwPasswordLength = kPasswordBytes;
+  if (!InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &c)) return false;
+  if (!FitsInBytes(parts.host, c.dwHostNameLength, kHostBytes) ||
+      !FitsInBytes(parts.path, c.dwUrlPathLength, kPathBytes) ||
+      !FitsInBytes(parts.user, c.dwUserNameLength, kUserBytes) ||
+      !FitsInBytes(parts.password, c.dwPasswordLength, kPasswordBytes))
+    return false;
   parts.scheme = c.nScheme;
   parts.port = c.nPort;
   return true;
 }
 
-// Content-Length as text of at most 32 bytes, or nullptr when absent or too long.
+// Content-Length as text of at most 32 characters, or nullptr when absent or too long.
+// A number is ASCII; anything else becomes '?', which no number contains.
 const char* ContentLength(HINTERNET request, char (&text)[32]) {
-  DWORD size = sizeof text;
-  if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return nullptr;
-  text[size < sizeof text ? size : sizeof text - 1] = '\0';
+  wchar_t wide[32];
+  DWORD size = sizeof wide;  // bytes
+  if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, wide, &size, nullptr)) return nullptr;
+  size_t n = size / sizeof(wchar_t);
+  if (n >= sizeof text) n = sizeof text - 1;
+  for (size_t i = 0; i < n; ++i) text[i] = wide[i] < 0x80 ? static_cast<char>(wide[i]) : '?';
+  text[n] = '\0';
   return text;
 }
 
@@ -99,9 +119,10 @@ Bytes Fetch(const Text& address) {
     return Bytes();
   }
 
-  HINTERNET root = OpenRoot();
+  // Held until the fetch ends, so closing the context meanwhile cannot pull it away.
+  SharedHandle root = OpenRoot();
   if (!root) return Bytes();
-  InternetHandle connection(InternetConnectA(root, parts.host, parts.port,
+  InternetHandle connection(InternetConnectW(root->get(), parts.host, parts.port,
                                              parts.user[0] ? parts.user : nullptr,
                                              parts.password[0] ? parts.password : nullptr,
                                              INTERNET_SERVICE_HTTP, 0, 0));
@@ -109,27 +130,29 @@ Bytes Fetch(const Text& address) {
 
   // The root keeps this proxy setting for every later connection.
   InternetContext& context = Context();
+  const std::wstring proxyAddress = ToWide(context.proxyAddress);
+  std::wstring proxyUser = ToWide(context.proxyUser), proxyPassword = ToWide(context.proxyPassword);
   INTERNET_PROXY_INFO proxy = {};
-  if (context.proxyAddress.empty()) {
+  if (proxyAddress.empty()) {
     proxy.dwAccessType = INTERNET_OPEN_TYPE_PRECONFIG;
   } else {
     proxy.dwAccessType = INTERNET_OPEN_TYPE_PROXY;
-    proxy.lpszProxy = reinterpret_cast<LPCTSTR>(context.proxyAddress.c_str());
+    // The wide function reads the structure's texts as UTF-16.
+    proxy.lpszProxy = reinterpret_cast<LPCTSTR>(proxyAddress.c_str());
   }
-  InternetSetOptionA(root, INTERNET_OPTION_PROXY, &proxy, sizeof proxy);
-  InternetSetOptionA(connection.get(), INTERNET_OPTION_PROXY_USERNAME,
-                     const_cast<char*>(context.proxyUser.c_str()),
-                     static_cast<DWORD>(context.proxyUser.size() + 1));
-  InternetSetOptionA(connection.get(), INTERNET_OPTION_PROXY_PASSWORD,
-                     const_cast<char*>(context.proxyPassword.c_str()),
-                     static_cast<DWORD>(context.proxyPassword.size() + 1));
+  InternetSetOptionW(root->get(), INTERNET_OPTION_PROXY, &proxy, sizeof proxy);
+  InternetSetOptionW(connection.get(), INTERNET_OPTION_PROXY_USERNAME, proxyUser.data(),
+                     static_cast<DWORD>(proxyUser.size() + 1));
+  InternetSetOptionW(connection.get(), INTERNET_OPTION_PROXY_PASSWORD, proxyPassword.data(),
+                     static_cast<DWORD>(proxyPassword.size() + 1));
 
-  if (char* fragment = std::strchr(parts.path, '#')) *fragment = '\0';
-  InternetHandle request(HttpOpenRequestA(connection.get(), "GET", parts.path, "HTTP/1.0",
+  if (wchar_t* fragment = std::wcschr(parts.path, L'#')) *fragment = L'\0';
+  InternetHandle request(HttpOpenRequestW(connection.get(), L"GET", parts.path, L"HTTP/1.0",
                                           nullptr, nullptr, flags, 0));
   if (!request) return Bytes();
-  static const char kHeaders[] = "Accept: */*\r\n\r\n";
-  if (!HttpSendRequestA(request.get(), kHeaders, sizeof kHeaders - 1, nullptr, 0)) return Bytes();
+  static const wchar_t kHeaders[] = L"Accept: */*\r\n\r\n";
+  if (!HttpSendRequestW(request.get(), kHeaders, static_cast<DWORD>(std::size(kHeaders) - 1), nullptr, 0))
+    return Bytes();
   lastTrace.sent = true;
 
   char lengthText[32];

@@ -1,9 +1,12 @@
-// Internet transfers: whole web resources over HTTP, on the program's one internet
-// context. Failures are results (the empty block); nothing shows a message.
+// Internet transfers: whole web resources over HTTP and files over FTP, on the program's
+// one internet context. Failures are results (the empty block, 0); nothing shows a
+// message or logs.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include "array.h"
 #include "value.h"
 
 namespace zanvo {
@@ -21,8 +24,47 @@ Bytes HttpFetch(const Text& address);
 // 102400, 102400 beyond, 10240 when L <= 0.
 uint32_t HttpReadSize(const char* contentLength);
 
-// Closes the FTP connection, if any, and the root handle. The program frame calls this
-// at exit; a later transfer would open the context again.
+// ---- FTP: one connection per context ----
+//
+// The operations may be called from two threads, as the update component does: a
+// transfer on a worker thread while the GUI thread disconnects. Only one operation runs
+// on the connection at a time; another one asked for meanwhile finds no connection
+// (0, arrays emptied), and a disconnect (or new connection, or CloseInternet) asked for
+// meanwhile closes the old connection when the running operation ends.
+
+constexpr int kFtpDefaultPort = 21;
+
+// Closes the current connection first, then connects and logs in (anonymously without a
+// user), in active mode unless `passive`. 1 when connected and logged in; else 0, and
+// no connection is open.
+int FtpConnect(const Text& host, const Text& user = Text(), const Text& password = Text(),
+               int port = kFtpDefaultPort, bool passive = false);
+
+// Closes the connection, if any; the root handle stays open.
+void FtpDisconnect();
+
+// 1 when the server's current folder is now `folder`, else 0.
+int FtpSetDirectory(const Text& folder);
+
+// Lists the entries matching `pattern` ("*.*" at its end means "*") in the server's
+// order and returns how many were accepted. Without a filter every entry is; a filter
+// is reduced to the bits 0x37 (read-only, hidden, system, folder, archive) and accepts
+// the entries sharing a bit with it, or, when 0, the entries whose attributes are 0.
+// Each array given is replaced by exactly the accepted entries' names, attributes,
+// sizes (the low 32 bits) and last-write times; on any failure it becomes empty.
+int FtpList(const Text& pattern, std::optional<int32_t> filter = std::nullopt, Array<Text>* names = nullptr,
+            Array<int32_t>* attributes = nullptr, Array<int32_t>* sizes = nullptr,
+            Array<DateTime>* times = nullptr);
+
+// Transfers one file, binary unless `textMode`; blocks until the transfer ends. A
+// download replaces an existing local file and always comes from the server; a broken
+// one gives 0 and may leave the part that arrived. 1 on success, else 0.
+int FtpDownload(const Text& remote, const Text& local, bool textMode = false);
+int FtpUpload(const Text& local, const Text& remote, bool textMode = false);
+
+// Closes the FTP connection, if any, and the root handle, each as soon as no running
+// operation holds it. The program frame calls this at exit; a later transfer would open
+// the context again.
 void CloseInternet();
 
 // For tests: what the calling thread's last HttpFetch did, and whether the root handle
@@ -34,5 +76,7 @@ struct HttpFetchTrace {
 };
 HttpFetchTrace LastHttpFetchTrace();
 bool InternetRootOpen();
+// For tests: whether the context holds an FTP connection.
+bool FtpConnectionOpen();
 
 }  // namespace zanvo

@@ -1,0 +1,188 @@
+// The FTP operations on the context's one connection.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "context.h"
+#include "datetime.h"
+#include "gbk.h"
+#include "internet.h"
+
+namespace zanvo {
+
+using internet_detail::Context;
+using internet_detail::ContextLock;
+using internet_detail::FtpConnection;
+using internet_detail::InternetHandle;
+using internet_detail::OpenRoot;
+using internet_detail::SharedHandle;
+
+namespace {
+
+const int32_t kFilterBits = 0x37;
+
+// Puts `next` in the slot. The old connection closes when the caller drops the result,
+// or later, when the operation running on it ends.
+std::shared_ptr<FtpConnection> SwapConnection(std::shared_ptr<FtpConnection> next) {
+  ContextLock lock;
+  Context().ftp.swap(next);
+  return next;
+}
+
+// The connection for one operation: taken when there is one and no other operation is
+// running on it, given back at the end of the scope.
+class FtpUse {
+ public:
+  FtpUse() {
+    ContextLock lock;
+    const std::shared_ptr<FtpConnection>& current = Context().ftp;
+    if (current && !current->busy) {
+      current->busy = true;
+      connection_ = current;
+    }
+  }
+  ~FtpUse() {
+    if (!connection_) return;
+    {
+      ContextLock lock;
+      connection_->busy = false;
+    }
+    connection_.reset();  // the last holder closes it, outside the lock
+  }
+  FtpUse(const FtpUse&) = delete;
+  FtpUse& operator=(const FtpUse&) = delete;
+
+  explicit operator bool() const { return connection_ != nullptr; }
+  HINTERNET get() const { return connection_->session.get(); }
+
+ private:
+  std::shared_ptr<FtpConnection> connection_;
+};
+
+DWORD TransferType(bool textMode) { return textMode ? FTP_TRANSFER_TYPE_ASCII : FTP_TRANSFER_TYPE_BINARY; }
+
+Text SearchPattern(const Text& pattern) {
+  const std::string& p = pattern.str();
+  if (p.size() >= 3 && p.compare(p.size() - 3, 3, "*.*") == 0) return Text(p.substr(0, p.size() - 2));
+  return pattern;
+}
+
+bool Accepted(const std::optional<int32_t>& filter, DWORD attributes) {
+  if (!filter) return true;
+  const DWORD bits = static_cast<DWORD>(*filter & kFilterBits);
+  return bits == 0 ? attributes == 0 : (bits & attributes) != 0;
+}
+
+// The file time as it stands, without a time-zone adjustment.
+DateTime ToDateTime(const FILETIME& time) {
+  SYSTEMTIME s;
+  if (!FileTimeToSystemTime(&time, &s)) return DateTime();
+  DateFields f;
+  f.year = s.wYear;
+  f.month = s.wMonth;
+  f.day = s.wDay;
+  f.hour = s.wHour;
+  f.minute = s.wMinute;
+  f.second = s.wSecond;
+  DateTime t = MakeDateTime(f);
+  t.days += s.wMilliseconds / 86400000.0;
+  return t;
+}
+
+// The accepted entries; only the columns asked for are kept.
+struct Listing {
+  int count = 0;
+  std::vector<Text> names;
+  std::vector<int32_t> attributes, sizes;
+  std::vector<DateTime> times;
+  bool wantNames = false, wantAttributes = false, wantSizes = false, wantTimes = false;
+
+  void Add(const WIN32_FIND_DATAW& entry) {
+    ++count;
+    if (wantNames) names.push_back(FromWide(entry.cFileName));
+    if (wantAttributes) attributes.push_back(static_cast<int32_t>(entry.dwFileAttributes));
+    if (wantSizes) sizes.push_back(static_cast<int32_t>(entry.nFileSizeLow));
+    if (wantTimes) times.push_back(ToDateTime(entry.ftLastWriteTime));
+  }
+};
+
+void List(const Text& pattern, const std::optional<int32_t>& filter, Listing& listing) {
+  FtpUse ftp;
+  if (!ftp) return;
+  const std::wstring search = ToWide(SearchPattern(pattern));
+  WIN32_FIND_DATAW entry;
+  InternetHandle find(FtpFindFirstFileW(ftp.get(), search.empty() ? nullptr : search.c_str(), &entry,
+                                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+  if (!find) return;
+  do {
+    if (Accepted(filter, entry.dwFileAttributes)) listing.Add(entry);
+  } while (InternetFindNextFileW(find.get(), &entry));
+}
+
+template <class T>
+void Replace(Array<T>* array, std::vector<T>& items) {
+  if (array) *array = Array<T>(std::move(items));
+}
+
+}  // namespace
+
+int FtpConnect(const Text& host, const Text& user, const Text& password, int port, bool passive) {
+  SwapConnection(nullptr);
+  SharedHandle root = OpenRoot();
+  if (!root) return 0;
+  const std::wstring wideHost = ToWide(host), wideUser = ToWide(user), widePassword = ToWide(password);
+  HINTERNET session = InternetConnectW(root->get(), wideHost.c_str(), static_cast<INTERNET_PORT>(port),
+                                       user.empty() ? nullptr : wideUser.c_str(),
+                                       password.empty() ? nullptr : widePassword.c_str(),
+                                       INTERNET_SERVICE_FTP, passive ? INTERNET_FLAG_PASSIVE : 0, 0);
+  if (!session) return 0;
+  auto connection = std::make_shared<FtpConnection>(std::move(root), session);
+  SwapConnection(std::move(connection));
+  return 1;
+}
+
+void FtpDisconnect() { SwapConnection(nullptr); }
+
+int FtpSetDirectory(const Text& folder) {
+  FtpUse ftp;
+  if (!ftp) return 0;
+  return FtpSetCurrentDirectoryW(ftp.get(), ToWide(folder).c_str()) ? 1 : 0;
+}
+
+int FtpList(const Text& pattern, std::optional<int32_t> filter, Array<Text>* names, Array<int32_t>* attributes,
+            Array<int32_t>* sizes, Array<DateTime>* times) {
+  Listing listing;
+  listing.wantNames = names != nullptr;
+  listing.wantAttributes = attributes != nullptr;
+  listing.wantSizes = sizes != nullptr;
+  listing.wantTimes = times != nullptr;
+  List(pattern, filter, listing);
+  Replace(names, listing.names);
+  Replace(attributes, listing.attributes);
+  Replace(sizes, listing.sizes);
+  Replace(times, listing.times);
+  return listing.count;
+}
+
+int FtpDownload(const Text& remote, const Text& local, bool textMode) {
+  FtpUse ftp;
+  if (!ftp) return 0;
+  const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | TransferType(textMode);
+  return FtpGetFileW(ftp.get(), ToWide(remote).c_str(), ToWide(local).c_str(), FALSE, FILE_ATTRIBUTE_NORMAL,
+                     flags, 0)
+             ? 1
+             : 0;
+}
+
+int FtpUpload(const Text& local, const Text& remote, bool textMode) {
+  FtpUse ftp;
+  if (!ftp) return 0;
+  return FtpPutFileW(ftp.get(), ToWide(local).c_str(), ToWide(remote).c_str(), TransferType(textMode), 0) ? 1 : 0;
+}
+
+bool FtpConnectionOpen() {
+  ContextLock lock;
+  return Context().ftp != nullptr;
+}
+
+}  // namespace zanvo
