@@ -1,6 +1,4 @@
 // The functions zanvo.exe calls in other libraries, bound by name at their first call.
-// Linked as an object into everything that uses the editor, so the table is in place
-// before the first window loads.
 #include "externals.h"
 
 namespace zanvo::editor {
@@ -20,7 +18,7 @@ ExternalEntry kEditorExternals[] = {
 static_assert(sizeof kEditorExternals / sizeof kEditorExternals[0] == kMakeGifAnimation + 1,
               "one row per entry");
 
-const bool kInstalled = (SetExternalTable(kEditorExternals), true);
-
 }  // namespace
+
+void InstallEditorExternals() { SetExternalTable(kEditorExternals); }
 }  // namespace zanvo::editor

@@ -15,4 +15,7 @@ enum ExternalEntryIndex : int {
   kMakeGifAnimation = 7, // gif.dll 制作gif
 };
 
+// Start-up installs the table before the first window loads.
+void InstallEditorExternals();
+
 }  // namespace zanvo::editor

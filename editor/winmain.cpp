@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "editor_windows.h"
+#include "externals.h"
 #include "internet.h"
 #include "program.h"
 
@@ -12,7 +13,10 @@ void ReleaseChosenPath();
 namespace {
 
 // The internet context lives until the end, after the program's own clean-up.
-void InitialiseEditor() { zanvo::RegisterRuntimeRelease(zanvo::CloseInternet); }
+void InitialiseEditor() {
+  zanvo::editor::InstallEditorExternals();
+  zanvo::RegisterRuntimeRelease(zanvo::CloseInternet);
+}
 
 }  // namespace
 

@@ -11,6 +11,13 @@ cmake --build "$build/native"
 status=0
 ctest --test-dir "$build/native" --output-on-failure -j2 || status=1
 
+echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+[ -f "$build/native-sanitize/build.ninja" ] ||
+  cmake -S "$root" -B "$build/native-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZANVO_SANITIZE=ON >/dev/null
+cmake --build "$build/native-sanitize"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$build/native-sanitize" --output-on-failure -j2 || status=1
+
 echo "== Windows builds and tests under Wine"
 build_windows
 arch=$(windows_run_arch)

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "editor_windows.h"
+#include "externals.h"
 #include "program.h"
 
 namespace zanvo::editor {
@@ -11,6 +12,7 @@ namespace zanvo::editor {
 // included); herald.dll lies beside the test program.
 inline bool LoadEditorInProcess() {
   InitRuntime(GetModuleHandleW(nullptr));
+  InstallEditorExternals();
   RegisterWindows(kEditorWindows, kEditorWindowCount);
   return LoadWindow(kMainWindow);
 }
