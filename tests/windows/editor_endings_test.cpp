@@ -1,0 +1,144 @@
+// zanvo.exe closed while a handler waits with its message in the status bar ("保存",
+// "截图", a canvas size out of range): the program ends with exit code 0 and shows no
+// message box, and what the handler did before its message stays done. The program runs
+// as a process of its own, driven from outside as a user would drive it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "desktop_state.h"
+#include "editor_process.h"
+#include "gbk.h"
+#include "process_end.h"
+
+using editor_process::BuildPath;
+
+namespace {
+
+enum class Start { Save, Copy, CanvasTooLarge };
+enum class Closing { CloseButton, Esc };
+
+size_t SavedPictures(const std::wstring& folder) {
+  size_t n = 0;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\Zanvo*.jpg").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do ++n;
+  while (FindNextFileW(search, &found));
+  FindClose(search);
+  return n;
+}
+
+void EmptyFolder(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+  while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[64] = {};
+  GetClassNameW(h, buf, 64);
+  return buf;
+}
+
+// The control of the main window placed at (left, top) of its client area, found even
+// where the narrow window cuts it off.
+HWND ChildAt(HWND main, int left, int top) {
+  for (HWND h = GetWindow(main, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(HWND_DESKTOP, main, reinterpret_cast<POINT*>(&r), 2);
+    if (r.left == left && r.top == top) return h;
+  }
+  return nullptr;
+}
+
+class Endings : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    redirect_ = new desktop_state::DesktopRedirect;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    desktop_ = std::wstring(temp) + L"zanvo_endings_desktop_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(desktop_.c_str(), nullptr);
+    desktop_state::DesktopRedirect::Set(desktop_);
+  }
+  static void TearDownTestSuite() {
+    delete redirect_;
+    redirect_ = nullptr;
+    EmptyFolder(desktop_);
+    RemoveDirectoryW(desktop_.c_str());
+  }
+
+  static inline desktop_state::DesktopRedirect* redirect_ = nullptr;
+  static inline std::wstring desktop_;
+};
+
+TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
+  struct Case {
+    const char* what;
+    Start start;
+    Closing closing;
+  };
+  const Case cases[] = {
+      {"save, close button", Start::Save, Closing::CloseButton},
+      {"save, Esc", Start::Save, Closing::Esc},
+      {"copy, close button", Start::Copy, Closing::CloseButton},
+      {"copy, Esc", Start::Copy, Closing::Esc},
+      {"canvas size out of range, close button", Start::CanvasTooLarge, Closing::CloseButton},
+      {"canvas size out of range, Esc", Start::CanvasTooLarge, Closing::Esc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder(desktop_);
+    editor_process::RunningEditor run(BuildPath(ZANVO_EXE));
+    ASSERT_TRUE(run.started());
+    HWND main = run.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+
+    HWND button = nullptr;
+    switch (c.start) {
+      case Start::Save: button = editor_process::ChildWithText(main, L"保存"); break;
+      case Start::Copy: button = editor_process::ChildWithText(main, L"截图"); break;
+      case Start::CanvasTooLarge: {
+        // The box "y", right of "x" under 图片尺寸: a height of 1000.
+        HWND height = ChildAt(main, 332, 79);
+        ASSERT_EQ(L"Edit", ClassOf(height));
+        ASSERT_EQ(zanvo::Text("250"), editor_process::TextOf(height));
+        DWORD_PTR done = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(height, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1000"), SMTO_NORMAL,
+                                        5000, &done));
+        button = editor_process::ChildWithText(main, L"Ok");
+        break;
+      }
+    }
+    ASSERT_NE(nullptr, button);
+
+    // Posted messages are taken in order: the click's handler shows its message and
+    // waits; the close is the next thing the program takes, inside that wait. Esc goes
+    // where the keyboard's would, to the button the click has focused.
+    PostMessageW(button, BM_CLICK, 0, 0);
+    if (c.closing == Closing::CloseButton) {
+      PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+      PostMessageW(button, WM_KEYDOWN, VK_ESCAPE, 1);
+      PostMessageW(button, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    }
+
+    process_end::Ending end = process_end::WaitAnsweringBoxes(run.process(), run.pid());
+    ASSERT_TRUE(end.ended) << "zanvo.exe is still running";
+    EXPECT_EQ(0u, end.exitCode);
+    EXPECT_TRUE(end.boxes.empty()) << "a box titled " << zanvo::FromWide(end.boxes[0].caption).str() << ": "
+                                   << zanvo::FromWide(end.boxes[0].text).str();
+    if (c.start == Start::Save) {
+      EXPECT_EQ(1u, SavedPictures(desktop_)) << "the picture saved before the close stays";
+    }
+  }
+}
+
+}  // namespace

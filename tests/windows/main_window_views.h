@@ -1,0 +1,77 @@
+// What a user sees of the main window loaded in the test's own process: its caption, its
+// width, the status text, and the canvas as it paints.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <vector>
+
+#include "editor_in_process.h"
+#include "gbk.h"
+
+namespace zanvo::editor {
+
+inline Text MainCaption() {
+  wchar_t buf[2048] = {};
+  GetWindowTextW(H(主窗口), buf, 2048);
+  return FromWide(buf);
+}
+
+// The outer width, frame included, as handlers write it.
+inline int MainWidth() {
+  RECT r;
+  GetWindowRect(H(主窗口), &r);
+  return r.right - r.left;
+}
+
+inline Text StatusText(int pane = 0) {
+  wchar_t buf[512] = {};
+  SendMessageW(H(状态条1), SB_GETTEXTW, pane, reinterpret_cast<LPARAM>(buf));
+  return FromWide(buf);
+}
+
+// The canvas's client area, painted now, as rows of COLORREF values (top-down).
+struct CanvasShot {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  int Count(COLORREF c) const {
+    int n = 0;
+    for (COLORREF p : pixels) n += p == c;
+    return n;
+  }
+};
+
+inline CanvasShot ShootCanvas() {
+  HWND canvas = H(图片框1);
+  RedrawWindow(canvas, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT r;
+  GetClientRect(canvas, &r);
+  CanvasShot shot;
+  shot.width = r.right;
+  shot.height = r.bottom;
+  if (shot.width <= 0 || shot.height <= 0) return shot;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = shot.width;
+  bi.bmiHeader.biHeight = -shot.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = GetDC(canvas);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, shot.width, shot.height, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  const DWORD* p = static_cast<const DWORD*>(bits);
+  for (int i = 0; i < shot.width * shot.height; ++i)
+    shot.pixels.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(canvas, dc);
+  return shot;
+}
+
+}  // namespace zanvo::editor
