@@ -1,6 +1,6 @@
-// zanvo.exe closed while a handler waits with its message in the status bar ("保存",
-// "截图", a canvas size out of range): the program ends with exit code 0 and shows no
-// message box, and what the handler did before its message stays done. The program runs
+// zanvo.exe closed while a handler waits with its message in the status bar (the welcome,
+// "保存", "截图", a canvas size out of range): the program ends with exit code 0 and shows
+// no message box, and what the handler did before its message stays done. The program runs
 // as a process of its own, driven from outside as a user would drive it.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -16,7 +16,7 @@ using editor_process::BuildPath;
 
 namespace {
 
-enum class Start { Save, Copy, CanvasTooLarge };
+enum class Start { Welcome, Save, Copy, CanvasTooLarge };
 enum class Closing { CloseButton, Esc };
 
 size_t SavedPictures(const std::wstring& folder) {
@@ -86,6 +86,8 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
     Closing closing;
   };
   const Case cases[] = {
+      {"welcome, close button", Start::Welcome, Closing::CloseButton},
+      {"welcome, Esc", Start::Welcome, Closing::Esc},
       {"save, close button", Start::Save, Closing::CloseButton},
       {"save, Esc", Start::Save, Closing::Esc},
       {"copy, close button", Start::Copy, Closing::CloseButton},
@@ -98,11 +100,18 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
     EmptyFolder(desktop_);
     editor_process::RunningEditor run(BuildPath(ZANVO_EXE));
     ASSERT_TRUE(run.started());
-    HWND main = run.WaitForMainWindow();
-    ASSERT_NE(nullptr, main);
+    HWND main = nullptr;
+    if (c.start == Start::Welcome) {
+      // The window shows as the welcome delay begins.
+      ASSERT_TRUE(editor_process::Poll([&] { return (main = editor_process::TopWindowOf(run.pid(), L"Zanvo")); }));
+    } else {
+      main = run.WaitForMainWindow();
+      ASSERT_NE(nullptr, main);
+    }
 
     HWND button = nullptr;
     switch (c.start) {
+      case Start::Welcome: break;
       case Start::Save: button = editor_process::ChildWithText(main, L"保存"); break;
       case Start::Copy: button = editor_process::ChildWithText(main, L"截图"); break;
       case Start::CanvasTooLarge: {
@@ -117,17 +126,21 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
         break;
       }
     }
-    ASSERT_NE(nullptr, button);
 
     // Posted messages are taken in order: the click's handler shows its message and
-    // waits; the close is the next thing the program takes, inside that wait. Esc goes
-    // where the keyboard's would, to the button the click has focused.
-    PostMessageW(button, BM_CLICK, 0, 0);
+    // waits; the close is the next thing the program takes, inside that wait (for the
+    // welcome, the first thing after the window shows). Esc goes where the keyboard's
+    // would, to the button the click has focused.
+    if (c.start != Start::Welcome) {
+      ASSERT_NE(nullptr, button);
+      PostMessageW(button, BM_CLICK, 0, 0);
+    }
     if (c.closing == Closing::CloseButton) {
       PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
     } else {
-      PostMessageW(button, WM_KEYDOWN, VK_ESCAPE, 1);
-      PostMessageW(button, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+      HWND focused = button ? button : main;
+      PostMessageW(focused, WM_KEYDOWN, VK_ESCAPE, 1);
+      PostMessageW(focused, WM_KEYUP, VK_ESCAPE, 0xC0000001);
     }
 
     process_end::Ending end = process_end::WaitAnsweringBoxes(run.process(), run.pid());
