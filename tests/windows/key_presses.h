@@ -8,10 +8,15 @@
 
 namespace key_presses {
 
-// Returns when the events are done: a handler the key started has returned by then.
-inline void Press(HWND focused, UINT vk) {
+// Queued only: several keys in a row, then the events run once.
+inline void Post(HWND focused, UINT vk) {
   PostMessageW(focused, WM_KEYDOWN, vk, 1);
   PostMessageW(focused, WM_KEYUP, vk, 0xC0000001);
+}
+
+// Returns when the events are done: a handler the key started has returned by then.
+inline void Press(HWND focused, UINT vk) {
+  Post(focused, vk);
   zanvo::ProcessEvents();
 }
 
