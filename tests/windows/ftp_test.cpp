@@ -150,13 +150,16 @@ class ServerFolders {
     return -1;
   }
   // Waits (bounded) for a line the server may not have written yet.
-  bool WaitFor(const std::string& verb) const {
+  bool WaitFor(const std::string& verb, int from = 0) const {
     for (int waited = 0; waited < 10000; waited += 50) {
-      if (Find(verb) >= 0) return true;
+      if (Find(verb, from) >= 0) return true;
       Sleep(50);
     }
     return false;
   }
+  // Where this test's first session logged in. The end of the previous test's session
+  // may reach the log after it was cleared, but always before this line.
+  int FirstLogIn() const { return Find("USER"); }
 
   test_ftp::Server server;
   std::wstring folder, root, local, log;
@@ -265,8 +268,8 @@ TEST_P(FtpModes, ConnectingWhileConnectedClosesTheOldConnectionFirst) {
   ASSERT_EQ(1, Connect());
   ASSERT_EQ(1, Connect());
   EXPECT_TRUE(zanvo::FtpConnectionOpen());
-  const int firstUser = s_.Find("USER");
-  const int closed = s_.Find("* disconnected");
+  const int firstUser = s_.FirstLogIn();
+  const int closed = s_.Find("* disconnected", firstUser);
   const int secondUser = s_.Find("USER", firstUser + 1);
   EXPECT_LE(0, firstUser);
   EXPECT_LT(firstUser, closed);
@@ -279,7 +282,7 @@ TEST_P(FtpModes, DisconnectClosesTheConnectionAndKeepsTheRoot) {
   zanvo::FtpDisconnect();
   EXPECT_FALSE(zanvo::FtpConnectionOpen());
   EXPECT_TRUE(zanvo::InternetRootOpen());
-  EXPECT_TRUE(s_.WaitFor("* disconnected"));
+  EXPECT_TRUE(s_.WaitFor("* disconnected", s_.FirstLogIn()));
   EXPECT_EQ(0, zanvo::FtpSetDirectory("/list"));
   zanvo::FtpDisconnect();  // a second time: nothing to do
 }
@@ -614,10 +617,11 @@ TEST_F(FtpThreads, LettingGoDuringATransferTakesEffectWhenItEnds) {
     EXPECT_EQ(kSize, static_cast<size_t>(FileSize(local)));
     EXPECT_TRUE(ReadBytes(local) == Pattern(kSize));
     // The old connection was closed, and only once its transfer had ended.
-    EXPECT_TRUE(s_.WaitFor("* disconnected"));
+    const int logIn = s_.FirstLogIn();
+    EXPECT_TRUE(s_.WaitFor("* disconnected", logIn));
     const int sent = s_.Find("* sent slow.bin");
     EXPECT_LE(0, sent);
-    EXPECT_LT(sent, s_.Find("* disconnected"));
+    EXPECT_LT(sent, s_.Find("* disconnected", logIn));
     zanvo::FtpDisconnect();
   }
 }
