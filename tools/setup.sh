@@ -11,7 +11,7 @@ need_pkgs=(
   wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev debootstrap
   fonts-wine fonts-wqy-microhei locales
-  python3-pyftpdlib qemu-user
+  python3-pyftpdlib qemu-user curl
 )
 
 missing=()
