@@ -10,7 +10,10 @@ namespace internet_detail {
 static const wchar_t kAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
 InternetContext& Context() {
-  static InternetContext context;
+  // Never destroyed: a transfer on a worker thread may still be ending while the statics
+  // go, and handles must not be closed from a library's unloading. CloseInternet closes
+  // them at the end of the program.
+  static InternetContext& context = *new InternetContext;
   return context;
 }
 
