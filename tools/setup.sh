@@ -11,7 +11,7 @@ need_pkgs=(
   wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev debootstrap
   fonts-wine fonts-wqy-microhei locales
-  python3-pyftpdlib qemu-user curl
+  python3-pyftpdlib qemu-user curl zstd
 )
 
 missing=()
@@ -85,7 +85,7 @@ for t in i686 x86_64; do
   done
   check "/usr/$t-w64-mingw32/lib/libz.a (libz-mingw-w64-dev)" test -f "/usr/$t-w64-mingw32/lib/libz.a"
 done
-for tool in cmake ninja g++ clang nasm iconv Xvfb xdotool xwininfo import qemu-i386 debootstrap; do
+for tool in cmake ninja g++ clang nasm iconv Xvfb xdotool xwininfo import qemu-i386 debootstrap zstd; do
   check "$tool" command -v "$tool"
 done
 check "apt-get source (dpkg-dev)" command -v dpkg-source
