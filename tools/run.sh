@@ -53,6 +53,10 @@ fail() {
   exit 1
 }
 
+# What this part calls; the set-up checks them too, but a gap there shows here by name.
+for tool in Xvfb xdotool xwininfo import identify setsid; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (tools/setup.sh installs it)"
+done
 read -r DISPLAY xvfb_pid < <("$root/tools/xvfb-start.sh") || true
 [ -n "$xvfb_pid" ] && [ "$DISPLAY" != : ] || fail "Xvfb did not start"
 export DISPLAY
