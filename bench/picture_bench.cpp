@@ -20,6 +20,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "controls.h"
 #include "decode.h"
 #include "decode_fixtures.h"
 #include "program.h"
@@ -233,17 +234,19 @@ bool WicDecode(IWICImagingFactory* factory, const ByteVec& bytes, std::vector<ui
 
 enum { kBenchWindow = 90 };
 enum { 窗口, 画框 };
-constexpr Settings kWindowSettings{.position = 0};
+constexpr Settings kWindowSettings{.position = Place::AsDefined};
 constexpr Settings kBoxSettings{.displayMode = 2};
 // A canvas as large as the editor's window allows, the picture shrunk to fit.
-const UnitDef kUnits[] = {
-    {Kind::Window, "", "", 0, 0, 680, 520, "picture bench", kShown, kWindowSettings},
-    {Kind::PictureBox, "画框", "", 10, 10, 640, 460, "", kShown, kBoxSettings},
+constexpr UnitDef kUnits[] = {
+    {0, Kind::Window, "", "", 0, 0, 680, 520, "picture bench", kShown, kWindowSettings},
+    {1, Kind::PictureBox, "画框", "", 10, 10, 640, 460, "", kShown, kBoxSettings},
 };
+static_assert(RowsInOrder(kUnits));
 const WindowDef kDef{kBenchWindow, kUnits, 2};
 
 void StartRuntime() {
   InitRuntime(GetModuleHandleW(nullptr));
+  UseControlKinds();
   static const WindowDef* const defs[] = {&kDef};
   RegisterWindows(defs, 1);
   LoadWindow(kBenchWindow);

@@ -57,7 +57,7 @@ void ShowForThreeSeconds(const Text& text) {
 }  // namespace
 
 Reply SaveCanvas(const Event&) {
-  Text folder = SpecialFolder(3);
+  Text folder = SpecialFolder(kDesktopFolder);
   Text number = ToText(RandomNumber(0, 99999));
   Text stamp = ToText(CurrentTime());
   Bytes picture = CaptureWindow(WindowHandle(kMainWindow, 图片框1));

@@ -8,13 +8,13 @@ namespace zanvo::editor {
 
 // From the program folder, not the current folder, which the open dialog may change.
 Reply OpenPresets(const Event&) {
-  ShellRun(4, JoinText(RunDirectory(), "\\images\\"));
+  ShellRun(kOpenVerb, JoinText(RunDirectory(), "\\images\\"));
   return Reply::None;
 }
 
 // The updater runs on its own; the editor does not wait for it.
 Reply StartUpdater(const Event&) {
-  ShellRun(4, JoinText(RunDirectory(), "\\update.exe"));
+  ShellRun(kOpenVerb, JoinText(RunDirectory(), "\\update.exe"));
   return Reply::None;
 }
 

@@ -1,6 +1,7 @@
 // zanvo.exe starts here.
 #include <windows.h>
 
+#include "controls.h"
 #include "editor_windows.h"
 #include "externals.h"
 #include "internet.h"
@@ -14,6 +15,7 @@ namespace {
 
 // The internet context lives until the end, after the program's own clean-up.
 void InitialiseEditor() {
+  zanvo::UseControlKinds();
   zanvo::editor::InstallEditorExternals();
   zanvo::RegisterRuntimeRelease(zanvo::CloseInternet);
 }

@@ -34,6 +34,9 @@ trap cleanup EXIT
 # Windows tests share one desktop, focus and clipboard: one at a time. Every test passes
 # the first time, except that a test moving the real pointer on the X display (label
 # "pointer") can lose a race with Wine's own pointer handling and gets a second run.
+# The first program of a session starts Wine's services; that start is not a test's.
+"$root/tools/wine-run.sh" --prefix "$build/$arch/wineprefix" "$build/$arch/tests/windows/wine_smoke_test.exe" \
+  >/dev/null 2>&1 || true
 ctest --test-dir "$build/$arch" --output-on-failure -LE pointer || status=1
 ctest --test-dir "$build/$arch" --output-on-failure -L pointer --repeat until-pass:2 || status=1
 exit $status

@@ -1,6 +1,7 @@
 // update.exe: a hidden start window whose created event calls `更新` of update.dll.
 #include <windows.h>
 
+#include "controls.h"
 #include "external.h"
 #include "window.h"
 
@@ -19,31 +20,35 @@ Reply CallUpdate(const Event&) {
   return Reply::None;
 }
 
-constexpr Settings kWindow{.border = 2, .controlBox = true, .minimiseBox = true, .maximiseBox = false,
-                           .position = 1, .escCloses = true};
-constexpr Settings kNotes{.editBorder = 5, .multiLine = true, .inputMode = 1, .vScroll = true};
+constexpr Settings kWindow{.border = Border::Fixed, .controlBox = true, .minimiseBox = true, .maximiseBox = false,
+                           .position = Place::Centred, .escCloses = true};
+constexpr Settings kNotes{.editBorder = 5, .multiLine = true, .inputMode = InputMode::ReadOnly, .vScroll = true};
 constexpr Settings kTimer{.period = 0};
 
 // Never shown: its visible flag is off. The controls mirror the update window's.
-const UnitDef kUnits[] = {
-    {Kind::Window, "", "", 50, 50, 286, 294, "在线更新", 0, kWindow, {{EventId::Created, CallUpdate}}},
-    {Kind::Label, "标签2", "", 8, 8, 80, 24, "新版特性:", kShown},
-    {Kind::EditBox, "编辑框1", "", 8, 40, 264, 88, "", kShown, kNotes},
-    {Kind::Label, "标签3", "", 8, 136, 56, 24, "当前版本:", kShown},
-    {Kind::Label, "标签5", "", 66, 136, 40, 24, "***", kShown},
-    {Kind::Button, "按钮1", "", 184, 136, 88, 24, "更新", kShownTab},
-    {Kind::Timer, "时钟1", "", 144, 144, 26, 26, "", 0, kTimer},
-    {Kind::Label, "标签4", "", 8, 160, 56, 24, "最新版本:", kShown},
-    {Kind::Label, "标签1", "", 66, 160, 70, 24, "***", kShown},
-    {Kind::Label, "标签6", "", 8, 184, 128, 24, "文件大小:", kShown},
-    {Kind::Label, "标签7", "", 66, 184, 94, 24, "***", kShown},
-    {Kind::Label, "标签8", "", 8, 208, 80, 24, "下载进度:", kShown},
-    {Kind::ProgressBar, "进度条1", "", 8, 240, 264, 16, "", kShown},
+constexpr UnitDef kUnits[] = {
+    {0, Kind::Window, "", "", 50, 50, 286, 294, "在线更新", 0, kWindow, {{EventId::Created, CallUpdate}}},
+    {1, Kind::Label, "标签2", "", 8, 8, 80, 24, "新版特性:", kShown},
+    {2, Kind::EditBox, "编辑框1", "", 8, 40, 264, 88, "", kShown, kNotes},
+    {3, Kind::Label, "标签3", "", 8, 136, 56, 24, "当前版本:", kShown},
+    {4, Kind::Label, "标签5", "", 66, 136, 40, 24, "***", kShown},
+    {5, Kind::Button, "按钮1", "", 184, 136, 88, 24, "更新", kShownTab},
+    {6, Kind::Timer, "时钟1", "", 144, 144, 26, 26, "", 0, kTimer},
+    {7, Kind::Label, "标签4", "", 8, 160, 56, 24, "最新版本:", kShown},
+    {8, Kind::Label, "标签1", "", 66, 160, 70, 24, "***", kShown},
+    {9, Kind::Label, "标签6", "", 8, 184, 128, 24, "文件大小:", kShown},
+    {10, Kind::Label, "标签7", "", 66, 184, 94, 24, "***", kShown},
+    {11, Kind::Label, "标签8", "", 8, 208, 80, 24, "下载进度:", kShown},
+    {12, Kind::ProgressBar, "进度条1", "", 8, 240, 264, 16, "", kShown},
 };
+static_assert(RowsInOrder(kUnits));
 
 const WindowDef kStartDef{kStartWindow, kUnits, sizeof kUnits / sizeof kUnits[0]};
 
-void Initialise() { SetExternalTable(externals); }
+void Initialise() {
+  UseControlKinds();
+  SetExternalTable(externals);
+}
 void Cleanup() {}
 
 }  // namespace

@@ -14,8 +14,10 @@ void Command(Unit& u, WORD code) {
   if (code == BN_CLICKED) FireEvent(u, EventId::Clicked);
 }
 
+bool IsDefault(const Unit& u) { return u.def->s.defaultButton; }
+
 }  // namespace
 
-const KindOps kButtonOps = {.create = Create, .command = Command};
+const KindOps kButtonOps = {.create = Create, .command = Command, .clicksOnEnter = IsDefault};
 
 }  // namespace zanvo

@@ -5,7 +5,7 @@
 namespace zanvo {
 namespace {
 
-const UINT kPostedPick = WM_APP + 0x60;
+const UINT kPostedPick = kPostedPickMessage;
 
 struct ComboState : KindState {
   HBRUSH brush = nullptr;
@@ -78,9 +78,17 @@ HBRUSH Colour_(Unit& u, HDC dc) {
   return BrushFor(bg, &s.brush, &s.brushColour);
 }
 
+// With its list open, Enter picks and Esc closes the list.
+bool ListOpen(Unit& u, UINT) { return SendMessageW(u.hwnd, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
 }  // namespace
 
-const KindOps kComboBoxOps = {
-    .create = Create, .read = Read, .write = Write, .command = Command, .colour = Colour_, .message = Message};
+const KindOps kComboBoxOps = {.create = Create,
+                              .read = Read,
+                              .write = Write,
+                              .command = Command,
+                              .colour = Colour_,
+                              .message = Message,
+                              .wantsKey = ListOpen};
 
 }  // namespace zanvo

@@ -65,10 +65,8 @@ bool Given(const char* s) { return s && *s; }
 const KindOps kCommonDialogOps = {.create = Create, .read = Read, .write = Write};
 
 bool OpenCommonDialog(int window, int unit) {
-  LoadedWindow* w = FindLoaded(window);
-  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size()))
-    FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
-  Unit& u = w->units[unit];
+  Unit& u = LoadedUnitOrFatal(window, unit);
+  LoadedWindow* w = u.window;
   if (u.def->kind != Kind::CommonDialog) return false;
   const Settings& s = u.def->s;
 

@@ -85,14 +85,7 @@ Text WideData(const std::string& bytes) {
 
 Text NarrowData(const std::string& bytes) { return Text(bytes.c_str()); }
 
-Text Utf8Data(const std::string& bytes) {
-  std::string s = bytes.c_str();
-  if (s.empty()) return Text();
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return FromWide(w);
-}
+Text Utf8Data(const std::string& bytes) { return FromUtf8(bytes); }
 
 // One path alone; several each followed by CR LF, in the data's order.
 Text DroppedPaths(IDataObject* data) {
@@ -265,10 +258,7 @@ void Destroy(Unit& u) {
 const KindOps kDropTargetOps = {.create = Create, .read = Read, .write = Write, .destroy = Destroy};
 
 bool RegisterDropWindow(int window, int unit, HWND target) {
-  LoadedWindow* w = FindLoaded(window);
-  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size()))
-    FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
-  Unit& u = w->units[unit];
+  Unit& u = LoadedUnitOrFatal(window, unit);
   if (u.def->kind != Kind::DropTarget) return false;
   DropState& s = StateOf<DropState>(u);
   if (s.sink || !target) return false;

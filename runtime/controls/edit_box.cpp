@@ -77,8 +77,8 @@ HWND Create(Unit& u, HWND parent) {
   const Settings& st = u.def->s;
   DWORD style = st.multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
   style |= st.hAlign == 1 ? ES_CENTER : st.hAlign == 2 ? ES_RIGHT : ES_LEFT;
-  if (st.inputMode == 1) style |= ES_READONLY;
-  if (st.inputMode == 2) style |= ES_PASSWORD;
+  if (st.inputMode == InputMode::ReadOnly) style |= ES_READONLY;
+  if (st.inputMode == InputMode::Password) style |= ES_PASSWORD;
   if (st.vScroll) style |= WS_VSCROLL;
   if (u.def->flags & kTab) style |= WS_TABSTOP;
   DWORD ex = 0;
@@ -136,9 +136,21 @@ HBRUSH Colour_(Unit& u, HDC dc) {
   return BrushFor(bg, &s.brush, &s.brushColour);
 }
 
+// A multi-line box that can be typed into makes a new line of Enter.
+bool WantsKey(Unit& u, UINT key) { return key == VK_RETURN && u.def->s.multiLine && u.def->s.inputMode != InputMode::ReadOnly; }
+
+// Tabbing into a box selects its text, so that typing replaces it.
+void SelectAll(Unit& u) { SendMessageW(u.hwnd, EM_SETSEL, 0, -1); }
+
 }  // namespace
 
-const KindOps kEditBoxOps = {
-    .create = Create, .read = Read, .write = Write, .command = Command, .colour = Colour_, .message = Message};
+const KindOps kEditBoxOps = {.create = Create,
+                             .read = Read,
+                             .write = Write,
+                             .command = Command,
+                             .colour = Colour_,
+                             .message = Message,
+                             .wantsKey = WantsKey,
+                             .tabbedInto = SelectAll};
 
 }  // namespace zanvo

@@ -1,28 +1,29 @@
 // The control kinds the frame knows, one file each.
 #include "kinds.h"
 
+#include "controls.h"
+
 namespace zanvo {
 
-const KindOps& OpsOf(Kind kind) {
-  static const KindOps none{};
-  switch (kind) {
-    case Kind::Button: return kButtonOps;
-    case Kind::Label: return kLabelOps;
-    case Kind::EditBox: return kEditBoxOps;
-    case Kind::CheckBox: return kCheckBoxOps;
-    case Kind::ComboBox: return kComboBoxOps;
-    case Kind::GroupBox: return kGroupBoxOps;
-    case Kind::PictureBox: return kPictureBoxOps;
-    case Kind::TransparentLabel: return kTransparentLabelOps;
-    case Kind::ColourPicker: return kColourPickerOps;
-    case Kind::Timer: return kTimerOps;
-    case Kind::StatusBar: return kStatusBarOps;
-    case Kind::ProgressBar: return kProgressBarOps;
-    case Kind::DropTarget: return kDropTargetOps;
-    case Kind::CommonDialog: return kCommonDialogOps;
-    default: return none;
-  }
-}
+// Every control kind, one row each.
+const KindRow kControlKinds[] = {
+    {Kind::Button, &kButtonOps},
+    {Kind::Label, &kLabelOps},
+    {Kind::EditBox, &kEditBoxOps},
+    {Kind::CheckBox, &kCheckBoxOps},
+    {Kind::ComboBox, &kComboBoxOps},
+    {Kind::GroupBox, &kGroupBoxOps},
+    {Kind::PictureBox, &kPictureBoxOps},
+    {Kind::TransparentLabel, &kTransparentLabelOps},
+    {Kind::ColourPicker, &kColourPickerOps},
+    {Kind::Timer, &kTimerOps},
+    {Kind::StatusBar, &kStatusBarOps},
+    {Kind::ProgressBar, &kProgressBarOps},
+    {Kind::DropTarget, &kDropTargetOps},
+    {Kind::CommonDialog, &kCommonDialogOps},
+};
+
+void UseControlKinds() { UseKinds(kControlKinds, sizeof kControlKinds / sizeof kControlKinds[0]); }
 
 HWND CreateChild(Unit& u, HWND parent, const wchar_t* cls, DWORD style, DWORD exStyle, const Text& text) {
   return CreateWindowExW(exStyle, cls, ToWide(text).c_str(), WS_CHILD | WS_CLIPSIBLINGS | style, u.def->left,

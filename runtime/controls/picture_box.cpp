@@ -10,7 +10,6 @@ namespace zanvo {
 namespace {
 
 // Posted by the drawing thread when the next frame of an animation is due.
-const UINT kNextFrameMessage = WM_APP + 0x60;
 
 // The shown frame already placed in the box: the part of it inside the box, scaled and
 // blended, so that painting is one blit however often the box repaints (a caption dragged

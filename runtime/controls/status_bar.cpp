@@ -41,10 +41,15 @@ void Layout(Unit& u) {
 }
 
 Unit& StatusUnit(int window, int unit) {
-  LoadedWindow* w = FindLoaded(window);
-  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size()) || !w->units[unit].hwnd)
-    FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
-  return w->units[unit];
+  Unit& u = LoadedUnitOrFatal(window, unit);
+  if (!u.hwnd) FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
+  return u;
+}
+
+// The bar stays docked along the bottom of its window.
+bool WindowResized(Unit& u, UINT m, WPARAM, LPARAM, LRESULT*) {
+  if (m == WM_SIZE && u.hwnd) SendMessageW(u.hwnd, WM_SIZE, 0, 0);
+  return false;
 }
 
 }  // namespace
@@ -80,6 +85,6 @@ void StatusSetText(int window, int unit, int pane, const Text& text) {
                reinterpret_cast<LPARAM>(s.panes[pane].text.c_str()));
 }
 
-const KindOps kStatusBarOps = {.create = Create};
+const KindOps kStatusBarOps = {.create = Create, .windowMessage = WindowResized};
 
 }  // namespace zanvo

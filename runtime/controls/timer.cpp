@@ -1,11 +1,12 @@
-// Timer: a native timer of its window. A period written from another thread is carried
-// to the GUI thread, which owns the timer, so the ticks always run there.
+// Timer: a native timer of its window, one id per unit. Writes from other threads reach
+// the GUI thread through the frame, so the timer and its ticks always live there.
 #include "kinds.h"
 
 namespace zanvo {
 namespace {
 
-const UINT kSetPeriod = WM_APP + 0x61;
+// Timer ids of a window: this plus the unit index.
+constexpr UINT_PTR kFirstTimerId = 0x7000;
 
 struct TimerState : KindState {
   int period = 0;
@@ -37,8 +38,14 @@ bool Write(Unit& u, Prop p, const Value& v) {
   int period = AsInt(v) < 0 ? 0 : AsInt(v);
   if (period == s.period) return true;
   s.period = period;
-  if (GetCurrentThreadId() == GuiThreadId()) Apply(u, period);
-  else PostMessageW(u.window->hwnd, kSetPeriod, TimerId(u), period);
+  Apply(u, period);
+  return true;
+}
+
+bool Tick(Unit& u, UINT m, WPARAM wp, LPARAM, LRESULT* result) {
+  if (m != WM_TIMER || wp != TimerId(u)) return false;
+  FireEvent(u, EventId::Periodic);
+  *result = 0;
   return true;
 }
 
@@ -46,17 +53,6 @@ void Destroy(Unit& u) { KillTimer(u.window->hwnd, TimerId(u)); }
 
 }  // namespace
 
-// The window procedure hands the posted period back here.
-bool ApplyPostedTimerPeriod(LoadedWindow& w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m != kSetPeriod) return false;
-  size_t i = wp - kFirstTimerId;
-  if (i < w.units.size() && w.units[i].def->kind == Kind::Timer) {
-    Unit& u = w.units[i];
-    if (StateOf<TimerState>(u).period == lp) Apply(u, static_cast<int>(lp));
-  }
-  return true;
-}
-
-const KindOps kTimerOps = {.create = Create, .read = Read, .write = Write, .destroy = Destroy};
+const KindOps kTimerOps = {.create = Create, .read = Read, .write = Write, .destroy = Destroy, .windowMessage = Tick};
 
 }  // namespace zanvo

@@ -5,6 +5,7 @@
 #include "call_address.h"
 #include "external_names.h"
 #include "fatal.h"
+#include "files.h"
 #include "gbk.h"
 #include "program.h"
 
@@ -38,15 +39,6 @@ FARPROC Lookup(HMODULE module, const Text& function) {
   return GetProcAddress(module, function.c_str());
 }
 
-// Folder of the deliverable's own file: the executable, or update.dll for the update
-// component. Cut in UTF-16, where a backslash cannot hide inside a double-byte character.
-Text ModuleFolder() {
-  wchar_t path[MAX_PATH * 2];
-  DWORD n = GetModuleFileNameW(RuntimeModule(), path, MAX_PATH * 2);
-  std::wstring full(path, n);
-  size_t cut = full.rfind(L'\\');
-  return FromWide(cut == std::wstring::npos ? std::wstring() : full.substr(0, cut));
-}
 
 // The first system library that exports the function provides it; the others are
 // released again.
@@ -67,7 +59,7 @@ bool BindFromSystemLibraries(ExternalEntry& e, const Text& function) {
 // The first candidate that loads is the library; the function is looked up there only.
 bool BindFromNamedLibrary(ExternalEntry& e, const Text& library, const Text& function) {
   HMODULE m = nullptr;
-  for (const Text& file : LibraryCandidates(library, ProgramFolder(), ModuleFolder())) {
+  for (const Text& file : LibraryCandidates(library, ProgramFolder(), ModuleFolder(RuntimeModule()))) {
     m = Load(file);
     if (m) break;
   }

@@ -13,6 +13,11 @@ namespace zanvo {
 // library this is still the host program's folder.
 Text RunDirectory();
 
+// Folder (without a trailing backslash) and file name of a module's file: the process's
+// executable for null, else a library's own (update.dll's, not its host's).
+Text ModuleFolder(void* module);
+Text ModuleFileName(void* module);
+
 // Files larger than this are not read: ReadWholeFile gives the empty block instead of
 // exhausting a 32-bit address space.
 constexpr size_t kMaxWholeFileSize = size_t{64} << 20;
@@ -46,16 +51,25 @@ int32_t FileSize(const Text& path);
 Text ReadIniValue(const Text& path, const Text& section, const Text& key,
                   const Text& defaultValue = Text());
 
-// 1 documents, 2 favorites, 3 desktop, 4 fonts, 5 start menu, 6 programs, 7 start-up,
-// 8 application data, 9 Windows, 10 system, 11 temporary files. Ends with a
-// backslash; other kinds and failed look-ups give the empty text. Missing folders are
-// not created.
+// The kinds of special folder, by the numbers callers pass.
+enum SpecialFolderKind : int {
+  kDocumentsFolder = 1, kFavoritesFolder, kDesktopFolder, kFontsFolder, kStartMenuFolder, kProgramsFolder,
+  kStartUpFolder, kApplicationDataFolder, kWindowsFolder, kSystemFolder, kTemporaryFolder,
+};
+
+// Ends with a backslash; other kinds and failed look-ups give the empty text. Missing
+// folders are not created.
 Text SpecialFolder(int kind);
 
-// Asks the shell to apply a verb (1 edit, 2 explore, 3 find, 4 open, 5 print, else the
-// default) to a file or folder and returns without waiting. Show modes 1..6: hidden,
-// normal, minimized, maximized, shown without activation, minimized; else normal.
-// Empty parameters or folder count as not given.
+// The shell's verbs and the show modes, by the numbers callers pass; other numbers mean
+// the default verb and the normal show.
+enum ShellVerb : int { kEditVerb = 1, kExploreVerb, kFindVerb, kOpenVerb, kPrintVerb };
+enum ShowMode : int {
+  kShowHidden = 1, kShowNormal, kShowMinimised, kShowMaximised, kShowWithoutActivation, kShowMinimisedToo,
+};
+
+// Asks the shell to apply a verb to a file or folder and returns without waiting. Empty
+// parameters or folder count as not given.
 void ShellRun(int operation, const Text& file, const Text& parameters = Text(),
               const Text& folder = Text(), int show = 0);
 

@@ -14,7 +14,7 @@ namespace zanvo {
 
 namespace {
 
-const wchar_t* ShellVerb(int operation) {
+const wchar_t* VerbText(int operation) {
   static const wchar_t* const kVerbs[] = {L"edit", L"explore", L"find", L"open", L"print"};
   return operation >= 1 && operation <= 5 ? kVerbs[operation - 1] : nullptr;
 }
@@ -75,7 +75,7 @@ void ShellRun(int operation, const Text& file, const Text& parameters, const Tex
   std::wstring target = ToWide(file);
   std::wstring params = ToWide(parameters);
   std::wstring directory = ToWide(folder);
-  ShellExecuteW(nullptr, ShellVerb(operation), target.c_str(),
+  ShellExecuteW(nullptr, VerbText(operation), target.c_str(),
                 params.empty() ? nullptr : params.c_str(),
                 directory.empty() ? nullptr : directory.c_str(), ShowCommand(show));
 }

@@ -6,6 +6,7 @@
 
 #include "files.h"
 #include "gbk.h"
+#include "text.h"
 
 namespace zanvo {
 
@@ -27,7 +28,7 @@ Text CutGbk(const Text& gbk, size_t limit) {
   if (gbk.size() <= limit) return gbk;
   size_t end = 0;
   while (end < limit) {
-    size_t step = gbk[end] >= 0x81 ? 2 : 1;
+    size_t step = IsLeadByte(static_cast<unsigned char>(gbk[end])) ? 2 : 1;
     if (end + step > limit) break;
     end += step;
   }
@@ -43,20 +44,39 @@ Text WithTrailingBackslash(const wchar_t* path) {
 
 }  // namespace
 
-Text RunDirectory() {
+namespace {
+
+// The full path of a module's file, however long; empty when the platform fails.
+std::wstring ModulePath(HMODULE module) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return Text();
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
+    DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return std::wstring();
+    if (n < path.size()) return path.substr(0, n);
     path.resize(path.size() * 2);  // cut short: the path is longer than the buffer
   }
-  size_t slash = path.rfind(L'\\');
-  return FromWide(path.substr(0, slash == std::wstring::npos ? 0 : slash));
 }
+
+// Cut in UTF-16, where a backslash cannot hide inside a double-byte character.
+size_t LastBackslash(const std::wstring& path) {
+  size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? 0 : slash;
+}
+
+}  // namespace
+
+Text ModuleFolder(void* module) {
+  std::wstring path = ModulePath(static_cast<HMODULE>(module));
+  return FromWide(path.substr(0, LastBackslash(path)));
+}
+
+Text ModuleFileName(void* module) {
+  std::wstring path = ModulePath(static_cast<HMODULE>(module));
+  size_t slash = path.rfind(L'\\');
+  return FromWide(slash == std::wstring::npos ? path : path.substr(slash + 1));
+}
+
+Text RunDirectory() { return ModuleFolder(nullptr); }
 
 Text ReadIniValue(const Text& path, const Text& section, const Text& key, const Text& defaultValue) {
   Text file = SkipLeadingBlanks(path);

@@ -11,8 +11,6 @@
 namespace zanvo {
 namespace {
 
-const wchar_t kSubclassProp[] = L"ZanvoUnit";
-
 bool IsKeyboard(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
 void MoveFocus(LoadedWindow& w, bool forward) {
@@ -25,23 +23,23 @@ void MoveFocus(LoadedWindow& w, bool forward) {
   int n = static_cast<int>(stops.size());
   int next = at < 0 ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
   SetFocus(stops[next]->hwnd);
-  if (stops[next]->def->kind == Kind::EditBox) SendMessageW(stops[next]->hwnd, EM_SETSEL, 0, -1);
+  if (const KindOps& ops = OpsOf(stops[next]->def->kind); ops.tabbedInto) ops.tabbedInto(*stops[next]);
 }
 
-// A combo box whose list is open takes Enter and Esc itself: they pick or close the list.
-bool ListOpen(const Unit& u) {
-  return u.def->kind == Kind::ComboBox && SendMessageW(u.hwnd, CB_GETDROPPEDSTATE, 0, 0);
+bool WantsKey(Unit* focus, UINT key) {
+  if (!focus) return false;
+  const KindOps& ops = OpsOf(focus->def->kind);
+  return ops.wantsKey && ops.wantsKey(*focus, key);
 }
 
-bool WantsEnter(const Unit& u) {
-  return (u.def->kind == Kind::EditBox && u.def->s.multiLine && u.def->s.inputMode != 1) || ListOpen(u);
+bool ClicksOnEnter(const Unit& u) {
+  const KindOps& ops = OpsOf(u.def->kind);
+  return ops.clicksOnEnter && ops.clicksOnEnter(u);
 }
-
-bool WantsEsc(const Unit& u) { return ListOpen(u); }
 
 Unit* FirstDefaultButton(LoadedWindow& w) {
   for (Unit& u : w.units)
-    if (u.def->kind == Kind::Button && u.def->s.defaultButton && u.hwnd && IsWindowVisible(u.hwnd) &&
+    if (ClicksOnEnter(u) && u.hwnd && IsWindowVisible(u.hwnd) &&
         IsWindowEnabled(u.hwnd))
       return &u;
   return nullptr;
@@ -104,8 +102,8 @@ bool PreTranslate(MSG& msg) {
         }
         break;
       case VK_RETURN: {
-        if (focus && WantsEnter(*focus)) break;
-        if (focus && focus->def->kind == Kind::Button && focus->def->s.defaultButton) {
+        if (WantsKey(focus, VK_RETURN)) break;
+        if (focus && ClicksOnEnter(*focus)) {
           FireEvent(*focus, EventId::Clicked);
           return true;
         }
@@ -120,7 +118,7 @@ bool PreTranslate(MSG& msg) {
         break;
       }
       case VK_ESCAPE:
-        if (focus && WantsEsc(*focus)) break;
+        if (WantsKey(focus, VK_ESCAPE)) break;
         if (w->def->units[0].s.escCloses) {
           CloseRequested(w);
           return true;
@@ -153,7 +151,7 @@ LRESULT HandleUnitMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   }
   if (m == WM_NCDESTROY) {
     RemoveWindowSubclass(hwnd, UnitSubclass, 0);
-    RemovePropW(hwnd, kSubclassProp);
+    UntagUnit(hwnd);
   }
   return DefSubclassProc(hwnd, m, wp, lp);
 }
@@ -176,7 +174,7 @@ Unit* FocusedUnit(LoadedWindow& w) {
 }
 
 void AttachUnit(Unit& u, HWND hwnd) {
-  SetPropW(hwnd, kSubclassProp, &u);
+  TagUnit(u, hwnd);
   SetWindowSubclass(hwnd, UnitSubclass, 0, 0);
 }
 

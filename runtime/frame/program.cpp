@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "allocation.h"
+#include "array.h"
 #include "fatal.h"
 #include "files.h"
 #include "gbk.h"
+#include "messages.h"
 
 namespace zanvo {
 namespace {
@@ -30,9 +32,6 @@ Frame& frame() {
   return f;
 }
 
-const UINT kEndProgramMessage = WM_APP + 0x51;
-const UINT kRunMessage = WM_APP + 0x53;
-const UINT kFatalMessage = WM_APP + 0x54;
 
 struct FatalRequest {
   int code;
@@ -43,7 +42,7 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case kEndProgramMessage:
       EndProgram(static_cast<int>(wp));
-    case kRunMessage:
+    case kRunOnGuiMessage:
       (*reinterpret_cast<const std::function<void()>*>(lp))();
       return 1;
     case kFatalMessage: {
@@ -66,15 +65,11 @@ bool HandOffToGuiThread() {
   return f.guiThread && f.owner && GetCurrentThreadId() != f.guiThread;
 }
 
+// The host's folder and file, also for a library.
 void SplitProgramPath() {
-  wchar_t path[MAX_PATH * 2];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-  std::wstring full(path, n);
-  size_t cut = full.rfind(L'\\');
-  std::wstring dir = cut == std::wstring::npos ? std::wstring() : full.substr(0, cut);
-  frame().folder = FromWide(dir);
-  frame().fileName = FromWide(cut == std::wstring::npos ? full : full.substr(cut + 1));
-  SetCurrentDirectoryW(dir.c_str());
+  frame().folder = ModuleFolder(nullptr);
+  frame().fileName = ModuleFileName(nullptr);
+  SetCurrentDirectoryW(ToWide(frame().folder).c_str());
 }
 
 void CreateOwnerWindow() {
@@ -94,6 +89,7 @@ void InitRuntime(HINSTANCE module) {
   if (f.guiThread) return;
   f.module = module;
   f.guiThread = GetCurrentThreadId();
+  SetFatalErrorHandler(FatalError);
   OleInitialize(nullptr);
   SplitProgramPath();
   CreateOwnerWindow();
@@ -104,7 +100,6 @@ const Text& ProgramFileName() { return frame().fileName; }
 HINSTANCE RuntimeModule() { return frame().module; }
 HWND HiddenOwnerWindow() { return frame().owner; }
 DWORD GuiThreadId() { return frame().guiThread; }
-bool ProgramEnding() { return frame().ending; }
 bool OnGuiThread() { return !HandOffToGuiThread(); }
 
 bool RunOnGuiThread(const std::function<void()>& work) {
@@ -117,7 +112,7 @@ bool RunOnGuiThread(const std::function<void()>& work) {
     ran = true;
     work();
   };
-  SendMessageW(frame().owner, kRunMessage, 0, reinterpret_cast<LPARAM>(&call));
+  SendMessageW(frame().owner, kRunOnGuiMessage, 0, reinterpret_cast<LPARAM>(&call));
   return ran;
 }
 

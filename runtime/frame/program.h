@@ -38,7 +38,6 @@ void RegisterWindowDataRelease(CleanupRoutine routine);
 
 // Runs the exit processing once: window data, clean-up list, runtime releases.
 void RunExitProcessing();
-bool ProgramEnding();
 
 // Exit processing, then the process ends with `code`. From another thread the request
 // goes to the GUI thread and the calling thread ends (a thread of StartThread unwinds).

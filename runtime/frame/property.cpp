@@ -123,13 +123,13 @@ void GiveFont(Unit& u, LOGFONTW lf) {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = PROOF_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH;
-  HFONT old = u.font;
+  // The old font stays alive until the control has the new one.
+  OwnedFont old = std::move(u.font);
   u.logFont = lf;
   u.hasFont = true;
-  u.font = CreateFontObject(lf);
-  if (u.hwnd) SendMessageW(u.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(u.font), TRUE);
+  u.font.reset(CreateFontObject(lf));
+  if (u.hwnd) SendMessageW(u.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(u.font.get()), TRUE);
   if (const KindOps& ops = OpsOf(u.def->kind); ops.fontChanged) ops.fontChanged(u);
-  if (old) DeleteFontObject(old);
 }
 
 int SizeToHeight(int points) { return points > 0 ? -MulDiv(points, ScreenDpiY(), 72) : 0; }
@@ -192,7 +192,7 @@ int ScreenDpiY() {
 }
 
 HFONT UnitFont(const Unit& u) {
-  return u.font ? u.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  return u.font ? u.font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 // Windows belong to the GUI thread: a call from another thread runs there, and waits.

@@ -31,14 +31,14 @@ enum class FontField { Angle = 0, Bold, Italic, Underline, Strikeout, Size, Face
 using Value = std::variant<std::monostate, int32_t, bool, Text, Bytes, Colour, FontRecord>;
 
 enum class Prop {
-  // The eight common properties.
-  Left, Top, Width, Height, Tag, Visible, Disabled, Cursor,
+  // The common properties (a cursor, the eighth, is used by nothing here).
+  Left, Top, Width, Height, Tag, Visible, Disabled,
   // Kind properties.
   Caption, Content, Checked, Selection, Picture, DisplayMode, TextColour, BackColour, Font,
   HAlign, VAlign, WordWrap, Effect, Colour, Period, Minimum, Maximum, Position, FileName,
   AcceptText, AcceptHtml, AcceptUrl, AcceptFiles,
 };
 
-inline bool IsCommon(Prop p) { return p <= Prop::Cursor; }
+inline bool IsCommon(Prop p) { return p <= Prop::Disabled; }
 
 }  // namespace zanvo

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "native.h"
 #include "window.h"
 
 namespace zanvo {
@@ -27,15 +28,15 @@ struct Unit {
   // The unit's own font; without one it uses the default GUI font.
   bool hasFont = false;
   LOGFONTW logFont{};
-  HFONT font = nullptr;
+  OwnedFont font;
   std::unique_ptr<KindState> state;
 };
 
 struct LoadedWindow {
   int id = 0;
   const WindowDef* def = nullptr;
-  HWND hwnd = nullptr;
-  HMENU menu = nullptr;
+  HWND hwnd = nullptr;  // destroyed by DestroyLoaded, or with the others at exit
+  OwnedMenu menu;       // until the window is created with it
   std::vector<Unit> units;
   bool modal = false;
   bool destroying = false;
@@ -66,9 +67,6 @@ void ShowFirstTime(LoadedWindow& w, int show);
 std::vector<Unit*> TabStops(LoadedWindow& w);
 Unit* FocusedUnit(LoadedWindow& w);
 
-// Fonts the runtime makes for units, counted (LiveUnitFonts) so that a leak shows.
-HFONT CreateFontObject(const LOGFONTW& lf);
-void DeleteFontObject(HFONT font);
 
 // What the frame asks of a control kind. Null entries mean "nothing to do".
 struct KindOps {
@@ -85,13 +83,26 @@ struct KindOps {
   void (*destroy)(Unit& u) = nullptr;
   // After the font changed.
   void (*fontChanged)(Unit& u) = nullptr;
+  // Messages to the unit's window (its timer ticks, the window's new size); return true
+  // when handled and no other unit nor the default handling should see it.
+  bool (*windowMessage)(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) = nullptr;
+  // The focused unit takes Enter or Esc itself, instead of the window's rules for them.
+  bool (*wantsKey)(Unit& u, UINT key) = nullptr;
+  // The focus arrived by Tab or Shift+Tab.
+  void (*tabbedInto)(Unit& u) = nullptr;
+  // Enter anywhere in the window clicks it (a default button).
+  bool (*clicksOnEnter)(const Unit& u) = nullptr;
 };
 
+// The kinds a program uses are handed to the frame once at start-up (runtime/controls:
+// UseControlKinds); a kind without operations behaves as an empty one.
+struct KindRow {
+  Kind kind;
+  const KindOps* ops;
+};
+void UseKinds(const KindRow* rows, size_t count);
 const KindOps& OpsOf(Kind kind);
 
-// Timers of a window are native timers of its window, one id per unit.
-constexpr UINT_PTR kFirstTimerId = 0x7000;
-bool ApplyPostedTimerPeriod(LoadedWindow& w, UINT m, WPARAM wp, LPARAM lp);  // defined by runtime/controls
 
 // Fires the event bound to the unit, if any. The window may be gone afterwards:
 // callers check WindowAlive before touching it again.
@@ -99,6 +110,8 @@ Reply FireEvent(Unit& u, EventId id, Event ev = Event());
 bool WindowAlive(const LoadedWindow* w);
 
 Unit* UnitFromHwnd(HWND hwnd);
+void TagUnit(Unit& u, HWND hwnd);     // so that UnitFromHwnd finds it
+void UntagUnit(HWND hwnd);
 void AttachUnit(Unit& u, HWND hwnd);  // tags the native window and subclasses it
 HFONT UnitFont(const Unit& u);         // the unit's font or the default GUI font
 int ScreenDpiY();
@@ -114,6 +127,8 @@ Text AsText(const Value& v);
 
 LoadedWindow* FindLoaded(int window);
 Unit* FindUnit(LoadedWindow* w, const char* name);
+// The unit of a loaded window, or the fatal error "指定窗口或窗口组件不存在或尚未载入".
+Unit& LoadedUnitOrFatal(int window, int unit);
 
 // The frame's window procedure pieces used by kinds that act as parents (group boxes).
 bool ReflectToChild(UINT m, WPARAM wp, LPARAM lp, LRESULT* result);

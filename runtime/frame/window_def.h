@@ -2,6 +2,7 @@
 // A definition reads like the table of the window it describes: one row per unit, the
 // window itself first, then its controls and menu items in creation and stacking order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "property.h"
@@ -67,14 +68,20 @@ struct FontSpec {
   bool underline = false;
 };
 
+// A window's frame.
+enum class Border { None, Sizable, Fixed, ToolSizable, ToolFixed, SizableEdged, FixedEdged };
+// Where a window first shows.
+enum class Place { AsDefined, Centred, Minimised, Maximised };
+enum class InputMode { Normal, ReadOnly, Password };
+
 // The settings of every kind in one record; each kind reads its own fields.
 struct Settings {
   // Window
-  int border = 2;  // 0 none, 1 sizable, 2 fixed single, 3/4 tool windows, 5/6 with client edge
+  Border border = Border::Fixed;
   bool controlBox = true;
   bool minimiseBox = true;
   bool maximiseBox = false;
-  int position = 1;  // 0 as defined, 1 centred, 2 minimised, 3 maximised
+  Place position = Place::Centred;
   bool movable = true;
   bool enterMovesFocus = false;
   bool escCloses = true;
@@ -94,7 +101,7 @@ struct Settings {
   int editBorder = 1;
   int maxLength = 0;
   bool multiLine = false;
-  int inputMode = 0;  // 0 normal, 1 read-only, 2 password
+  InputMode inputMode = InputMode::Normal;
   bool vScroll = false;
   // CheckBox
   bool checked = false;
@@ -136,7 +143,11 @@ struct Settings {
   bool acceptFiles = false;
 };
 
+// Enough for every event a unit can fire, each bound once.
+constexpr int kMaxBindings = 16;
+
 struct UnitDef {
+  int id = 0;               // the unit's identity, which handlers name it by; row N is unit N
   Kind kind = Kind::Label;
   const char* name = "";    // the system's own name (`wb1`, `编辑框1`); empty for the window
   const char* parent = "";  // name of the containing group box; empty: the window
@@ -144,8 +155,16 @@ struct UnitDef {
   const char* text = "";    // caption or content
   unsigned flags = kVisible;
   Settings s{};
-  Binding on[2]{};
+  Binding on[kMaxBindings]{};
 };
+
+// For a table's static_assert: every row carries the identity of its place.
+template <size_t N>
+constexpr bool RowsInOrder(const UnitDef (&rows)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (rows[i].id != static_cast<int>(i)) return false;
+  return true;
+}
 
 struct WindowDef {
   int id = 0;

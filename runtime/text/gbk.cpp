@@ -26,6 +26,15 @@ Text FromWide(const wchar_t* wide, int length) {
 
 Text FromWide(const std::wstring& wide) { return FromWide(wide.c_str(), static_cast<int>(wide.size())); }
 
+Text FromUtf8(const std::string& utf8) {
+  int length = lstrlenA(utf8.c_str());
+  if (length == 0) return Text();
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), length, nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), length, w.data(), n);
+  return FromWide(w);
+}
+
 int GbkLength(const wchar_t* wide, int chars) {
   if (chars <= 0) return 0;
   return WideCharToMultiByte(kGbk, 0, wide, chars, nullptr, 0, nullptr, nullptr);

@@ -9,8 +9,6 @@ namespace {
 // A text ends at its first zero byte, whatever the std::string holds after it.
 std::string_view View(const Text& t) { return std::string_view(t.c_str(), std::strlen(t.c_str())); }
 
-bool IsLeadByte(unsigned char c) { return c >= 0x80; }
-
 unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 bool SameBytes(const char* a, const char* b, size_t n, bool foldCase) {
@@ -25,6 +23,8 @@ bool SameBytes(const char* a, const char* b, size_t n, bool foldCase) {
 size_t StartOffset(int start) { return start > 1 ? static_cast<size_t>(start) - 1 : 0; }
 
 }  // namespace
+
+bool IsLeadByte(unsigned char c) { return c >= 0x80; }
 
 Text JoinText(std::initializer_list<Text> parts) {
   std::string out;

@@ -12,6 +12,9 @@
 
 namespace zanvo {
 
+// The system's rule for texts: a byte 0x80 or above starts a two-byte character.
+bool IsLeadByte(unsigned char c);
+
 // ---- Texts ----
 
 Text JoinText(std::initializer_list<Text> parts);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "editor_process.h"
 #include "editor_windows.h"
+#include "externals.h"
 #include "gbk.h"
 #include "program.h"
 
@@ -79,6 +81,8 @@ class Editor : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
+    InstallEditorExternals();
     static const WindowDef* const defs[] = {&kMainWindowDef, &kAboutWindowDef};
     RegisterWindows(defs, 2);
     ASSERT_TRUE(LoadWindow(kMainWindow));

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "real_input.h"
 #include "editor_windows.h"
+#include "externals.h"
 #include "gbk.h"
 #include "program.h"
 
@@ -257,6 +259,8 @@ class Captions : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
+    InstallEditorExternals();
     static const WindowDef* const defs[] = {&kMainWindowDef};
     RegisterWindows(defs, 1);
     ASSERT_TRUE(LoadWindow(kMainWindow));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "real_input.h"
 #include "gbk.h"
 #include "program.h"
@@ -28,15 +29,16 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kFormWindow{.position = 0};
+constexpr Settings kFormWindow{.position = Place::AsDefined};
 constexpr Settings kDefault{.defaultButton = true};
 
-const UnitDef kFormUnits[] = {
-    {Kind::Window, "", "", 120, 80, 320, 240, "取色", kShown, kFormWindow},
-    {Kind::ColourPicker, "颜色选择器", "", 20, 20, 38, 20, "", kShownTab, {}, {{EventId::ColourChosen, Record}}},
-    {Kind::EditBox, "编辑框", "", 20, 60, 100, 20, "", kShownTab, {}},
-    {Kind::Button, "默认按钮", "", 20, 100, 80, 24, "确定", kShownTab, kDefault, {{EventId::Clicked, Record}}},
+constexpr UnitDef kFormUnits[] = {
+    {0, Kind::Window, "", "", 120, 80, 320, 240, "取色", kShown, kFormWindow},
+    {1, Kind::ColourPicker, "颜色选择器", "", 20, 20, 38, 20, "", kShownTab, {}, {{EventId::ColourChosen, Record}}},
+    {2, Kind::EditBox, "编辑框", "", 20, 60, 100, 20, "", kShownTab, {}},
+    {3, Kind::Button, "默认按钮", "", 20, 100, 80, 24, "确定", kShownTab, kDefault, {{EventId::Clicked, Record}}},
 };
+static_assert(RowsInOrder(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }
@@ -152,6 +154,7 @@ class Picker : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
     static const WindowDef* const defs[] = {&kFormDef};
     RegisterWindows(defs, 1);
   }

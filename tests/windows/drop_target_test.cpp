@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "controls.h"
 #include "gbk.h"
 #include "ole_drag.h"
 #include "program.h"
@@ -30,22 +31,23 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kFormWindow{.position = 0};
+constexpr Settings kFormWindow{.position = Place::AsDefined};
 constexpr Settings kFiles{.acceptFiles = true};
 constexpr Settings kEverything{.acceptText = true, .acceptHtml = true, .acceptUrl = true, .acceptFiles = true};
 
 // Two bindings per unit: the form's target reports HTML and files, the edit box's text
 // and URLs; both accept what their settings say.
-const UnitDef kUnits[] = {
-    {Kind::Window, "", "", 100, 100, 320, 200, "拖放测试", kShown, kFormWindow},
-    {Kind::DropTarget, "拖放1", "", 0, 0, 0, 0, "", 0, kFiles,
+constexpr UnitDef kUnits[] = {
+    {0, Kind::Window, "", "", 100, 100, 320, 200, "拖放测试", kShown, kFormWindow},
+    {1, Kind::DropTarget, "拖放1", "", 0, 0, 0, 0, "", 0, kFiles,
      {{EventId::HtmlDropped, Record}, {EventId::FilesDropped, Record}}},
-    {Kind::DropTarget, "拖放2", "", 0, 0, 0, 0, "", 0, kEverything,
+    {2, Kind::DropTarget, "拖放2", "", 0, 0, 0, 0, "", 0, kEverything,
      {{EventId::TextDropped, Record}, {EventId::UrlDropped, Record}}},
-    {Kind::DropTarget, "拖放3", "", 0, 0, 0, 0, "", 0, kFiles},
-    {Kind::EditBox, "编辑框", "", 10, 10, 140, 60, "", kShownTab, Settings{.multiLine = true}},
-    {Kind::Button, "按钮", "", 10, 120, 80, 24, "按钮", kShownTab, {}},
+    {3, Kind::DropTarget, "拖放3", "", 0, 0, 0, 0, "", 0, kFiles},
+    {4, Kind::EditBox, "编辑框", "", 10, 10, 140, 60, "", kShownTab, Settings{.multiLine = true}},
+    {5, Kind::Button, "按钮", "", 10, 120, 80, 24, "按钮", kShownTab, {}},
 };
+static_assert(RowsInOrder(kUnits));
 const WindowDef kFormDef{kForm, kUnits, sizeof kUnits / sizeof kUnits[0]};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }
@@ -62,6 +64,7 @@ class DropTargetTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
     static const WindowDef* const defs[] = {&kFormDef};
     RegisterWindows(defs, 1);
   }

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include "controls.h"
 #include "editor_windows.h"
 #include "externals.h"
 #include "program.h"
@@ -12,6 +13,7 @@ namespace zanvo::editor {
 // included); herald.dll lies beside the test program.
 inline bool LoadEditorInProcess() {
   InitRuntime(GetModuleHandleW(nullptr));
+  UseControlKinds();
   InstallEditorExternals();
   RegisterWindows(kEditorWindows, kEditorWindowCount);
   return LoadWindow(kMainWindow);

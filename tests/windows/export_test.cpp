@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "capture.h"
 #include "clock.h"
 #include "editor_process.h"
 #include "editor_windows.h"
+#include "externals.h"
 #include "files.h"
 #include "gbk.h"
 #include "program.h"
@@ -222,6 +224,8 @@ class Export : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
+    InstallEditorExternals();
     static const WindowDef* const defs[] = {&kMainWindowDef};
     RegisterWindows(defs, 1);
     redirect = new DesktopRedirect;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "allocation.h"
+#include "controls.h"
 #include "fatal.h"
 #include "files.h"
 #include "program.h"
@@ -60,9 +61,10 @@ Reply Started(const Event&) {
   return Reply::None;
 }
 
-const UnitDef kStartUnits[] = {
-    {Kind::Window, "", "", 100, 100, 200, 100, "frame_host", kShown, {}, {{EventId::Created, Started}}},
+constexpr UnitDef kStartUnits[] = {
+    {0, Kind::Window, "", "", 100, 100, 200, 100, "frame_host", kShown, {}, {{EventId::Created, Started}}},
 };
+static_assert(RowsInOrder(kStartUnits));
 const WindowDef kStartDef{kStart, kStartUnits, 1};
 const WindowDef* const kDefs[] = {&kStartDef};
 
@@ -73,5 +75,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   scenario = argc > 1 ? argv[1] : L"";
   int start = scenario == L"no-window" ? 999 : kStart;
-  return RunProgram(instance, kDefs, 1, start, nullptr, CleanUp);
+  return RunProgram(instance, kDefs, 1, start, UseControlKinds, CleanUp);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "gbk.h"
 #include "program.h"
 #include "window.h"
@@ -34,28 +35,30 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kFormWindow{.position = 0};
+constexpr Settings kFormWindow{.position = Place::AsDefined};
 constexpr Settings kMulti{.multiLine = true};
 constexpr Settings kDefault{.defaultButton = true};
 constexpr Settings kStopped{.period = 0};
 constexpr Settings kCombo{.comboStyle = 2, .items = "一\n二\n三", .selection = 0};
 
-const UnitDef kFormUnits[] = {
-    {Kind::Window, "", "", 100, 100, 300, 200, "测试窗口", kShown, kFormWindow,
+constexpr UnitDef kFormUnits[] = {
+    {0, Kind::Window, "", "", 100, 100, 300, 200, "测试窗口", kShown, kFormWindow,
      {{EventId::CanBeClosed, Record}, {EventId::AboutToBeDestroyed, Record}}},
-    {Kind::EditBox, "单行框", "", 10, 10, 100, 20, "", kShownTab, {}, {{EventId::ContentChanged, Record}}},
-    {Kind::EditBox, "多行框", "", 10, 40, 100, 40, "", kShownTab, kMulti},
-    {Kind::Button, "默认按钮", "", 10, 90, 80, 24, "确定", kShownTab, kDefault, {{EventId::Clicked, Record}}},
-    {Kind::Button, "普通按钮", "", 100, 90, 80, 24, "其它", kShownTab, {}, {{EventId::Clicked, Record}}},
-    {Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kStopped, {{EventId::Periodic, Record}}},
-    {Kind::ProgressBar, "进度条", "", 10, 120, 200, 16, "", kShown, {}},
-    {Kind::ComboBox, "列表框", "", 120, 10, 80, 20, "", kShownTab, kCombo, {{EventId::ListItemSelected, Record}}},
+    {1, Kind::EditBox, "单行框", "", 10, 10, 100, 20, "", kShownTab, {}, {{EventId::ContentChanged, Record}}},
+    {2, Kind::EditBox, "多行框", "", 10, 40, 100, 40, "", kShownTab, kMulti},
+    {3, Kind::Button, "默认按钮", "", 10, 90, 80, 24, "确定", kShownTab, kDefault, {{EventId::Clicked, Record}}},
+    {4, Kind::Button, "普通按钮", "", 100, 90, 80, 24, "其它", kShownTab, {}, {{EventId::Clicked, Record}}},
+    {5, Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kStopped, {{EventId::Periodic, Record}}},
+    {6, Kind::ProgressBar, "进度条", "", 10, 120, 200, 16, "", kShown, {}},
+    {7, Kind::ComboBox, "列表框", "", 120, 10, 80, 20, "", kShownTab, kCombo, {{EventId::ListItemSelected, Record}}},
 };
+static_assert(RowsInOrder(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
-const UnitDef kDialogUnits[] = {
-    {Kind::Window, "", "", 50, 50, 200, 120, "对话框", kShown, {}},
+constexpr UnitDef kDialogUnits[] = {
+    {0, Kind::Window, "", "", 50, 50, 200, 120, "对话框", kShown, {}},
 };
+static_assert(RowsInOrder(kDialogUnits));
 const WindowDef kDialogDef{kDialog, kDialogUnits, 1};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }
@@ -77,6 +80,7 @@ class Frame : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
     static const WindowDef* const defs[] = {&kFormDef, &kDialogDef};
     RegisterWindows(defs, 2);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "decode_fixtures.h"
 #include "program.h"
 #include "window.h"
@@ -29,19 +30,20 @@ const unsigned char kGreenBmp[] = {
     0, 255, 0, 0, 255, 0, 0, 0,                                              // rows, padded to 4
     0, 255, 0, 0, 255, 0, 0, 0};
 
-constexpr Settings kFormWindow{.position = 0, .escCloses = false};
+constexpr Settings kFormWindow{.position = Place::AsDefined, .escCloses = false};
 constexpr FontSpec kBigFont{"", -48, 700};
 constexpr Settings kCaption{.font = &kBigFont};
 constexpr Settings kCanvas{.pictureBorder = 0};
 constexpr Settings kSmall{.displayMode = 1, .picture = kGreenBmp, .pictureSize = sizeof kGreenBmp};
 
 // The caption starts hidden; only the caption test shows it over the canvas.
-const UnitDef kFormUnits[] = {
-    {Kind::Window, "", "", 0, 0, 340, 320, "图片框测试", kShown, kFormWindow},
-    {Kind::TransparentLabel, "字幕", "", 20, 100, 230, 60, "WWWW", 0, kCaption},
-    {Kind::PictureBox, "画框", "", 10, 10, kBox, kBox, "", kShown, kCanvas},
-    {Kind::PictureBox, "小框", "", 270, 10, 40, 40, "", kShown, kSmall},
+constexpr UnitDef kFormUnits[] = {
+    {0, Kind::Window, "", "", 0, 0, 340, 320, "图片框测试", kShown, kFormWindow},
+    {1, Kind::TransparentLabel, "字幕", "", 20, 100, 230, 60, "WWWW", 0, kCaption},
+    {2, Kind::PictureBox, "画框", "", 10, 10, kBox, kBox, "", kShown, kCanvas},
+    {3, Kind::PictureBox, "小框", "", 270, 10, 40, 40, "", kShown, kSmall},
 };
+static_assert(RowsInOrder(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }
@@ -153,6 +155,7 @@ class PictureBoxTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
     static const WindowDef* const defs[] = {&kFormDef};
     RegisterWindows(defs, 1);
   }

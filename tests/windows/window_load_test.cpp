@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "controls.h"
 #include "program.h"
 #include "window.h"
 
@@ -29,30 +30,33 @@ Reply ShowNow(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kAsDefined{.position = 0};
+constexpr Settings kAsDefined{.position = Place::AsDefined};
 constexpr FontSpec kBig{.face = "宋体", .height = -16};
 constexpr Settings kBigFont{.font = &kBig};
 constexpr Settings kTopMenu{.level = 0};
 constexpr Settings kSubMenu{.level = 1};
 
-const UnitDef kShownUnits[] = {
-    {Kind::Window, "", "", 60, 60, 260, 160, "显示", kShown, kAsDefined},
-    {Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
-    {Kind::EditBox, "输入框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::GotFocus, Record}}},
-    {Kind::Button, "按钮", "", 10, 70, 80, 24, "按钮", kShownTab, {}, {{EventId::GotFocus, Record}}},
+constexpr UnitDef kShownUnits[] = {
+    {0, Kind::Window, "", "", 60, 60, 260, 160, "显示", kShown, kAsDefined},
+    {1, Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
+    {2, Kind::EditBox, "输入框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::GotFocus, Record}}},
+    {3, Kind::Button, "按钮", "", 10, 70, 80, 24, "按钮", kShownTab, {}, {{EventId::GotFocus, Record}}},
 };
-const UnitDef kHandlerUnits[] = {
-    {Kind::Window, "", "", 80, 80, 260, 160, "处理", kShown, kAsDefined, {{EventId::Created, ShowNow}}},
-    {Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
-    {Kind::EditBox, "输入框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::GotFocus, Record}}},
-    {Kind::Button, "按钮", "", 10, 70, 80, 24, "按钮", kShownTab, {}},
+static_assert(RowsInOrder(kShownUnits));
+constexpr UnitDef kHandlerUnits[] = {
+    {0, Kind::Window, "", "", 80, 80, 260, 160, "处理", kShown, kAsDefined, {{EventId::Created, ShowNow}}},
+    {1, Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
+    {2, Kind::EditBox, "输入框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::GotFocus, Record}}},
+    {3, Kind::Button, "按钮", "", 10, 70, 80, 24, "按钮", kShownTab, {}},
 };
-const UnitDef kFontMenuUnits[] = {
-    {Kind::Window, "", "", 100, 100, 260, 160, "字体", kShown, kAsDefined},
-    {Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, kBigFont},
-    {Kind::MenuItem, "", "", 0, 0, 0, 0, "文件", kShown, kTopMenu},
-    {Kind::MenuItem, "", "", 0, 0, 0, 0, "退出", kShown, kSubMenu},
+static_assert(RowsInOrder(kHandlerUnits));
+constexpr UnitDef kFontMenuUnits[] = {
+    {0, Kind::Window, "", "", 100, 100, 260, 160, "字体", kShown, kAsDefined},
+    {1, Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, kBigFont},
+    {2, Kind::MenuItem, "", "", 0, 0, 0, 0, "文件", kShown, kTopMenu},
+    {3, Kind::MenuItem, "", "", 0, 0, 0, 0, "退出", kShown, kSubMenu},
 };
+static_assert(RowsInOrder(kFontMenuUnits));
 const WindowDef kShownDef{kShownForm, kShownUnits, 4};
 const WindowDef kHandlerDef{kHandlerShows, kHandlerUnits, 4};
 const WindowDef kFontMenuDef{kWithFontAndMenu, kFontMenuUnits, 4};
@@ -62,6 +66,7 @@ class WindowLoad : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
     static const WindowDef* const defs[] = {&kShownDef, &kHandlerDef, &kFontMenuDef};
     RegisterWindows(defs, 3);
   }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "controls.h"
 #include "files.h"
 #include "program.h"
 #include "window.h"
@@ -26,12 +27,13 @@ Reply Tick(const Event&) {
 }
 
 constexpr Settings kStopped{.period = 0};
-const UnitDef kUnits[] = {
-    {Kind::Window, "", "", 100, 100, 260, 160, "线程", kShown, {}},
-    {Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
-    {Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kStopped, {{EventId::Periodic, Tick}}},
-    {Kind::StatusBar, "状态条", "", 0, 0, 0, 0, "", kShown, {}},
+constexpr UnitDef kUnits[] = {
+    {0, Kind::Window, "", "", 100, 100, 260, 160, "线程", kShown, {}},
+    {1, Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
+    {2, Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kStopped, {{EventId::Periodic, Tick}}},
+    {3, Kind::StatusBar, "状态条", "", 0, 0, 0, 0, "", kShown, {}},
 };
+static_assert(RowsInOrder(kUnits));
 const WindowDef kDef{kForm, kUnits, 4};
 
 struct Work {
@@ -67,6 +69,7 @@ class WorkerThread : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
     static const WindowDef* const defs[] = {&kDef};
     RegisterWindows(defs, 1);
   }
