@@ -12,8 +12,8 @@ constexpr int kExpandedHeight = 392;
 constexpr FontSpec kLinkFont{"", -12, FW_NORMAL, false, true};
 constexpr FontSpec kNameFont{"黑体", -24, FW_BOLD};
 
-constexpr Settings kWindow{.border = 2, .controlBox = true, .minimiseBox = false, .maximiseBox = false,
-                           .position = 1, .movable = true, .escCloses = true, .showInTaskbar = true};
+constexpr Settings kWindow{.border = Border::Fixed, .controlBox = true, .minimiseBox = false, .maximiseBox = false,
+                           .position = Place::Centred, .movable = true, .escCloses = true, .showInTaskbar = true};
 constexpr Settings kPlain{};
 constexpr Settings kLink{.textColour = Colour{0xE03058}, .font = &kLinkFont};
 constexpr Settings kMaker{.hAlign = 1, .wordWrap = true};
@@ -30,19 +30,20 @@ constexpr int kCentredFit = 2;
 
 using K = Kind;
 
-const UnitDef kUnits[] = {
-    // kind, name, parent, left, top, width, height, text, flags, settings, events
-    {K::Window, "", "", 50, 50, 361, kCollapsedHeight, "关于软件", kShown, kWindow},
-    {K::Label, "标签6", "", 197, 336, 80, 24, "捐助 ￥2.00", kShown, kPlain},
-    {K::PictureBox, "图片框3", "", 195, 192, 140, 140, "", kShown, Picture(pictures::kDonate, kStretched)},
-    {K::Label, "标签5", "", 26, 336, 80, 24, "Zanvo工作室", kShown, kPlain},
-    {K::PictureBox, "图片框2", "", 24, 192, 140, 140, "", kShown, Picture(pictures::kContact, kCentredFit)},
-    {K::Label, "标签4", "", 301, 152, 48, 24, "联系我", kShown, kLink, {{EventId::LeftButtonUp, ToggleContact}}},
-    {K::Label, "标签3", "", 107, 132, 140, 72, "Zanvo工作室 出品\r\nCopyright (C) 2016 Zanvo", kShown, kMaker},
-    {K::Label, "标签2", "", 131, 52, 162, 24, "版本：V1.3.79 Build(160709)", kShown, kPlain},
-    {K::Label, "标签1", "", 128, 24, 120, 24, "Zanvo", kShown, kName},
-    {K::PictureBox, "图片框1", "", 23, 16, 80, 80, "", kShown, Picture(pictures::kMark, kCentredFit)},
+constexpr UnitDef kUnits[] = {
+    // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
+    {about::窗口, K::Window, "", "", 50, 50, 361, kCollapsedHeight, "关于软件", kShown, kWindow},
+    {about::标签6, K::Label, "标签6", "", 197, 336, 80, 24, "捐助 ￥2.00", kShown, kPlain},
+    {about::图片框3, K::PictureBox, "图片框3", "", 195, 192, 140, 140, "", kShown, Picture(pictures::kDonate, kStretched)},
+    {about::标签5, K::Label, "标签5", "", 26, 336, 80, 24, "Zanvo工作室", kShown, kPlain},
+    {about::图片框2, K::PictureBox, "图片框2", "", 24, 192, 140, 140, "", kShown, Picture(pictures::kContact, kCentredFit)},
+    {about::标签4, K::Label, "标签4", "", 301, 152, 48, 24, "联系我", kShown, kLink, {{EventId::LeftButtonUp, ToggleContact}}},
+    {about::标签3, K::Label, "标签3", "", 107, 132, 140, 72, "Zanvo工作室 出品\r\nCopyright (C) 2016 Zanvo", kShown, kMaker},
+    {about::标签2, K::Label, "标签2", "", 131, 52, 162, 24, "版本：V1.3.79 Build(160709)", kShown, kPlain},
+    {about::标签1, K::Label, "标签1", "", 128, 24, 120, 24, "Zanvo", kShown, kName},
+    {about::图片框1, K::PictureBox, "图片框1", "", 23, 16, 80, 80, "", kShown, Picture(pictures::kMark, kCentredFit)},
 };
+static_assert(RowsInOrder(kUnits));
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == about::kUnitCount, "one row per unit");
 
@@ -50,8 +51,7 @@ static_assert(sizeof kUnits / sizeof kUnits[0] == about::kUnitCount, "one row pe
 
 const WindowDef kAboutWindowDef{kAboutWindow, kUnits, about::kUnitCount};
 
-// The height is a common property, which outlives a closed window: the window is set
-// back to collapsed so that every opening starts collapsed, as a new window would.
+// Modal; a window loads as defined, so every opening starts collapsed.
 Reply ShowAbout(const Event&) {
   LoadWindow(kAboutWindow, nullptr, true);
   return Reply::None;

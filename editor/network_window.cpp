@@ -4,20 +4,21 @@
 namespace zanvo::editor {
 namespace {
 
-constexpr Settings kWindow{.border = 2, .controlBox = true, .minimiseBox = false, .maximiseBox = false,
-                           .position = 1, .movable = true, .escCloses = true, .showInTaskbar = true};
+constexpr Settings kWindow{.border = Border::Fixed, .controlBox = true, .minimiseBox = false, .maximiseBox = false,
+                           .position = Place::Centred, .movable = true, .escCloses = true, .showInTaskbar = true};
 constexpr Settings kNone{};
 
 using K = Kind;
 
-const UnitDef kUnits[] = {
-    // kind, name, parent, left, top, width, height, text, flags, settings, events
-    {K::Window, "", "", 50, 50, 359, 141, "载入网络图片", kShown, kWindow},
-    {K::Label, "标签1", "", 16, 8, 136, 24, "请键入网络图片的网址", kShown, kNone},
-    {K::EditBox, "pic", "", 16, 40, 320, 20, "", kShownTab, kNone},
-    {K::Button, "按钮1", "", 248, 72, 88, 24, "加入", kShownTab, kNone,
+constexpr UnitDef kUnits[] = {
+    // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
+    {network::窗口, K::Window, "", "", 50, 50, 359, 141, "载入网络图片", kShown, kWindow},
+    {network::标签1, K::Label, "标签1", "", 16, 8, 136, 24, "请键入网络图片的网址", kShown, kNone},
+    {network::pic, K::EditBox, "pic", "", 16, 40, 320, 20, "", kShownTab, kNone},
+    {network::按钮1, K::Button, "按钮1", "", 248, 72, 88, 24, "加入", kShownTab, kNone,
      {{EventId::Clicked, AddNetworkPicture}}},
 };
+static_assert(RowsInOrder(kUnits));
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == network::kUnitCount, "one row per unit");
 
