@@ -39,4 +39,9 @@ trap cleanup EXIT
   >/dev/null 2>&1 || true
 ctest --test-dir "$build/$arch" --output-on-failure -LE pointer || status=1
 ctest --test-dir "$build/$arch" --output-on-failure -L pointer --repeat until-pass:2 || status=1
+cleanup
+trap - EXIT
+
+echo "== the shipped 32-bit programs"
+"$root/tools/smoke32.sh" || status=1
 exit $status
