@@ -11,6 +11,7 @@
 #include "editor_process.h"
 #include "gbk.h"
 #include "process_end.h"
+#include "text_printing.h"
 
 using editor_process::BuildPath;
 
@@ -146,8 +147,8 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
     process_end::Ending end = process_end::WaitAnsweringBoxes(run.process(), run.pid());
     ASSERT_TRUE(end.ended) << "zanvo.exe is still running";
     EXPECT_EQ(0u, end.exitCode);
-    EXPECT_TRUE(end.boxes.empty()) << "a box titled " << zanvo::FromWide(end.boxes[0].caption).str() << ": "
-                                   << zanvo::FromWide(end.boxes[0].text).str();
+    EXPECT_TRUE(end.boxes.empty()) << "a box titled " << text_printing::Utf8(end.boxes[0].caption) << ": "
+                                   << text_printing::Utf8(end.boxes[0].text);
     if (c.start == Start::Save) {
       EXPECT_EQ(1u, SavedPictures(desktop_)) << "the picture saved before the close stays";
     }

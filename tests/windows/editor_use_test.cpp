@@ -20,6 +20,7 @@
 #include "ole_drag.h"
 #include "program.h"
 #include "text.h"
+#include "text_printing.h"
 
 using namespace zanvo;
 using namespace zanvo::editor;
@@ -197,7 +198,7 @@ TEST_F(MainWindowInUse, CloseItemNarrowsTheWindowAndLeavesAnEmptyCanvas) {
 
     PostMessageW(H(主窗口), WM_COMMAND, close, 0);
     ProcessEvents();
-    ASSERT_TRUE(IsWindowLoaded(kMainWindow)) << "关闭 closes the picture, not the window";
+    ASSERT_TRUE(IsWindowLoaded(kMainWindow)) << "the close item closes the picture, not the window";
     EXPECT_EQ(270, MainWidth());
     EXPECT_EQ(Text("Zanvo"), MainCaption());
     EXPECT_TRUE(ReadBytes(kMainWindow, 图片框1, Prop::Picture).empty());
@@ -206,7 +207,7 @@ TEST_F(MainWindowInUse, CloseItemNarrowsTheWindowAndLeavesAnEmptyCanvas) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < 1000;) {
       DelayWithEvents(20);
       if (Background() != kSide * kSide) {
-        ADD_FAILURE() << "a frame was painted after 关闭";
+        ADD_FAILURE() << "the canvas painted a picture again after the close item";
         break;
       }
     }
@@ -236,7 +237,7 @@ TEST_F(MainWindowInUse, EnterInTheSizeBoxesClicksScreenshot) {
     KillTimer(nullptr, timer);
 
     EXPECT_NE(statusSeen.end(), std::find(statusSeen.begin(), statusSeen.end(), Text("已复制到粘贴板")))
-        << "截图 was not clicked";
+        << "the default button (screenshot) was not clicked";
     EXPECT_EQ(Text(""), StatusText()) << "the message went after its three seconds";
     EXPECT_TRUE(desktop_state::ClipboardHasBitmap());
     EXPECT_EQ(L"", desktop_state::ClipboardText());
@@ -283,7 +284,7 @@ TEST_F(MainWindowInUse, EnterInMultiLineBoxesMakesANewLineInstead) {
     if (c.overlay >= 0) {
       EXPECT_EQ(Text(c.after), ReadText(kMainWindow, c.overlay, Prop::Caption));
     }
-    EXPECT_EQ(L"before", desktop_state::ClipboardText()) << "截图 was clicked";
+    EXPECT_EQ(L"before", desktop_state::ClipboardText()) << "the default button (screenshot) was clicked";
     EXPECT_EQ(status, StatusText());
     EXPECT_EQ(H(c.box), GetFocus());
   }
