@@ -26,7 +26,7 @@ void BuildMenu(LoadedWindow& w) {
     if (!into || (u.def->flags & kHidden)) continue;
     // An item followed by items of a deeper level opens them.
     bool opensMore = i + 1 < n && w.units[i + 1].def->kind == Kind::MenuItem && w.units[i + 1].def->s.level > level;
-    u.menuId = kFirstMenuId + i;
+    u.menuId = MenuItemCommand(i);
     std::wstring caption = ToWide(u.def->text);
     UINT flags = MF_STRING;
     if (u.def->flags & kDisabled) flags |= MF_GRAYED;
@@ -42,6 +42,8 @@ void BuildMenu(LoadedWindow& w) {
     }
   }
 }
+
+UINT MenuItemCommand(int unit) { return kFirstMenuId + unit; }
 
 void FireMenu(LoadedWindow& w, UINT id) {
   size_t i = id - kFirstMenuId;

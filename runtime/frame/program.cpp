@@ -151,6 +151,10 @@ void EndProgram(int code) {
     PostMessageW(frame().owner, kFatalMessage, 0, reinterpret_cast<LPARAM>(new FatalRequest{code, message}));
     LeaveToGuiThread();
   }
+  // A pending quit message would close the box before anyone saw it.
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
   Text text = "运行时出错!\r\n\r\n";
   if (code) text = Text(text.str() + "错误代码：" + std::to_string(code) + "\r\n\r\n");
   if (!message.empty()) text = Text(text.str() + "错误信息：" + message.str() + "\r\n");

@@ -33,6 +33,9 @@ Text ReadText(int window, int unit, Prop prop);
 Bytes ReadBytes(int window, int unit, Prop prop);
 Colour ReadColour(int window, int unit, Prop prop);
 
+// The command a menu item's unit sends its window (as WM_COMMAND's low word).
+UINT MenuItemCommand(int unit);
+
 // Fonts the runtime holds for units of loaded windows (none leaks when a window goes).
 int LiveUnitFonts();
 

@@ -4,6 +4,7 @@
 //   frame_host worker-fatal  a worker thread raises the fatal run-time error
 //   frame_host worker-end    a worker thread holding a lock ends the program with 7
 //   frame_host no-window     the start-up window cannot be created
+//   frame_host after-quit    a fatal error while the quit message is pending
 // The clean-up routine ends the process with 8 when it runs off the GUI thread and with
 // 9 when a lock the worker held was never released.
 #include <windows.h>
@@ -57,6 +58,10 @@ Reply Started(const Event&) {
     StartThread(RaiseFatal);
   } else if (scenario == L"worker-end") {
     StartThread(EndFromWorker);
+  } else if (scenario == L"after-quit") {
+    // The last window has just closed, and then a handler reads a window nobody knows.
+    PostQuitMessage(0);
+    ReadProperty(kStart + 1, 0, Prop::Tag);
   }
   return Reply::None;
 }

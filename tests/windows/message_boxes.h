@@ -70,33 +70,43 @@ inline std::wstring FatalText(const std::wstring& message) {
   return L"运行时出错!\r\n\r\n错误信息：" + message + L"\r\n";
 }
 
-// Starts `exe` with `args` in `folder`, answers each message box with OK, and waits
-// (bounded) for the process to end.
-inline Run RunAnsweringBoxes(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
+// Waits (bounded) for a running process to end, answering each message box with OK.
+inline Run WaitAnsweringBoxes(HANDLE process, DWORD processId, DWORD ms = 120000) {
   Run run;
-  std::wstring command = L"\"" + exe + L"\" " + args;
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  run.started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.empty() ? nullptr : folder.c_str(), &si, &pi) != 0;
-  if (!run.started) return run;
+  run.started = true;
   std::set<HWND> answered;
-  DWORD start = GetTickCount();
-  while (GetTickCount() - start < 120000) {
-    if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < ms;) {
+    if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) {
       run.ended = true;
       break;
     }
-    HWND box = BoxOf(pi.dwProcessId);
+    HWND box = BoxOf(processId);
     if (box && !answered.count(box)) {
       answered.insert(box);
       run.boxes.push_back({WindowText(box), BoxMessage(box)});
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
   }
-  if (!run.ended) TerminateProcess(pi.hProcess, 99);
-  GetExitCodeProcess(pi.hProcess, &run.exitCode);
+  run.exitCode = STILL_ACTIVE;
+  if (run.ended) GetExitCodeProcess(process, &run.exitCode);
+  return run;
+}
+
+// Starts `exe` with `args` in `folder` and waits for it as above; a process that does not
+// end is ended.
+inline Run RunAnsweringBoxes(const std::wstring& exe, const std::wstring& args, const std::wstring& folder) {
+  std::wstring command = L"\"" + exe + L"\" " + args;
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+    return Run();
+  Run run = WaitAnsweringBoxes(pi.hProcess, pi.dwProcessId);
+  if (!run.ended) {
+    TerminateProcess(pi.hProcess, 99);
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+  }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return run;

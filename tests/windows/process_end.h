@@ -3,7 +3,6 @@
 #pragma once
 #include <windows.h>
 
-#include <set>
 #include <vector>
 
 #include "message_boxes.h"
@@ -17,22 +16,8 @@ struct Ending {
 };
 
 inline Ending WaitAnsweringBoxes(HANDLE process, DWORD processId, DWORD ms = 60000) {
-  Ending end;
-  std::set<HWND> answered;
-  for (DWORD start = GetTickCount(); GetTickCount() - start < ms;) {
-    if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) {
-      end.ended = true;
-      break;
-    }
-    HWND box = message_boxes::BoxOf(processId);
-    if (box && !answered.count(box)) {
-      answered.insert(box);
-      end.boxes.push_back({message_boxes::WindowText(box), message_boxes::BoxMessage(box)});
-      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    }
-  }
-  if (end.ended) GetExitCodeProcess(process, &end.exitCode);
-  return end;
+  message_boxes::Run run = message_boxes::WaitAnsweringBoxes(process, processId, ms);
+  return {run.ended, run.exitCode, run.boxes};
 }
 
 }  // namespace process_end
