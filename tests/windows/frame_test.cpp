@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "controls.h"
+#include "event_sequence.h"
 #include "gbk.h"
 #include "program.h"
 #include "window.h"
 
 using namespace zanvo;
+using event_sequence::SequenceIs;
 
 namespace {
 
@@ -19,7 +21,7 @@ enum { kForm = 10, kDialog = 11 };
 enum FormUnit { 窗口, 单行框, 多行框, 默认按钮, 普通按钮, 时钟, 进度条, 列表框 };
 
 // What the handlers saw, in order: (unit, event).
-std::vector<std::pair<int, EventId>> seen;
+event_sequence::Sequence seen;
 bool refuseClose = false;
 int unloadInHandler = 0;
 
@@ -101,13 +103,12 @@ class Frame : public testing::Test {
 TEST_F(Frame, EnterClicksTheDefaultButtonUnlessAMultiLineBoxHasFocus) {
   SetFocus(H(单行框));
   Key(H(单行框), VK_RETURN);
-  ASSERT_EQ(1u, seen.size());
-  EXPECT_EQ(std::make_pair(int(默认按钮), EventId::Clicked), seen[0]);
+  EXPECT_TRUE(SequenceIs(seen, {{默认按钮, EventId::Clicked}}));
 
   seen.clear();
   SetFocus(H(多行框));
   Key(H(多行框), VK_RETURN);
-  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(SequenceIs(seen, {}));
   EXPECT_EQ(Text("\r\n"), ReadText(kForm, 多行框, Prop::Content)) << "Enter made a line break";
 }
 
@@ -123,16 +124,13 @@ TEST_F(Frame, EscAsksTheWindowToCloseAndCanBeClosedMayRefuse) {
   refuseClose = true;
   Key(H(单行框), VK_ESCAPE);
   EXPECT_TRUE(IsWindowLoaded(kForm));
-  ASSERT_EQ(1u, seen.size());
-  EXPECT_EQ(EventId::CanBeClosed, seen[0].second);
+  EXPECT_TRUE(SequenceIs(seen, {{窗口, EventId::CanBeClosed}}));
 
   refuseClose = false;
   seen.clear();
   Key(H(单行框), VK_ESCAPE);
   EXPECT_FALSE(IsWindowLoaded(kForm));
-  ASSERT_EQ(2u, seen.size());
-  EXPECT_EQ(EventId::CanBeClosed, seen[0].second);
-  EXPECT_EQ(EventId::AboutToBeDestroyed, seen[1].second);
+  EXPECT_TRUE(SequenceIs(seen, {{窗口, EventId::CanBeClosed}, {窗口, EventId::AboutToBeDestroyed}}));
 }
 
 TEST_F(Frame, UnloadInsideAHandlerTakesEffectAfterIt) {
@@ -156,8 +154,7 @@ TEST_F(Frame, LoadingALoadedWindowFiresNothing) {
 TEST_F(Frame, ContentWriteFiresContentChangedOnce) {
   WriteProperty(kForm, 单行框, Prop::Content, Text("中文"));
   ProcessEvents();
-  ASSERT_EQ(1u, seen.size());
-  EXPECT_EQ(std::make_pair(int(单行框), EventId::ContentChanged), seen[0]);
+  EXPECT_TRUE(SequenceIs(seen, {{单行框, EventId::ContentChanged}}));
   EXPECT_EQ(Text("中文"), ReadText(kForm, 单行框, Prop::Content));
 }
 
@@ -188,8 +185,7 @@ TEST_F(Frame, ComboPickFiresEvenForTheSelectedItem) {
   SendMessageW(H(窗口), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
   EXPECT_TRUE(seen.empty()) << "delivered later, through a posted message";
   ProcessEvents();
-  ASSERT_EQ(1u, seen.size());
-  EXPECT_EQ(std::make_pair(int(列表框), EventId::ListItemSelected), seen[0]);
+  EXPECT_TRUE(SequenceIs(seen, {{列表框, EventId::ListItemSelected}}));
 }
 
 TEST_F(Frame, ModalWindowBlocksTheOthersUntilClosed) {

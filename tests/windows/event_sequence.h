@@ -1,0 +1,34 @@
+// The (unit, event) pairs handlers saw, compared with an expected table in the manner of
+// Wine's ok_sequence: a mismatch names the first step that differs and shows both lists.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "window_def.h"
+
+namespace event_sequence {
+
+using Step = std::pair<int, zanvo::EventId>;
+using Sequence = std::vector<Step>;
+
+inline std::string Describe(const Sequence& steps) {
+  std::ostringstream out;
+  for (const Step& s : steps) out << " (" << s.first << ", " << static_cast<int>(s.second) << ")";
+  return steps.empty() ? " nothing" : out.str();
+}
+
+inline testing::AssertionResult SequenceIs(const Sequence& seen, std::initializer_list<Step> expected) {
+  Sequence want(expected);
+  for (size_t i = 0; i < want.size() || i < seen.size(); ++i) {
+    if (i < want.size() && i < seen.size() && want[i] == seen[i]) continue;
+    return testing::AssertionFailure() << "step " << i << " differs; expected" << Describe(want) << ", saw"
+                                       << Describe(seen);
+  }
+  return testing::AssertionSuccess();
+}
+
+}  // namespace event_sequence
