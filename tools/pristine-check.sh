@@ -116,8 +116,8 @@ for copy in "$cache"/roots/run.*; do
   say "removing $copy, left by an earlier check"
   dispose_root "$copy" && rm -f "$copy.owner" "$copy.log"
 done
-for tree in "$cache"/debootstrap.*/; do
-  [ -d "$tree" ] && dispose_root "${tree%/}"
+for stale in "$cache"/debootstrap.*; do
+  [ -d "$stale" ] && dispose_root "$stale"
 done
 
 make_tarball() {
@@ -151,9 +151,9 @@ started=$SECONDS
 # The copy lives in memory: dpkg's many small synced writes cost nothing there, and removing
 # the copy is one unmount. ZANVO_PRISTINE_TMPFS=0 keeps it on disk.
 if [ "${ZANVO_PRISTINE_TMPFS:-1}" != 0 ]; then
-  mount -t tmpfs -o mode=755 zanvo-pristine "$dir"
+  mount -t tmpfs -o mode=755 zanvo-pristine "$dir" || fail "cannot mount a tmpfs for the copy"
 fi
-waited tar -C "$dir" --numeric-owner -xpf "$tarball"
+waited tar -C "$dir" --numeric-owner -xpf "$tarball" || fail "cannot unpack $tarball into $dir"
 # A root directory that everyone may enter (apt downloads as its own user).
 chmod 755 "$dir"
 # As on a new machine of this kind: its apt entries, name service and hosts.
@@ -165,13 +165,14 @@ cp /etc/resolv.conf /etc/hosts "$dir/etc/"
 # each other's lock.
 find /var/cache/apt/archives -maxdepth 1 -name '*.deb' -exec cp -ln -t "$cache/archives" {} + 2>/dev/null || true
 for m in proc sys dev dev/pts; do
-  mount --bind "/$m" "$dir/$m"
+  mount --bind "/$m" "$dir/$m" || fail "cannot bind /$m into the copy"
 done
-mount --bind "$cache/archives" "$dir/var/cache/apt/archives"
+mount --bind "$cache/archives" "$dir/var/cache/apt/archives" || fail "cannot bind $cache/archives into the copy"
 
-git clone -q --no-checkout --no-hardlinks "$repo" "$dir/project"
-git -C "$dir/project" cat-file -e "$commit^{commit}" 2>/dev/null || git -C "$dir/project" fetch -q "$repo" "$ref"
-git -C "$dir/project" checkout -q --detach "$commit"
+git clone -q --no-checkout --no-hardlinks "$repo" "$dir/project" || fail "cannot clone $repo"
+git -C "$dir/project" cat-file -e "$commit^{commit}" 2>/dev/null || git -C "$dir/project" fetch -q "$repo" "$ref" ||
+  fail "cannot fetch $ref from $repo"
+git -C "$dir/project" checkout -q --detach "$commit" || fail "cannot check out $commit"
 say "running tools/run.sh on a pristine root for $(git -C "$dir/project" log -1 --format='%h %s' | cut -c1-80)"
 
 status=0
