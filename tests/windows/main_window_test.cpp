@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor_in_process.h"
+#include "main_window_views.h"
 #include "gbk.h"
 #include "program.h"
 
@@ -18,12 +19,6 @@ namespace {
 Text WindowText(HWND h) {
   wchar_t buf[512] = {};
   GetWindowTextW(h, buf, 512);
-  return FromWide(buf);
-}
-
-Text StatusText(HWND bar, int pane) {
-  wchar_t buf[512] = {};
-  SendMessageW(bar, SB_GETTEXTW, pane, reinterpret_cast<LPARAM>(buf));
   return FromWide(buf);
 }
 
@@ -62,7 +57,7 @@ TEST_F(MainWindow, CreatedHandlerLeavesTheNarrowStartState) {
   EXPECT_EQ(250, canvas.right - canvas.left);
   EXPECT_EQ(250, canvas.bottom - canvas.top);
 
-  EXPECT_EQ(Text("可将图片文件拖动至本窗口"), StatusText(H(状态条1), 0));
+  EXPECT_EQ(Text("可将图片文件拖动至本窗口"), StatusText());
   EXPECT_TRUE(IsWindowVisible(H(wb1)));
   EXPECT_FALSE(IsWindowVisible(H(wb2)));
   EXPECT_FALSE(IsWindowVisible(H(wb3)));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor_in_process.h"
+#include "main_window_views.h"
 #include "gbk.h"
 #include "ole_drag.h"
 #include "program.h"
@@ -38,27 +39,17 @@ Bytes Png() { return Bytes(kPng, sizeof kPng); }
 
 // ---- The main window, seen from the GUI thread ----
 
-int Width() {
-  RECT r;
-  GetWindowRect(H(主窗口), &r);
-  return r.right - r.left;
-}
-
-Text Caption() {
-  wchar_t b[2048] = {};
-  GetWindowTextW(H(主窗口), b, 2048);
-  return FromWide(b);
-}
+int Width() { return MainWidth(); }
+Text Caption() { return MainCaption(); }
 
 Bytes Canvas() { return ReadBytes(kMainWindow, 图片框1, Prop::Picture); }
 
 // What the canvas shows at (8, 8): the red picture sits at its top-left corner (display
 // mode 0), anything else leaves the background there.
 bool CanvasShowsRed() {
-  RedrawWindow(H(图片框1), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  HDC dc = GetDC(H(图片框1));
-  COLORREF c = GetPixel(dc, 8, 8);
-  ReleaseDC(H(图片框1), dc);
+  CanvasShot shot = ShootCanvas();
+  if (shot.width <= 8 || shot.height <= 8) return false;
+  COLORREF c = shot.At(8, 8);
   return GetRValue(c) > 0xE0 && GetGValue(c) < 0x20 && GetBValue(c) < 0x20;
 }
 
