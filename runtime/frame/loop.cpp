@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "allocation.h"
+#include "clock.h"
 #include "fatal.h"
 #include "gbk.h"
 #include "program.h"
@@ -238,16 +239,18 @@ void ProcessEvents() {
   }
 }
 
+// Ticks come through the clock seam, so that under a test's clock the wait ends when the
+// test moves time on.
 void DelayWithEvents(int milliseconds) {
   if (milliseconds <= 0) return;
-  DWORD start = GetTickCount();
+  uint32_t start = CurrentClock().tickCount();
   for (;;) {
     ProcessEvents();
     ProcessEvents();
     MSG quit;
     // The program is ending (its last window closed meanwhile): stop waiting.
     if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return;
-    if (GetTickCount() - start > static_cast<DWORD>(milliseconds)) return;
+    if (CurrentClock().tickCount() - start > static_cast<uint32_t>(milliseconds)) return;
     ProcessEvents();
     ProcessEvents();
     // Waiting for input with a short time-out returns at the same moment as a busy poll

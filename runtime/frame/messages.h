@@ -12,6 +12,7 @@ enum PrivateMessage : UINT {
   kNextFrameMessage = WM_APP + 0x60,   // picture box: the drawing thread has a frame ready
   kPostedPickMessage = WM_APP + 0x61,  // combo box: a pick delivered after the list closed
   kSetPeriodMessage = WM_APP + 0x62,   // window: a timer period written on another thread
+  kClockMovedMessage = WM_APP + 0x63,  // window: a test's clock moved (or was exchanged) on another thread
 };
 
 }  // namespace zanvo

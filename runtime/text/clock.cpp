@@ -1,5 +1,6 @@
 #include "clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 
@@ -35,6 +36,17 @@ DateFields StandardLocalTime() {
 // Constant-initialised, so it is ready before any other static initialiser runs.
 Clock g_clock{StandardTickCount, StandardLocalTime};
 
+std::atomic<void (*)(bool)> g_watcher{nullptr};
+
+constexpr uint32_t kTestClockStart = 0xFFFFF000u;
+std::atomic<uint32_t> g_testTicks{kTestClockStart};
+
+uint32_t TestTickCount() { return g_testTicks.load(); }
+
+void TellWatcher(bool exchanged) {
+  if (auto watcher = g_watcher.load()) watcher(exchanged);
+}
+
 }  // namespace
 
 Clock StandardClock() { return Clock{StandardTickCount, StandardLocalTime}; }
@@ -42,10 +54,30 @@ Clock StandardClock() { return Clock{StandardTickCount, StandardLocalTime}; }
 Clock SetClock(const Clock& clock) {
   Clock old = g_clock;
   g_clock = clock;
+  TellWatcher(true);
   return old;
 }
 
 const Clock& CurrentClock() { return g_clock; }
+
+bool StandardTicks() { return g_clock.tickCount == StandardTickCount; }
+
+void SetClockWatcher(void (*watcher)(bool)) { g_watcher.store(watcher); }
+
+TestClock::TestClock() {
+  g_testTicks.store(kTestClockStart);
+  replaced_ = g_clock;
+  SetClock(Clock{TestTickCount, replaced_.localTime});
+}
+
+TestClock::~TestClock() { SetClock(replaced_); }
+
+void TestClock::Advance(uint32_t milliseconds) {
+  g_testTicks.fetch_add(milliseconds);
+  TellWatcher(false);
+}
+
+uint32_t TestClock::Now() const { return g_testTicks.load(); }
 
 DateTime CurrentTime() { return MakeDateTime(g_clock.localTime()); }
 

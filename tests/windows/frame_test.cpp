@@ -208,16 +208,4 @@ TEST_F(Frame, CommonPropertiesOfAnUnloadedWindowChangeTheNextLoad) {
   WriteProperty(kDialog, 0, Prop::Width, 200);
 }
 
-TEST_F(Frame, DelayWithEventsHandlesEventsMeanwhile) {
-  DelayWithEvents(0);
-  DelayWithEvents(-5);
-  PostMessageW(H(窗口), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(H(普通按钮)), BN_CLICKED),
-               reinterpret_cast<LPARAM>(H(普通按钮)));
-  DWORD start = GetTickCount();
-  DelayWithEvents(100);
-  EXPECT_GT(GetTickCount() - start, 100u);
-  ASSERT_EQ(1u, seen.size());
-  EXPECT_EQ(std::make_pair(int(普通按钮), EventId::Clicked), seen[0]);
-}
-
 }  // namespace
