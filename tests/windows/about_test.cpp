@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_steps.h"
 #include "controls.h"
 #include "editor_process.h"
 #include "editor_windows.h"
@@ -85,7 +86,7 @@ class Editor : public testing::Test {
     InstallEditorExternals();
     static const WindowDef* const defs[] = {&kMainWindowDef, &kAboutWindowDef};
     RegisterWindows(defs, 2);
-    ASSERT_TRUE(LoadWindow(kMainWindow));
+    ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
   }
   static void TearDownTestSuite() { UnloadWindow(kMainWindow, true); }
 };

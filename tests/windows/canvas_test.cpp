@@ -3,6 +3,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <utility>
+#include <vector>
+
+#include "clock.h"
+#include "clock_steps.h"
 #include "editor_in_process.h"
 #include "gbk.h"
 #include "program.h"
@@ -31,21 +36,15 @@ void PressOk(const char* width, const char* height) {
   SendMessageW(H(按钮1), BM_CLICK, 0, 0);
 }
 
-// Waits (bounded) while events run until `done` holds.
-template <class F>
-bool WaitFor(F done, int ms = 6000) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(ms);) {
-    if (done()) return true;
-    DelayWithEvents(50);
-  }
-  return done();
-}
+// What the status pane showed while a handler waited inside its delay, by time passed.
+std::vector<std::pair<uint32_t, Text>> looks;
+void LookAtStatusPane(uint32_t passed) { looks.emplace_back(passed, StatusText()); }
 
-// Looks at the status pane while a handler waits inside its delay.
-Text statusDuringDelay;
-void CALLBACK LookAtStatusPane(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  statusDuringDelay = StatusText();
+// The timer's next tick, on a test clock.
+void NextTick() {
+  TestClock clock;
+  clock.Advance(2000);
+  ProcessEvents();
 }
 
 class Canvas : public testing::Test {
@@ -76,12 +75,21 @@ TEST_F(Canvas, SizesUpTo250AreApplied) {
 TEST_F(Canvas, SizesAbove250AreRefusedWithAMessageForFiveSeconds) {
   for (auto [w, h] : {std::pair{"251", "100"}, std::pair{"100", "1000"}}) {
     PressOk("250", "250");
-    statusDuringDelay = Text();
-    SetTimer(nullptr, 0, 1000, LookAtStatusPane);
-    DWORD start = GetTickCount();
-    PressOk(w, h);  // returns when the handler has finished its delay
-    EXPECT_GE(GetTickCount() - start, 5000u);
-    EXPECT_EQ(Text("图片框大小超出范围！X<250 Y<250"), statusDuringDelay);
+    looks.clear();
+    TestClock clock;
+    uint32_t start = clock.Now();
+    {
+      test::ClockSteps steps(clock, 1000, LookAtStatusPane);
+      PressOk(w, h);  // returns when the handler has finished its delay
+    }
+    EXPECT_GT(clock.Now() - start, 5000u);
+    ASSERT_FALSE(looks.empty());
+    EXPECT_GE(looks.back().first, 5000u);
+    // The message stands until more than five seconds have passed.
+    for (auto& [passed, text] : looks) {
+      if (passed > 5000) break;
+      EXPECT_EQ(Text("图片框大小超出范围！X<250 Y<250"), text) << passed << " ms in";
+    }
     EXPECT_EQ(Text(""), StatusText());
     RECT r = CanvasRect();
     EXPECT_EQ(250, r.right - r.left) << "canvas unchanged";
@@ -92,8 +100,9 @@ TEST_F(Canvas, SizesAbove250AreRefusedWithAMessageForFiveSeconds) {
 TEST_F(Canvas, SignatureLineFollowsItsCheckBoxWithinATick) {
   PressOk("200", "150");
   SendMessageW(H(选择框1), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([] { return IsWindowVisible(H(透明标签1)) && IsWindowEnabled(H(banquan)); }, 3000));
-  ASSERT_TRUE(WaitFor([] { return ReadInt(kMainWindow, 透明标签1, Prop::Top) == 141; }, 3000));
+  NextTick();
+  ASSERT_TRUE(IsWindowVisible(H(透明标签1)) && IsWindowEnabled(H(banquan)));
+  ASSERT_EQ(141, ReadInt(kMainWindow, 透明标签1, Prop::Top));
   EXPECT_EQ(12, ReadInt(kMainWindow, 透明标签1, Prop::Left));
   wchar_t caption[64] = {};
   GetWindowTextW(H(透明标签1), caption, 64);
@@ -102,10 +111,12 @@ TEST_F(Canvas, SignatureLineFollowsItsCheckBoxWithinATick) {
 
   // y is followed at each tick, pressed or not.
   SetWindowTextW(H(y), L"100");
-  EXPECT_TRUE(WaitFor([] { return ReadInt(kMainWindow, 透明标签1, Prop::Top) == 91; }, 3000));
+  NextTick();
+  EXPECT_EQ(91, ReadInt(kMainWindow, 透明标签1, Prop::Top));
 
   SendMessageW(H(选择框1), BM_CLICK, 0, 0);
-  EXPECT_TRUE(WaitFor([] { return !IsWindowVisible(H(透明标签1)) && !IsWindowEnabled(H(banquan)); }, 3000));
+  NextTick();
+  EXPECT_TRUE(!IsWindowVisible(H(透明标签1)) && !IsWindowEnabled(H(banquan)));
   PressOk("250", "250");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_steps.h"
 #include "controls.h"
 #include "real_input.h"
 #include "editor_windows.h"
@@ -263,7 +264,7 @@ class Captions : public testing::Test {
     InstallEditorExternals();
     static const WindowDef* const defs[] = {&kMainWindowDef};
     RegisterWindows(defs, 1);
-    ASSERT_TRUE(LoadWindow(kMainWindow));
+    ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
     // The whole window, as after a picture from the open dialog, with a striped picture.
     WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
     WriteProperty(kMainWindow, 图片框1, Prop::Picture, CheckerBmp());

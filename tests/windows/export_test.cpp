@@ -12,6 +12,7 @@
 #include "controls.h"
 #include "capture.h"
 #include "clock.h"
+#include "clock_steps.h"
 #include "editor_process.h"
 #include "editor_windows.h"
 #include "externals.h"
@@ -45,26 +46,31 @@ struct Shown {
   Text after;
 };
 
+Shown shown;
+
+void LookOneSecondIn(uint32_t passed) {
+  if (passed != 1000) return;
+  shown.during = StatusText(H(状态条1));
+  shown.canvas = ScreenRows(CanvasOnScreen());
+}
+
+// The handler's delay runs on a test clock that moves on half a second at a time.
 Shown Click(int button) {
-  static Shown shown;
-  shown = {Text("(no tick)"), std::string(), Text()};
-  SetTimer(nullptr, 0, 1000, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
-    KillTimer(nullptr, id);
-    shown.during = StatusText(H(状态条1));
-    shown.canvas = ScreenRows(CanvasOnScreen());
-  });
-  SendMessageW(H(button), BM_CLICK, 0, 0);  // returns when the handler has finished
+  shown = {Text("(no look)"), std::string(), Text()};
+  {
+    TestClock clock;
+    test::ClockSteps steps(clock, 500, LookOneSecondIn);
+    SendMessageW(H(button), BM_CLICK, 0, 0);  // returns when the handler has finished
+  }
   shown.after = StatusText(H(状态条1));
   return shown;
 }
 
-template <class F>
-bool WaitFor(F done, int ms = 10000) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < static_cast<DWORD>(ms);) {
-    if (done()) return true;
-    DelayWithEvents(50);
-  }
-  return done();
+// The timer's next tick, on a test clock.
+void NextTick() {
+  TestClock clock;
+  clock.Advance(2000);
+  ProcessEvents();
 }
 
 uint32_t U16(const Bytes& b, size_t at) { return b.data()[at] | b.data()[at + 1] << 8; }
@@ -231,7 +237,7 @@ class Export : public testing::Test {
     redirect = new DesktopRedirect;
     desktop = TempFolder(L"zanvo_desktop_");
     DesktopRedirect::Set(desktop);
-    ASSERT_TRUE(LoadWindow(kMainWindow));
+    ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
   }
   static void TearDownTestSuite() {
     UnloadWindow(kMainWindow, true);
@@ -302,8 +308,9 @@ TEST_F(Export, OnlyWhatTheScreenShowsInsideTheCanvasLeaves) {
   ASSERT_FALSE(IsWindowVisible(H(wb2)));
   // The signature line, shown by its check box at the next tick of the timer.
   SendMessageW(H(选择框1), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([] { return IsWindowVisible(H(透明标签1)); }));
-  ASSERT_TRUE(WaitFor([] { return ReadInt(kMainWindow, 透明标签1, Prop::Top) == 241; }));
+  NextTick();
+  ASSERT_TRUE(IsWindowVisible(H(透明标签1)));
+  ASSERT_EQ(241, ReadInt(kMainWindow, 透明标签1, Prop::Top));
   DelayWithEvents(500);
 
   Text name;
@@ -324,7 +331,8 @@ TEST_F(Export, OnlyWhatTheScreenShowsInsideTheCanvasLeaves) {
   EXPECT_GT(grey, 10) << "the signature line is in the picture";
 
   SendMessageW(H(选择框1), BM_CLICK, 0, 0);
-  WaitFor([] { return !IsWindowVisible(H(透明标签1)); });
+  NextTick();
+  EXPECT_FALSE(IsWindowVisible(H(透明标签1)));
   WriteProperty(kMainWindow, wb1, Prop::Left, 395);
   WriteProperty(kMainWindow, wb1, Prop::Top, 2);
   WriteProperty(kMainWindow, wb1, Prop::Caption, Text("文本1"));
