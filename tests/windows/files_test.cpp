@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -536,10 +537,32 @@ TEST_F(ProcessTest, ShellRunStartsAProgramWithParametersInAFolder) {
   }
 }
 
-TEST_F(ProcessTest, ShellRunOfAMissingFileReturns) {
+// Processes this one started that are still running.
+std::vector<DWORD> Children() {
+  std::vector<DWORD> children;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    if (entry.th32ParentProcessID == GetCurrentProcessId()) children.push_back(entry.th32ProcessID);
+  CloseHandle(snapshot);
+  return children;
+}
+
+BOOL CALLBACK CountVisible(HWND h, LPARAM count) {
+  if (IsWindowVisible(h)) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+TEST_F(ProcessTest, ShellRunOfAMissingFileStartsNothingAndShowsNothing) {
+  std::vector<DWORD> before = Children();  // an earlier test's helper may still be ending
   zanvo::ShellRun(4, Path("不存在.exe"));
   zanvo::ShellRun(4, Text());
-  SUCCEED();
+  for (DWORD child : Children())
+    EXPECT_NE(before.end(), std::find(before.begin(), before.end(), child)) << "started process " << child;
+  int windows = 0;
+  EnumThreadWindows(GetCurrentThreadId(), CountVisible, reinterpret_cast<LPARAM>(&windows));
+  EXPECT_EQ(0, windows) << "no error box left behind";
 }
 
 // ---- StartThread
