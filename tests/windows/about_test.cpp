@@ -14,6 +14,7 @@
 #include "externals.h"
 #include "gbk.h"
 #include "program.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 using namespace zanvo::editor;
@@ -81,11 +82,8 @@ std::pair<int, int> PictureSize(const Bytes& b) {
 class Editor : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
+    test_windows::StartWindowRuntime({&kMainWindowDef, &kAboutWindowDef});
     InstallEditorExternals();
-    static const WindowDef* const defs[] = {&kMainWindowDef, &kAboutWindowDef};
-    RegisterWindows(defs, 2);
     ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
   }
   static void TearDownTestSuite() { UnloadWindow(kMainWindow, true); }

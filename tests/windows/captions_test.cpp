@@ -15,6 +15,7 @@
 #include "externals.h"
 #include "gbk.h"
 #include "program.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 using namespace zanvo::editor;
@@ -259,11 +260,8 @@ void Beside(std::function<void()> work) {
 class Captions : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
+    test_windows::StartWindowRuntime({&kMainWindowDef});
     InstallEditorExternals();
-    static const WindowDef* const defs[] = {&kMainWindowDef};
-    RegisterWindows(defs, 1);
     ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
     // The whole window, as after a picture from the open dialog, with a striped picture.
     WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);

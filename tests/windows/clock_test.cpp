@@ -13,6 +13,7 @@
 #include "controls.h"
 #include "program.h"
 #include "window.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 using zanvo::test::ClockSteps;
@@ -63,10 +64,7 @@ bool Poll(F done, DWORD ms = 30000) {
 class Clocked : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
-    static const WindowDef* const defs[] = {&kFormDef};
-    RegisterWindows(defs, 1);
+    test_windows::StartWindowRuntime({&kFormDef});
   }
   // The window is loaded before the test's clock comes, so its timer starts native.
   void SetUp() override {

@@ -14,6 +14,7 @@
 #include "gbk.h"
 #include "program.h"
 #include "window.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 
@@ -153,10 +154,7 @@ const uint32_t kColours[] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0
 class Picker : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
-    static const WindowDef* const defs[] = {&kFormDef};
-    RegisterWindows(defs, 1);
+    test_windows::StartWindowRuntime({&kFormDef});
   }
   void SetUp() override {
     ASSERT_TRUE(LoadWindow(kForm));

@@ -11,6 +11,7 @@
 #include "ole_drag.h"
 #include "program.h"
 #include "window.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 using ole_drag::DataObject;
@@ -63,10 +64,7 @@ std::string HtmlFormat(const std::string& utf8) {
 class DropTargetTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
-    static const WindowDef* const defs[] = {&kFormDef};
-    RegisterWindows(defs, 1);
+    test_windows::StartWindowRuntime({&kFormDef});
   }
   void SetUp() override {
     seen.clear();

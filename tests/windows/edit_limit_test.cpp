@@ -12,6 +12,7 @@
 #include "gbk.h"
 #include "program.h"
 #include "window.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 
@@ -78,10 +79,7 @@ bool PutOnClipboard(const std::wstring& text, size_t bytes) {
 class EditLimit : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
-    static const WindowDef* const defs[] = {&kFormDef};
-    RegisterWindows(defs, 1);
+    test_windows::StartWindowRuntime({&kFormDef});
     ASSERT_TRUE(LoadWindow(kForm));
   }
   static void TearDownTestSuite() { UnloadWindow(kForm, true); }

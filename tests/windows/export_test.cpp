@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop_state.h"
 #include "controls.h"
 #include "capture.h"
 #include "clock.h"
@@ -20,10 +21,15 @@
 #include "gbk.h"
 #include "program.h"
 #include "text.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 using namespace zanvo::editor;
 using editor_process::BuildPath;
+
+using desktop_state::ClipboardText;
+using desktop_state::DesktopRedirect;
+using desktop_state::PutClipboardText;
 
 namespace {
 
@@ -157,37 +163,6 @@ void Empty(const std::wstring& folder) {
 
 Text InFolder(const std::wstring& folder, const Text& name) { return JoinText(FromWide(folder), "\\", name); }
 
-// The desktop folder the shell reports comes from the user's shell folder key; the tests
-// point it at folders of their own and put the old value back.
-class DesktopRedirect {
- public:
-  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-  DesktopRedirect() {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
-    wchar_t value[MAX_PATH * 2] = {};
-    DWORD size = sizeof value;
-    had_ = RegQueryValueExW(key, L"Desktop", nullptr, &type_, reinterpret_cast<BYTE*>(value), &size) ==
-           ERROR_SUCCESS;
-    old_ = value;
-    RegCloseKey(key);
-  }
-  ~DesktopRedirect() {
-    if (had_) Set(old_, type_);
-  }
-  static void Set(const std::wstring& folder, DWORD type = REG_EXPAND_SZ) {
-    HKEY key;
-    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-    RegSetValueExW(key, L"Desktop", 0, type, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-  }
-
- private:
-  bool had_ = false;
-  DWORD type_ = REG_EXPAND_SZ;
-  std::wstring old_;
-};
 
 // The numbers a generator starting at state 1 draws: the numbers of a run's saves.
 std::vector<int32_t> RunSequence(int count) {
@@ -229,11 +204,8 @@ void PressCanvasSize(const wchar_t* width, const wchar_t* height) {
 class Export : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
+    test_windows::StartWindowRuntime({&kMainWindowDef});
     InstallEditorExternals();
-    static const WindowDef* const defs[] = {&kMainWindowDef};
-    RegisterWindows(defs, 1);
     redirect = new DesktopRedirect;
     desktop = TempFolder(L"zanvo_desktop_");
     DesktopRedirect::Set(desktop);
@@ -475,34 +447,12 @@ int RunHelper(const std::wstring& args, HANDLE* keep = nullptr) {
   return static_cast<int>(code);
 }
 
-void PutTextOnClipboard(const wchar_t* text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  memcpy(GlobalLock(mem), text, bytes);
-  GlobalUnlock(mem);
-  SetClipboardData(CF_UNICODETEXT, mem);
-  CloseClipboard();
-}
-
-std::wstring ClipboardText() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return L"(not opened)";
-  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
-    text = static_cast<const wchar_t*>(GlobalLock(mem));
-    GlobalUnlock(mem);
-  }
-  CloseClipboard();
-  return text;
-}
-
 TEST_F(Export, CopyLeavesTheCanvasOnTheClipboardForOtherPrograms) {
   struct Case { const wchar_t* width; const wchar_t* height; int w, h; };
   for (const Case& c : {Case{L"250", L"250", 250, 250}, Case{L"100", L"50", 100, 50}}) {
     SCOPED_TRACE(c.w);
     PressCanvasSize(c.width, c.height);
-    PutTextOnClipboard(L"before");
+    ASSERT_TRUE(PutClipboardText(L"before"));
     Shown shown = Click(按钮2);
     EXPECT_EQ(Text("已复制到粘贴板"), shown.during);
     EXPECT_EQ(Text(""), shown.after);
@@ -520,7 +470,7 @@ TEST_F(Export, CopyLeavesTheCanvasOnTheClipboardForOtherPrograms) {
 }
 
 TEST_F(Export, CopyWhileAnotherProgramHoldsTheClipboardFails) {
-  PutTextOnClipboard(L"kept");
+  ASSERT_TRUE(PutClipboardText(L"kept"));
   HANDLE held = CreateEventW(nullptr, TRUE, FALSE, L"ZanvoExportTestHeld");
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, L"ZanvoExportTestRelease");
   HANDLE holder = nullptr;

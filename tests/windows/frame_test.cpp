@@ -11,6 +11,7 @@
 #include "gbk.h"
 #include "program.h"
 #include "window.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 using event_sequence::SequenceIs;
@@ -81,10 +82,7 @@ void CALLBACK CloseTheModalWindow(HWND, UINT, UINT_PTR id, DWORD) {
 class Frame : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
-    static const WindowDef* const defs[] = {&kFormDef, &kDialogDef};
-    RegisterWindows(defs, 2);
+    test_windows::StartWindowRuntime({&kFormDef, &kDialogDef});
   }
   void SetUp() override {
     seen.clear();

@@ -11,6 +11,7 @@
 #include "decode_fixtures.h"
 #include "program.h"
 #include "window.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 using namespace zanvo::fixtures;
@@ -154,10 +155,7 @@ bool WaitForPixel(int x, int y, COLORREF colour, DWORD ms, bool fromScreen = fal
 class PictureBoxTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
-    static const WindowDef* const defs[] = {&kFormDef};
-    RegisterWindows(defs, 1);
+    test_windows::StartWindowRuntime({&kFormDef});
   }
   void SetUp() override {
     ASSERT_TRUE(LoadWindow(kForm));

@@ -8,6 +8,7 @@
 #include "controls.h"
 #include "program.h"
 #include "window.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 
@@ -65,10 +66,7 @@ const WindowDef kFontMenuDef{kWithFontAndMenu, kFontMenuUnits, 4};
 class WindowLoad : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
-    static const WindowDef* const defs[] = {&kShownDef, &kHandlerDef, &kFontMenuDef};
-    RegisterWindows(defs, 3);
+    test_windows::StartWindowRuntime({&kShownDef, &kHandlerDef, &kFontMenuDef});
   }
   void SetUp() override {
     other_ = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 200, 100,

@@ -10,6 +10,7 @@
 #include "files.h"
 #include "program.h"
 #include "window.h"
+#include "window_runtime.h"
 
 using namespace zanvo;
 
@@ -68,10 +69,7 @@ bool FinishedBeforeMessagesWereHandled(void (*what)()) {
 class WorkerThread : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitRuntime(GetModuleHandleW(nullptr));
-    UseControlKinds();
-    static const WindowDef* const defs[] = {&kDef};
-    RegisterWindows(defs, 1);
+    test_windows::StartWindowRuntime({&kDef});
   }
   void SetUp() override {
     ASSERT_TRUE(LoadWindow(kForm));
