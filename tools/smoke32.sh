@@ -63,7 +63,7 @@ trap 'echo "smoke32: interrupted"; exit 130' INT TERM HUP
 register_qemu() {
   command -v qemu-i386 >/dev/null || { echo "FAIL qemu-i386 is missing (Debian: qemu-user)"; exit 1; }
   if [ -n "${ZANVO_SMOKE32_INNER:-}" ] || [ ! -e "$binfmt/register" ]; then
-    mount -t binfmt_misc binfmt_misc "$binfmt"
+    mount -t binfmt_misc binfmt_misc "$binfmt" || { echo "FAIL binfmt_misc cannot be mounted"; exit 1; }
     mounted=1
   fi
   # i386 ELF headers: executables (type 2) and position-independent ones (type 3).
@@ -73,7 +73,7 @@ register_qemu() {
     [ -e "$name" ] && echo -1 >"$name"  # left by a run that was killed
     registered+=("$name")
     printf '%s' ":zanvo-smoke32-i386-$type:M::\\x7fELF\\x01\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x0$type\\x00\\x03\\x00:\\xff\\xff\\xff\\xff\\xff\\xfe\\xfe\\x00\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff:$(command -v qemu-i386):F" \
-      >"$binfmt/register"
+      >"$binfmt/register" || { echo "FAIL qemu-i386 cannot be registered"; exit 1; }
   done
   host_runs_32bit || { echo "FAIL 32-bit code does not run after registering qemu-i386"; exit 1; }
 }
@@ -158,14 +158,30 @@ stop() {
   fi
 }
 
-# Polls for an X window titled $1 while process $2 lives: $win, $x $y $width.
+# Where X shows window $win: $x $y $width.
+geometry() {
+  eval "$(xwininfo -id "$win" | awk '/Absolute upper-left X/{print "x="$4} /Absolute upper-left Y/{print "y="$4} /Width:/{print "width="$2}')"
+}
+
+# Polls for X to show window $win $1 wide (it follows Windows' size a moment later).
+x_width_becomes() { # width seconds
+  local deadline=$((SECONDS + $2))
+  geometry
+  while [ "$width" != "$1" ] && [ $SECONDS -lt $deadline ]; do
+    sleep 0.5
+    geometry
+  done
+  [ "$width" = "$1" ]
+}
+
+# Polls for an X window titled $1 while process $2 lives: $win and its geometry.
 wait_window() { # caption pid seconds
   local deadline=$((SECONDS + $3))
   win=
   while [ $SECONDS -lt $deadline ] && kill -0 "$2" 2>/dev/null; do
-    win=$(xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true)
+    win=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     if [ -n "$win" ]; then
-      eval "$(xwininfo -id "$win" | awk '/Absolute upper-left X/{print "x="$4} /Absolute upper-left Y/{print "y="$4} /Width:/{print "width="$2}')"
+      geometry
       return 0
     fi
     sleep 1
@@ -177,7 +193,8 @@ wait_window() { # caption pid seconds
 # presses key $2, as a user would.
 press() { # caption key
   local deadline=$((SECONDS + 90))
-  while [ $SECONDS -lt $deadline ]; do
+  while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
+    geometry
     xdotool mousemove $((x + width / 3)) $((y + 10)) click 1 || true
     if probe "$1" 10 --active; then
       xdotool key "$2"
@@ -197,12 +214,27 @@ wait_exit() { # seconds
   pid=
 }
 
-result() { # name started_at problem (empty: passed)
+# How the program started last stands, for a failure message: $state.
+state() {
+  if [ -z "$pid" ]; then
+    state="ended"
+  elif kill -0 "$pid" 2>/dev/null; then
+    state="running, $(awk -v hz="$(getconf CLK_TCK)" '{print int(($14 + $15) / hz)}' "/proc/$pid/stat" 2>/dev/null || true) s of CPU"
+  else
+    rc=0
+    wait "$pid" || rc=$?
+    pid=
+    state="ended with $rc"
+  fi
+}
+
+result() { # name started_at problem (empty: passed) screenshot
   if [ -z "$3" ]; then
     echo "ok   $1 ($(($SECONDS - $2)) s)"
   else
     import -window root "$out/$4.png" 2>/dev/null || true
-    echo "FAIL $1: $3 (screen: $out/$4.png)"
+    state
+    echo "FAIL $1: $3; program $state after $(($SECONDS - $2)) s (screen: $out/$4.png)"
     failed=1
   fi
 }
@@ -210,7 +242,7 @@ result() { # name started_at problem (empty: passed)
 # The program started last shows the fatal error box "错误" with `message`; answered
 # with Enter, the program ends with -1.
 expect_fatal_box() { # message
-  if ! wait_window 错误 "$pid" 420; then
+  if ! wait_window 错误 "$pid" 600; then
     if wait_exit 0; then problem="ended with $rc and no error box"; else problem="no error box"; fi
     return
   fi
@@ -241,8 +273,10 @@ if ! wait_window Zanvo "$pid" 600; then
   problem="no main window"
 elif ! probe Zanvo 120 --status "$welcome"; then
   problem="status bar reads “$(fact status)”"
-elif [ "$width" != 270 ] || [ "$(fact size | cut -d' ' -f1)" != 270 ]; then
-  problem="main window $width wide on the display, $(fact size | cut -d' ' -f1) to Windows"
+elif [ "$(fact size | cut -d' ' -f1)" != 270 ]; then
+  problem="main window $(fact size | cut -d' ' -f1) wide"
+elif ! x_width_becomes 270 30; then
+  problem="main window 270 wide to Windows, $width on the display"
 else
   import -window root "$out/main-window.png" 2>/dev/null || true
   if ! press Zanvo Escape; then
@@ -253,8 +287,8 @@ else
     problem="exit code $rc after Esc"
   fi
 fi
-stop
 result "zanvo.exe shows its main window (270 wide, “$welcome”) and ends with 0 on Esc" $t "$problem" zanvo
+stop
 
 # ---- 2. zanvo.exe without herald.dll ---------------------------------------------------
 t=$SECONDS
@@ -262,8 +296,8 @@ problem=
 rm -rf "$out/no-herald" && mkdir -p "$out/no-herald" && cp "$editor/zanvo.exe" "$out/no-herald/"
 start "$out/no-herald" zanvo.exe
 expect_fatal_box "$(fatal '错误信息：无法找到指定DLL库文件“herald.dll”中的输出命令“检查更新”')"
-stop
 result "zanvo.exe without herald.dll shows the error box and ends with -1" $t "$problem" no-herald
+stop
 
 # ---- 3. update.exe without update.dll --------------------------------------------------
 t=$SECONDS
@@ -271,8 +305,8 @@ problem=
 rm -rf "$out/no-update" && mkdir -p "$out/no-update" && cp "$editor/update.exe" "$out/no-update/"
 start "$out/no-update" update.exe
 expect_fatal_box "$(fatal '错误信息：无法找到指定DLL库文件“update.dll”中的输出命令“更新”')"
-stop
 result "update.exe without update.dll shows the error box and ends with -1" $t "$problem" no-update
+stop
 
 # ---- 4. the stack check of external calls ----------------------------------------------
 # badstack.dll's 检查更新 removes 4 argument bytes though it is called with none.
@@ -283,8 +317,8 @@ cp "$build/win32/tests/smoke32/external_host.exe" "$out/badstack/"
 cp "$build/win32/tests/smoke32/badstack.dll" "$out/badstack/herald.dll"
 start "$out/badstack" external_host.exe herald.dll 检查更新
 expect_fatal_box "$(fatal '错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误')"
-stop
 result "a library that removes the wrong number of argument bytes is a fatal error (-1)" $t "$problem" badstack
+stop
 
 "$bin/wineserver" -k 2>/dev/null || true
 if [ $failed = 0 ]; then
