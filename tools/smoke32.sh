@@ -31,11 +31,19 @@ if [ -z "${ZANVO_SMOKE32_INNER:-}" ]; then
   fi
   export ZANVO_SMOKE32_PROBE=$build/$probe_tree/tests/smoke32/smoke_probe.exe
   # A binfmt_misc of its own (newer kernels give one to each user namespace) leaves the
-  # rest of the machine untouched even if this script is killed outright.
-  if [ $emulate = 1 ] && unshare --user --map-root-user --mount \
-       sh -c "mount -t binfmt_misc binfmt_misc $binfmt" 2>/dev/null; then
+  # rest of the machine untouched; in a process namespace of its own, whatever it starts
+  # ends with it, even when unshare is killed outright.
+  ns=(unshare --user --map-root-user --mount --pid --fork --kill-child --mount-proc)
+  if [ $emulate = 1 ] && "${ns[@]}" sh -c "mount -t binfmt_misc binfmt_misc $binfmt" 2>/dev/null; then
     export ZANVO_SMOKE32_INNER=1
-    exec unshare --user --map-root-user --mount -- bash "$0" --emulate
+    "${ns[@]}" -- bash "$0" --emulate &
+    inner=$!
+    # unshare keeps signals to itself: the script inside gets them and cleans up.
+    trap 'kill -TERM $(cat "/proc/$inner/task/$inner/children" 2>/dev/null) 2>/dev/null || true' INT TERM HUP
+    while :; do
+      wait "$inner" && status=0 || status=$?
+      kill -0 "$inner" 2>/dev/null || exit "$status"
+    done
   fi
 fi
 
@@ -49,6 +57,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 cleanup() {
   set +e
+  trap '' INT TERM HUP
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -d "$WINEPREFIX" ] && "$bin/wineserver" -k 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
