@@ -78,8 +78,8 @@ struct Bench {
   int serial = 0;
 
   std::string Url(const std::string& path) const {
-    return std::string("ftp://") + test_ftp::kUser + ":" + test_ftp::kPassword + "@127.0.0.1:" +
-           std::to_string(server.port()) + "/" + path;
+    return std::string("ftp://") + test_ftp::kUser + ":" + test_ftp::kPassword +
+           "@127.0.0.1:" + std::to_string(server.port()) + "/" + path;
   }
 
   // Runs curl with `arguments` (a shell word list) and gives its time_total; < 0 on failure.

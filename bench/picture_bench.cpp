@@ -205,9 +205,10 @@ void Release(T*& p) {
 bool WicDecode(IWICImagingFactory* factory, const ByteVec& bytes, std::vector<uint8_t>& bgra) {
   IWICStream* stream = nullptr;
   IWICBitmapDecoder* decoder = nullptr;
-  bool ok = SUCCEEDED(factory->CreateStream(&stream)) &&
-            SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))) &&
-            SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder));
+  bool ok =
+      SUCCEEDED(factory->CreateStream(&stream)) &&
+      SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))) &&
+      SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder));
   UINT frames = 0;
   if (ok) ok = SUCCEEDED(decoder->GetFrameCount(&frames));
   for (UINT i = 0; ok && i < frames; ++i) {
@@ -237,10 +238,12 @@ enum { 窗口, 画框 };
 constexpr Settings kWindowSettings{.position = Place::AsDefined};
 constexpr Settings kBoxSettings{.displayMode = 2};
 // A canvas as large as the editor's window allows, the picture shrunk to fit.
+// clang-format off
 constexpr UnitDef kUnits[] = {
     {0, Kind::Window, "", "", 0, 0, 680, 520, "picture bench", kShown, kWindowSettings},
     {1, Kind::PictureBox, "画框", "", 10, 10, 640, 460, "", kShown, kBoxSettings},
 };
+// clang-format on
 static_assert(RowsInOrder(kUnits));
 const WindowDef kDef{kBenchWindow, kUnits, 2};
 
@@ -320,7 +323,8 @@ void Compare(IWICImagingFactory* factory, Row& row, int runs) {
          probe.frames.size());
   probe = Picture();
   auto clear = [] { ShowInBox(Bytes()); };
-  double ours = Time(runs, [&] { ShowInBox(bytes); }, clear);
+  double ours = Time(
+      runs, [&] { ShowInBox(bytes); }, clear);
   clear();
   double decodeOnly = Time(runs, [&] { Picture p = DecodePicture(bytes); });
   // Every decoder gets fresh memory for its pixels, as a new picture does: touching fresh
@@ -349,7 +353,8 @@ void RepaintCosts(const ByteVec& jpeg) {
   ShowInBox(Bytes(jpeg.data(), jpeg.size()));
   HWND box = WindowHandle(kBenchWindow, 画框);
   for (int mode : {0, 1, 2}) {
-    double place = Time(5, [&] { SetMode(mode); }, [&] { SetMode((mode + 1) % 3); });
+    double place = Time(
+        5, [&] { SetMode(mode); }, [&] { SetMode((mode + 1) % 3); });
     double repaint = Time(20, [&] {
       InvalidateRect(box, nullptr, FALSE);
       UpdateWindow(box);
@@ -403,9 +408,8 @@ int MeasureMemory(const wchar_t* file) {
   double decoded = static_cast<double>(probe.width) * probe.height * 4;
   double peak = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
   double kept = static_cast<double>(after.WorkingSetSize) - static_cast<double>(before.WorkingSetSize);
-  printf("%dx%d JPEG shown: decoded %.1f MB; peak %.1f MB above idle (%.2f x), %.1f MB kept (%.2f x)\n",
-         probe.width, probe.height, decoded / 1048576, peak / 1048576, peak / decoded, kept / 1048576,
-         kept / decoded);
+  printf("%dx%d JPEG shown: decoded %.1f MB; peak %.1f MB above idle (%.2f x), %.1f MB kept (%.2f x)\n", probe.width,
+         probe.height, decoded / 1048576, peak / 1048576, peak / decoded, kept / 1048576, kept / decoded);
   return 0;
 }
 

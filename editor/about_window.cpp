@@ -12,8 +12,14 @@ constexpr int kExpandedHeight = 392;
 constexpr FontSpec kLinkFont{"", -12, FW_NORMAL, false, true};
 constexpr FontSpec kNameFont{"黑体", -24, FW_BOLD};
 
-constexpr Settings kWindow{.border = Border::Fixed, .controlBox = true, .minimiseBox = false, .maximiseBox = false,
-                           .position = Place::Centred, .movable = true, .escCloses = true, .showInTaskbar = true};
+constexpr Settings kWindow{.border = Border::Fixed,
+                           .controlBox = true,
+                           .minimiseBox = false,
+                           .maximiseBox = false,
+                           .position = Place::Centred,
+                           .movable = true,
+                           .escCloses = true,
+                           .showInTaskbar = true};
 constexpr Settings kPlain{};
 constexpr Settings kLink{.textColour = Colour{0xE03058}, .font = &kLinkFont};
 constexpr Settings kMaker{.hAlign = 1, .wordWrap = true};
@@ -21,8 +27,7 @@ constexpr Settings kName{.textColour = Colour{0x0080FF}, .font = &kNameFont};
 
 template <size_t N>
 constexpr Settings Picture(const unsigned char (&bytes)[N], int displayMode) {
-  return Settings{.pictureBorder = 0, .displayMode = displayMode, .animate = true, .picture = bytes,
-                  .pictureSize = N};
+  return Settings{.pictureBorder = 0, .displayMode = displayMode, .animate = true, .picture = bytes, .pictureSize = N};
 }
 
 constexpr int kStretched = 1;
@@ -30,6 +35,7 @@ constexpr int kCentredFit = 2;
 
 using K = Kind;
 
+// clang-format off
 constexpr UnitDef kUnits[] = {
     // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
     {about::窗口, K::Window, "", "", 50, 50, 361, kCollapsedHeight, "关于软件", kShown, kWindow},
@@ -43,6 +49,7 @@ constexpr UnitDef kUnits[] = {
     {about::标签1, K::Label, "标签1", "", 128, 24, 120, 24, "Zanvo", kShown, kName},
     {about::图片框1, K::PictureBox, "图片框1", "", 23, 16, 80, 80, "", kShown, Picture(pictures::kMark, kCentredFit)},
 };
+// clang-format on
 static_assert(RowsInOrder(kUnits));
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == about::kUnitCount, "one row per unit");

@@ -34,12 +34,14 @@ Reply RefreshSignature(const Event&) {
   WriteProperty(kMainWindow, 透明标签1, Prop::Visible, on);
   WriteProperty(kMainWindow, banquan, Prop::Disabled, !on);
   if (!on) return Reply::None;
-  WriteProperty(kMainWindow, 透明标签1, Prop::Caption, JoinText("by：@", ReadText(kMainWindow, banquan, Prop::Content)));
+  WriteProperty(kMainWindow, 透明标签1, Prop::Caption,
+                JoinText("by：@", ReadText(kMainWindow, banquan, Prop::Content)));
   WriteProperty(kMainWindow, 透明标签1, Prop::TextColour, Colour{0xC0C0C0});
   WriteProperty(kMainWindow, 透明标签1, Prop::Left, 12);
   // Nine pixels above the canvas's bottom edge; any typed height, even the lowest, saturates.
   int64_t top = static_cast<int64_t>(ToInt(ReadText(kMainWindow, y, Prop::Content))) - 9;
-  WriteProperty(kMainWindow, 透明标签1, Prop::Top, static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)));
+  WriteProperty(kMainWindow, 透明标签1, Prop::Top,
+                static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)));
   return Reply::None;
 }
 

@@ -61,16 +61,13 @@ Bytes EncodeBmp(HDC screen, HBITMAP bitmap, int width, int height) {
   Bytes file;
   try {
     file.str().resize(kHeadersSize + static_cast<size_t>(imageSize));
-  } catch (const std::bad_alloc&) {
-    return Bytes();
-  }
+  } catch (const std::bad_alloc&) { return Bytes(); }
   auto* bytes = reinterpret_cast<unsigned char*>(file.str().data());
   WriteHeaders(bytes, width, height, static_cast<uint32_t>(imageSize));
   BITMAPINFO info{};
   info.bmiHeader = InfoHeader(width, height, static_cast<uint32_t>(imageSize));
   // Through the screen's palette when the screen has one.
-  if (GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), bytes + kHeadersSize, &info, DIB_RGB_COLORS) !=
-      height)
+  if (GetDIBits(screen, bitmap, 0, static_cast<UINT>(height), bytes + kHeadersSize, &info, DIB_RGB_COLORS) != height)
     return Bytes();
   return file;
 }
@@ -121,8 +118,7 @@ HBITMAP BitmapFromCapture(const Bytes& picture) {
   info.bmiHeader = InfoHeader(width, height, static_cast<uint32_t>(imageSize));
   HDC screen = GetDC(nullptr);
   if (!screen) return nullptr;
-  HBITMAP bitmap =
-      CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, p + offset, &info, DIB_RGB_COLORS);
+  HBITMAP bitmap = CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, p + offset, &info, DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
   return bitmap;
 }

@@ -7,6 +7,7 @@ namespace zanvo::editor {
 enum WindowId { kMainWindow = 1, kNetworkWindow = 2, kAboutWindow = 3 };
 
 // Units of the main window, in definition order (the window itself is 0).
+// clang-format off
 enum MainUnit : int {
   主窗口 = 0,
   选择框13, 选择框12, 选择框11, 标签12, 分组框6, 编辑框3, 标签9, 选择框8, 颜色选择器3, 标签10,
@@ -20,6 +21,7 @@ enum MainUnit : int {
   菜单退出程序, 菜单帮助, 菜单检查更新, 菜单意见反馈, 菜单关于,
   kMainUnitCount
 };
+// clang-format on
 
 // Units of the network-picture window "载入网络图片"; their own namespace, because the
 // main window has a `标签1` and a `按钮1` too.

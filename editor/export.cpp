@@ -18,15 +18,14 @@ enum class Written { Done, Exists, Failed };
 // truncated; a write that does not complete leaves no file behind.
 Written WriteNewFile(const Text& path, const Bytes& content) {
   std::wstring wide = ToWide(path);
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Written::Exists : Written::Failed;
   }
   DWORD put = 0;
-  bool complete = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &put, nullptr) &&
-                  put == content.size();
+  bool complete =
+      WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &put, nullptr) && put == content.size();
   complete = CloseHandle(file) && complete;
   if (!complete) DeleteFileW(wide.c_str());
   return complete ? Written::Done : Written::Failed;

@@ -10,9 +10,9 @@ enum ExternalEntryIndex : int {
   kSetClipboardData = 2,
   kCloseClipboard = 3,
   kGetFocus = 4,
-  kCheckForUpdates = 5,  // herald.dll 检查更新
-  kFeedback = 6,         // report.dll 反馈
-  kMakeGifAnimation = 7, // gif.dll 制作gif
+  kCheckForUpdates = 5,   // herald.dll 检查更新
+  kFeedback = 6,          // report.dll 反馈
+  kMakeGifAnimation = 7,  // gif.dll 制作gif
 };
 
 // Start-up installs the table before the first window loads.

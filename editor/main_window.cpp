@@ -7,13 +7,18 @@ namespace {
 constexpr FontSpec kHeiTi{"黑体", -12};
 constexpr FontSpec kYaHei{"微软雅黑", -12};
 
-constexpr Settings kWindow{.border = Border::Fixed, .controlBox = true, .minimiseBox = true, .maximiseBox = false,
-                           .position = Place::Centred, .escCloses = true, .showInTaskbar = true};
+constexpr Settings kWindow{.border = Border::Fixed,
+                           .controlBox = true,
+                           .minimiseBox = true,
+                           .maximiseBox = false,
+                           .position = Place::Centred,
+                           .escCloses = true,
+                           .showInTaskbar = true};
 constexpr Settings kNone{};
 constexpr Settings kOn{.checked = true};
 constexpr Settings kContentBox{.editBorder = 1, .multiLine = true};
-constexpr Settings kSizeBox{.comboStyle = 1, .items = "8\n9\n10\n11\n12\n13\n14\n15\n16", .selection = 1,
-                            .itemHeightAdd = 1};
+constexpr Settings kSizeBox{
+    .comboStyle = 1, .items = "8\n9\n10\n11\n12\n13\n14\n15\n16", .selection = 1, .itemHeightAdd = 1};
 constexpr Settings kOverlay{.hAlign = 0, .wordWrap = true};
 constexpr Settings kOverlayHei{.font = &kHeiTi, .hAlign = 0, .wordWrap = true};
 constexpr Settings kOverlayYaHei{.font = &kYaHei, .hAlign = 0, .wordWrap = true};
@@ -22,10 +27,10 @@ constexpr Settings kDefault{.defaultButton = true};
 constexpr Settings kCentredLine{.hAlign = 1, .editBorder = 1};
 constexpr Settings kCentredLine3{.hAlign = 1, .editBorder = 1, .maxLength = 3};
 constexpr Settings kSignatureBox{.editBorder = 1, .maxLength = 16, .multiLine = true};
-constexpr Settings kModeBox{.comboStyle = 2, .items = "图片居左上\n缩放图片\n图片居中", .selection = 0,
-                            .itemHeightAdd = 1};
-constexpr Settings kOpenDialog{.dialogTitle = "打开-选择一个图片", .fileMustExist = true,
-                               .folderMustExist = true, .askOverwrite = true};
+constexpr Settings kModeBox{
+    .comboStyle = 2, .items = "图片居左上\n缩放图片\n图片居中", .selection = 0, .itemHeightAdd = 1};
+constexpr Settings kOpenDialog{
+    .dialogTitle = "打开-选择一个图片", .fileMustExist = true, .folderMustExist = true, .askOverwrite = true};
 constexpr Settings kClock{.period = 2000};
 constexpr Settings kCanvas{.pictureBorder = 0, .displayMode = 0, .animate = true};
 constexpr Settings kBar{.level = 0};
@@ -38,6 +43,7 @@ constexpr Binding Selected(Handler h) { return {EventId::Selected, h}; }
 
 using K = Kind;
 
+// clang-format off
 constexpr UnitDef kUnits[] = {
     // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
     {主窗口, K::Window, "", "", 0, 0, 705, 337, "Zanvo", kShown, kWindow, {{EventId::Created, MainWindowCreated}}},
@@ -121,6 +127,7 @@ constexpr UnitDef kUnits[] = {
     {菜单意见反馈, K::MenuItem, "", "", 0, 0, 0, 0, "意见反馈", kShown, kItem, {Selected(SendFeedback)}},
     {菜单关于, K::MenuItem, "", "", 0, 0, 0, 0, "关于", kShown, kItem, {Selected(ShowAbout)}},
 };
+// clang-format on
 static_assert(RowsInOrder(kUnits));
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == kMainUnitCount, "one row per unit");

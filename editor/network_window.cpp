@@ -4,12 +4,19 @@
 namespace zanvo::editor {
 namespace {
 
-constexpr Settings kWindow{.border = Border::Fixed, .controlBox = true, .minimiseBox = false, .maximiseBox = false,
-                           .position = Place::Centred, .movable = true, .escCloses = true, .showInTaskbar = true};
+constexpr Settings kWindow{.border = Border::Fixed,
+                           .controlBox = true,
+                           .minimiseBox = false,
+                           .maximiseBox = false,
+                           .position = Place::Centred,
+                           .movable = true,
+                           .escCloses = true,
+                           .showInTaskbar = true};
 constexpr Settings kNone{};
 
 using K = Kind;
 
+// clang-format off
 constexpr UnitDef kUnits[] = {
     // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
     {network::窗口, K::Window, "", "", 50, 50, 359, 141, "载入网络图片", kShown, kWindow},
@@ -18,6 +25,7 @@ constexpr UnitDef kUnits[] = {
     {network::按钮1, K::Button, "按钮1", "", 248, 72, 88, 24, "加入", kShownTab, kNone,
      {{EventId::Clicked, AddNetworkPicture}}},
 };
+// clang-format on
 static_assert(RowsInOrder(kUnits));
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == network::kUnitCount, "one row per unit");

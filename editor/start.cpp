@@ -49,4 +49,3 @@ Reply CloseCanvas(const Event&) {
 Reply ExitProgram(const Event&) { EndProgram(0); }
 
 }  // namespace zanvo::editor
-

@@ -24,5 +24,6 @@ void InitialiseEditor() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace zanvo;
-  return RunProgram(instance, editor::kEditorWindows, editor::kEditorWindowCount, editor::kMainWindow, InitialiseEditor, editor::ReleaseChosenPath);
+  return RunProgram(instance, editor::kEditorWindows, editor::kEditorWindowCount, editor::kMainWindow, InitialiseEditor,
+                    editor::ReleaseChosenPath);
 }

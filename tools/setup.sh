@@ -4,7 +4,7 @@
 set -euo pipefail
 
 need_pkgs=(
-  cmake ninja-build g++ clang libgtest-dev googletest
+  cmake ninja-build g++ clang clang-format libgtest-dev googletest
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev dpkg-dev autoconf automake libtool nasm
@@ -85,7 +85,7 @@ for t in i686 x86_64; do
   done
   check "/usr/$t-w64-mingw32/lib/libz.a (libz-mingw-w64-dev)" test -f "/usr/$t-w64-mingw32/lib/libz.a"
 done
-for tool in cmake ninja g++ clang nasm iconv Xvfb xdotool xwininfo import qemu-i386 debootstrap zstd; do
+for tool in cmake ninja g++ clang clang-format nasm iconv Xvfb xdotool xwininfo import qemu-i386 debootstrap zstd; do
   check "$tool" command -v "$tool"
 done
 check "apt-get source (dpkg-dev)" command -v dpkg-source

@@ -5,10 +5,13 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 "$root/tools/setup.sh"
 
+echo "== source format"
+status=0
+"$root/tools/format-check.sh" || status=1
+
 echo "== native build and tests"
 [ -f "$build/native/build.ninja" ] || cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build/native"
-status=0
 ctest --test-dir "$build/native" --output-on-failure -j2 || status=1
 
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -20,12 +20,17 @@ Reply CallUpdate(const Event&) {
   return Reply::None;
 }
 
-constexpr Settings kWindow{.border = Border::Fixed, .controlBox = true, .minimiseBox = true, .maximiseBox = false,
-                           .position = Place::Centred, .escCloses = true};
+constexpr Settings kWindow{.border = Border::Fixed,
+                           .controlBox = true,
+                           .minimiseBox = true,
+                           .maximiseBox = false,
+                           .position = Place::Centred,
+                           .escCloses = true};
 constexpr Settings kNotes{.editBorder = 5, .multiLine = true, .inputMode = InputMode::ReadOnly, .vScroll = true};
 constexpr Settings kTimer{.period = 0};
 
 // Never shown: its visible flag is off. The controls mirror the update window's.
+// clang-format off
 constexpr UnitDef kUnits[] = {
     {0, Kind::Window, "", "", 50, 50, 286, 294, "在线更新", 0, kWindow, {{EventId::Created, CallUpdate}}},
     {1, Kind::Label, "标签2", "", 8, 8, 80, 24, "新版特性:", kShown},
@@ -41,6 +46,7 @@ constexpr UnitDef kUnits[] = {
     {11, Kind::Label, "标签8", "", 8, 208, 80, 24, "下载进度:", kShown},
     {12, Kind::ProgressBar, "进度条1", "", 8, 240, 264, 16, "", kShown},
 };
+// clang-format on
 static_assert(RowsInOrder(kUnits));
 
 const WindowDef kStartDef{kStartWindow, kUnits, sizeof kUnits / sizeof kUnits[0]};

@@ -16,14 +16,13 @@ struct NamedColour {
 
 // In the order the palette shows them, row by row.
 constexpr NamedColour kNamed[] = {
-    {"黑色", 0x000000}, {"藏青", 0x000080}, {"墨绿", 0x008000}, {"深青", 0x008080},
-    {"红褐", 0x800000}, {"紫红", 0x800080}, {"褐绿", 0x808000}, {"浅灰", 0xC0C0C0},
-    {"灰色", 0x808080}, {"蓝色", 0x0000FF}, {"绿色", 0x00FF00}, {"艳青", 0x00FFFF},
-    {"红色", 0xFF0000}, {"品红", 0xFF00FF}, {"黄色", 0xFFFF00}, {"白色", 0xFFFFFF},
-    {"蓝灰", 0x8080FF}, {"藏蓝", 0x5830E0}, {"嫩绿", 0x80E000}, {"青绿", 0x00E080},
-    {"黄褐", 0xC06000}, {"粉红", 0xFFA8FF}, {"嫩黄", 0xD8D800}, {"银白", 0xECECEC},
-    {"紫色", 0x9000FF}, {"天蓝", 0x0088FF}, {"灰绿", 0x80A080}, {"青蓝", 0x0060C0},
-    {"橙黄", 0xFF8000}, {"桃红", 0xFF5080}, {"芙红", 0xFF80C0}, {"深灰", 0x606060},
+    {"黑色", 0x000000}, {"藏青", 0x000080}, {"墨绿", 0x008000}, {"深青", 0x008080}, {"红褐", 0x800000},
+    {"紫红", 0x800080}, {"褐绿", 0x808000}, {"浅灰", 0xC0C0C0}, {"灰色", 0x808080}, {"蓝色", 0x0000FF},
+    {"绿色", 0x00FF00}, {"艳青", 0x00FFFF}, {"红色", 0xFF0000}, {"品红", 0xFF00FF}, {"黄色", 0xFFFF00},
+    {"白色", 0xFFFFFF}, {"蓝灰", 0x8080FF}, {"藏蓝", 0x5830E0}, {"嫩绿", 0x80E000}, {"青绿", 0x00E080},
+    {"黄褐", 0xC06000}, {"粉红", 0xFFA8FF}, {"嫩黄", 0xD8D800}, {"银白", 0xECECEC}, {"紫色", 0x9000FF},
+    {"天蓝", 0x0088FF}, {"灰绿", 0x80A080}, {"青蓝", 0x0060C0}, {"橙黄", 0xFF8000}, {"桃红", 0xFF5080},
+    {"芙红", 0xFF80C0}, {"深灰", 0x606060},
 };
 constexpr int kNamedCount = sizeof kNamed / sizeof kNamed[0];
 constexpr int kOtherCell = kNamedCount;  // "其它颜色...", below the grid
@@ -37,8 +36,8 @@ Colour FromRgb(uint32_t rgb) { return Colour{((rgb >> 16) & 0xFF) | (rgb & 0xFF0
 struct Palette {
   HWND hwnd = nullptr;
   HWND button = nullptr;  // the picker that opened it
-  int focus = 0;         // the cell with the focus mark
-  int chosen = -1;       // the confirmed cell; -1 cancelled
+  int focus = 0;          // the cell with the focus mark
+  int chosen = -1;        // the confirmed cell; -1 cancelled
   bool done = false;
   bool pressed = false;  // a button press since the palette opened
 };
@@ -133,8 +132,7 @@ LRESULT CALLBACK PaletteProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_MOUSEMOVE:
       if (p) SetFocusCell(*p, CellAt(at));
       return 0;
@@ -167,15 +165,16 @@ void MoveFocusByKey(Palette& p, UINT vk) {
 
 void Key(Palette& p, UINT vk) {
   switch (vk) {
-    case VK_RETURN: case VK_SPACE: Finish(p, p.focus); break;
+    case VK_RETURN:
+    case VK_SPACE: Finish(p, p.focus); break;
     case VK_ESCAPE: Finish(p, -1); break;
     default: MoveFocusByKey(p, vk);
   }
 }
 
 void AddTooltips(HWND palette) {
-  HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
-                              0, 0, palette, nullptr, RuntimeModule(), nullptr);
+  HWND tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0,
+                              0, palette, nullptr, RuntimeModule(), nullptr);
   for (int cell = 0; cell < kNamedCount; ++cell) {
     std::wstring name = ToWide(kNamed[cell].name);
     TTTOOLINFOW ti = {};
@@ -212,8 +211,8 @@ int RunPalette(HWND button, Colour current) {
     if (FromRgb(kNamed[cell].rgb) == current) p.focus = cell;
   SIZE size = PaletteSize();
   POINT at = PalettePlace(button, size);
-  p.hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"WTColourPalette", L"", WS_POPUP | WS_BORDER, at.x,
-                           at.y, size.cx, size.cy, GetAncestor(button, GA_ROOT), nullptr, RuntimeModule(), &p);
+  p.hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"WTColourPalette", L"", WS_POPUP | WS_BORDER, at.x, at.y,
+                           size.cx, size.cy, GetAncestor(button, GA_ROOT), nullptr, RuntimeModule(), &p);
   if (!p.hwnd) return -1;
   AddTooltips(p.hwnd);
   SetCapture(p.hwnd);
@@ -304,11 +303,9 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       if (!u) break;
       PaintButton(hwnd, *u);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_SETFOCUS: case WM_KILLFOCUS:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      break;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(hwnd, nullptr, FALSE); break;
     case WM_LBUTTONDOWN:
       SetFocus(hwnd);
       Choose(hwnd);
@@ -319,8 +316,7 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case WM_GETDLGCODE:
-      return DLGC_BUTTON;
+    case WM_GETDLGCODE: return DLGC_BUTTON;
   }
   return DefWindowProcW(hwnd, m, wp, lp);
 }

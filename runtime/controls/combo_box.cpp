@@ -63,8 +63,7 @@ bool Message(Unit& u, UINT m, WPARAM, LPARAM, LRESULT* result) {
   if (m != kPostedPick) return false;
   // A pick announced twice (SELCHANGE, then SELENDOK) runs the handler once.
   MSG again;
-  while (PeekMessageW(&again, u.hwnd, kPostedPick, kPostedPick, PM_REMOVE)) {
-  }
+  while (PeekMessageW(&again, u.hwnd, kPostedPick, kPostedPick, PM_REMOVE)) {}
   FireEvent(u, EventId::ListItemSelected);
   *result = 0;
   return true;

@@ -40,9 +40,7 @@ UINT UrlFormatA() {
   return cf;
 }
 
-FORMATETC Format(UINT cf) {
-  return {static_cast<CLIPFORMAT>(cf), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-}
+FORMATETC Format(UINT cf) { return {static_cast<CLIPFORMAT>(cf), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
 bool Offers(IDataObject* data, UINT cf) {
   FORMATETC f = Format(cf);
@@ -111,11 +109,9 @@ Text DroppedPaths(IDataObject* data) {
 
 Text Extract(IDataObject* data, int slot, const Carried& c) {
   switch (slot) {
-    case kText:
-      return c.unicodeText ? WideData(Fetch(data, CF_UNICODETEXT)) : NarrowData(Fetch(data, CF_TEXT));
+    case kText: return c.unicodeText ? WideData(Fetch(data, CF_UNICODETEXT)) : NarrowData(Fetch(data, CF_TEXT));
     case kHtml: return Utf8Data(Fetch(data, HtmlFormat()));
-    case kUrl:
-      return c.unicodeUrl ? WideData(Fetch(data, UrlFormatW())) : NarrowData(Fetch(data, UrlFormatA()));
+    case kUrl: return c.unicodeUrl ? WideData(Fetch(data, UrlFormatW())) : NarrowData(Fetch(data, UrlFormatA()));
     default: return DroppedPaths(data);
   }
 }
@@ -198,10 +194,14 @@ class DropSink final : public IDropTarget {
       for (int i = 0; i < kSlots; ++i) wanted = wanted || (accept[i] && carried_.has[i]);
     }
     DWORD allowed = *effect;
-    if (!wanted) *effect = DROPEFFECT_NONE;
-    else if (allowed & DROPEFFECT_COPY) *effect = DROPEFFECT_COPY;
-    else if (allowed & DROPEFFECT_LINK) *effect = DROPEFFECT_LINK;
-    else *effect = allowed & DROPEFFECT_MOVE;
+    if (!wanted)
+      *effect = DROPEFFECT_NONE;
+    else if (allowed & DROPEFFECT_COPY)
+      *effect = DROPEFFECT_COPY;
+    else if (allowed & DROPEFFECT_LINK)
+      *effect = DROPEFFECT_LINK;
+    else
+      *effect = allowed & DROPEFFECT_MOVE;
     return S_OK;
   }
 

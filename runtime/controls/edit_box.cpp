@@ -206,7 +206,9 @@ HBRUSH Colour_(Unit& u, HDC dc) {
 }
 
 // A multi-line box that can be typed into makes a new line of Enter.
-bool WantsKey(Unit& u, UINT key) { return key == VK_RETURN && u.def->s.multiLine && u.def->s.inputMode != InputMode::ReadOnly; }
+bool WantsKey(Unit& u, UINT key) {
+  return key == VK_RETURN && u.def->s.multiLine && u.def->s.inputMode != InputMode::ReadOnly;
+}
 
 // Tabbing into a box selects its text, so that typing replaces it.
 void SelectAll(Unit& u) { SendMessageW(u.hwnd, EM_SETSEL, 0, -1); }

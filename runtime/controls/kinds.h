@@ -10,9 +10,8 @@
 
 namespace zanvo {
 
-extern const KindOps kButtonOps, kLabelOps, kEditBoxOps, kCheckBoxOps, kComboBoxOps, kGroupBoxOps,
-    kPictureBoxOps, kTransparentLabelOps, kColourPickerOps, kTimerOps, kStatusBarOps, kProgressBarOps,
-    kDropTargetOps, kCommonDialogOps;
+extern const KindOps kButtonOps, kLabelOps, kEditBoxOps, kCheckBoxOps, kComboBoxOps, kGroupBoxOps, kPictureBoxOps,
+    kTransparentLabelOps, kColourPickerOps, kTimerOps, kStatusBarOps, kProgressBarOps, kDropTargetOps, kCommonDialogOps;
 
 // A child window at the unit's defined place; its control id is the unit index + 1000.
 HWND CreateChild(Unit& u, HWND parent, const wchar_t* cls, DWORD style, DWORD exStyle, const Text& text);

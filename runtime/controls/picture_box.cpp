@@ -184,8 +184,7 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case kNextFrameMessage:
       if (u) ShowFrame(*u, StateOf<PictureState>(*u));
       return 0;

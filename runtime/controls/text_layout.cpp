@@ -25,9 +25,18 @@ void DrawLayoutText(HDC dc, const RECT& rc, const std::wstring& text, HFONT font
   };
   COLORREF colour = ToColorRef(l.colour);
   switch (l.effect) {
-    case 1: draw(RGB(255, 255, 255), 1, 1); draw(colour, 0, 0); break;
-    case 2: draw(RGB(255, 255, 255), 0, 0); draw(colour, 1, 1); break;
-    case 3: draw(RGB(0, 0, 0), 2, 2); draw(colour, 0, 0); break;
+    case 1:
+      draw(RGB(255, 255, 255), 1, 1);
+      draw(colour, 0, 0);
+      break;
+    case 2:
+      draw(RGB(255, 255, 255), 0, 0);
+      draw(colour, 1, 1);
+      break;
+    case 3:
+      draw(RGB(0, 0, 0), 2, 2);
+      draw(colour, 0, 0);
+      break;
     default: draw(colour, 0, 0); break;
   }
   RestoreDC(dc, saved);

@@ -60,8 +60,10 @@ void ClockChanged(bool exchanged) {
   bool onGuiThread = GetCurrentThreadId() == GuiThreadId();
   std::lock_guard<std::mutex> hold(g_liveLock);
   for (Unit* u : g_live) {
-    if (onGuiThread && exchanged) FollowExchange(*u);
-    else PostMessageW(u->window->hwnd, kClockMovedMessage, TimerId(*u), exchanged);
+    if (onGuiThread && exchanged)
+      FollowExchange(*u);
+    else
+      PostMessageW(u->window->hwnd, kClockMovedMessage, TimerId(*u), exchanged);
   }
 }
 
@@ -96,9 +98,12 @@ bool Write(Unit& u, Prop p, const Value& v) {
 bool Tick(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   if ((m != WM_TIMER && m != kClockMovedMessage) || wp != TimerId(u)) return false;
   *result = 0;
-  if (m == WM_TIMER) FireEvent(u, EventId::Periodic);
-  else if (lp) FollowExchange(u);
-  else if (TickDue(u)) FireEvent(u, EventId::Periodic);
+  if (m == WM_TIMER)
+    FireEvent(u, EventId::Periodic);
+  else if (lp)
+    FollowExchange(u);
+  else if (TickDue(u))
+    FireEvent(u, EventId::Periodic);
   return true;
 }
 

@@ -87,8 +87,7 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_GETFONT:
       if (u) return reinterpret_cast<LRESULT>(UnitFont(*u));
       break;

@@ -47,8 +47,7 @@ zanvo_call_stdcall32:
 
 namespace zanvo {
 
-uint32_t CallAddress(const void* address, const uint32_t* args, int count,
-                     int32_t* stackDifference) {
+uint32_t CallAddress(const void* address, const uint32_t* args, int count, int32_t* stackDifference) {
   return ZanvoCallStdcall32(address, args, count, stackDifference);
 }
 
@@ -75,20 +74,16 @@ F As(const void* address) {
 }
 }  // namespace
 
-uint32_t CallAddress(const void* address, const uint32_t* args, int count,
-                     int32_t* stackDifference) {
+uint32_t CallAddress(const void* address, const uint32_t* args, int count, int32_t* stackDifference) {
   *stackDifference = 0;
   Arg result = 0;
   switch (count) {
     case 0: result = As<Arg (*)()>(address)(); break;
     case 1: result = As<Arg (*)(Arg)>(address)(Widen(args[0])); break;
     case 2: result = As<Arg (*)(Arg, Arg)>(address)(Widen(args[0]), Widen(args[1])); break;
-    case 3:
-      result = As<Arg (*)(Arg, Arg, Arg)>(address)(Widen(args[0]), Widen(args[1]), Widen(args[2]));
-      break;
+    case 3: result = As<Arg (*)(Arg, Arg, Arg)>(address)(Widen(args[0]), Widen(args[1]), Widen(args[2])); break;
     case 4:
-      result = As<Arg (*)(Arg, Arg, Arg, Arg)>(address)(Widen(args[0]), Widen(args[1]),
-                                                        Widen(args[2]), Widen(args[3]));
+      result = As<Arg (*)(Arg, Arg, Arg, Arg)>(address)(Widen(args[0]), Widen(args[1]), Widen(args[2]), Widen(args[3]));
       break;
     default: break;
   }

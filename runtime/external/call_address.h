@@ -9,7 +9,6 @@ namespace zanvo {
 // standard convention, where the callee removes its arguments. `stackDifference` gets
 // the stack depth after the call minus the depth noted before the arguments were
 // pushed: 0 for a sound call.
-uint32_t CallAddress(const void* address, const uint32_t* args, int count,
-                     int32_t* stackDifference);
+uint32_t CallAddress(const void* address, const uint32_t* args, int count, int32_t* stackDifference);
 
 }  // namespace zanvo

@@ -16,8 +16,7 @@ namespace {
 
 void Exit(int code) {
   asm volatile("int $0x80" ::"a"(1), "b"(code));
-  for (;;) {
-  }
+  for (;;) {}
 }
 
 void Write(const char* s) {
@@ -55,8 +54,7 @@ extern "C" void CheckMain() {
     int32_t difference = 12345;
     uint32_t result = zanvo::CallAddress(c.function, c.args, c.count, &difference);
     // A call that pushed nothing leaves the argument of TakesOne undefined.
-    bool ok = (c.count == 0 && c.stackDifference != 0 ? true : result == c.result) &&
-              difference == c.stackDifference;
+    bool ok = (c.count == 0 && c.stackDifference != 0 ? true : result == c.result) && difference == c.stackDifference;
     Write(ok ? "ok   " : "FAIL ");
     Write(c.name);
     Write("\n");

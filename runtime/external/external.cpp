@@ -39,7 +39,6 @@ FARPROC Lookup(HMODULE module, const Text& function) {
   return GetProcAddress(module, function.c_str());
 }
 
-
 // The first system library that exports the function provides it; the others are
 // released again.
 bool BindFromSystemLibraries(ExternalEntry& e, const Text& function) {
@@ -77,8 +76,7 @@ bool BindFromNamedLibrary(ExternalEntry& e, const Text& library, const Text& fun
 void Bind(ExternalEntry& e) {
   Text library = e.library;
   Text function = e.function;
-  bool found = library.empty() ? BindFromSystemLibraries(e, function)
-                               : BindFromNamedLibrary(e, library, function);
+  bool found = library.empty() ? BindFromSystemLibraries(e, function) : BindFromNamedLibrary(e, library, function);
   if (!found) FatalError(0, NotFoundMessage(library, function));
   Table& t = table();
   if (t.bound.empty()) RegisterRuntimeRelease(ReleaseBoundLibraries);
@@ -101,8 +99,7 @@ uint32_t CallExternalWith(int index, const uint32_t* args, int count) {
   ExternalEntry& e = t.entries[index];
   if (!e.address) Bind(e);
   int32_t stackDifference = 0;
-  uint32_t result =
-      CallAddress(reinterpret_cast<const void*>(e.address), args, count, &stackDifference);
+  uint32_t result = CallAddress(reinterpret_cast<const void*>(e.address), args, count, &stackDifference);
   if (stackDifference != 0) FatalError(6, "调用DLL命令后发现堆栈错误");
   return result;
 }

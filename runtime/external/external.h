@@ -40,7 +40,7 @@ uint32_t CallExternalWith(int index, const uint32_t* args, int count);
 template <typename... Args>
 uint32_t CallExternal(int index, Args... args) {
   static_assert(sizeof...(Args) <= kMaxExternalArgs, "too many arguments for an external call");
-  static_assert(((std::is_integral_v<Args> || std::is_enum_v<Args>) && ...),
+  static_assert(((std::is_integral_v<Args> || std::is_enum_v<Args>)&&...),
                 "external arguments are 32-bit values; pass handles through HandleValue");
   const uint32_t values[] = {static_cast<uint32_t>(args)..., 0};
   return CallExternalWith(index, values, static_cast<int>(sizeof...(Args)));
@@ -48,8 +48,6 @@ uint32_t CallExternal(int index, Args... args) {
 
 // Window and GDI handles carry 32 significant bits on 64-bit Windows too, so the
 // 32-bit value of a handle names the same object in either build.
-inline uint32_t HandleValue(const void* handle) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
-}
+inline uint32_t HandleValue(const void* handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
 
 }  // namespace zanvo

@@ -12,16 +12,14 @@ uint16_t OrdinalOf(const Text& function) {
 }
 
 const std::vector<Text>& SystemLibraries() {
-  static const std::vector<Text> libraries = {"Kernel32.dll", "Gdi32.dll",  "User32.dll",
-                                              "Advapi32.dll", "Mpr.dll", "Shell32.dll"};
+  static const std::vector<Text> libraries = {"Kernel32.dll", "Gdi32.dll", "User32.dll",
+                                              "Advapi32.dll", "Mpr.dll",   "Shell32.dll"};
   return libraries;
 }
 
-std::vector<Text> LibraryCandidates(const Text& library, const Text& programFolder,
-                                    const Text& moduleFolder) {
+std::vector<Text> LibraryCandidates(const Text& library, const Text& programFolder, const Text& moduleFolder) {
   if (library.str().find(':') != std::string::npos) return {library};
-  return {programFolder.str() + "\\" + library.str(), moduleFolder.str() + "\\" + library.str(),
-          library};
+  return {programFolder.str() + "\\" + library.str(), moduleFolder.str() + "\\" + library.str(), library};
 }
 
 Text NotFoundMessage(const Text& library, const Text& function) {

@@ -20,8 +20,7 @@ const std::vector<Text>& SystemLibraries();
 // no later one is tried. A name holding ":" is a path and is tried alone. Folders
 // come without a trailing backslash; the last candidate is left to the platform's
 // own search.
-std::vector<Text> LibraryCandidates(const Text& library, const Text& programFolder,
-                                    const Text& moduleFolder);
+std::vector<Text> LibraryCandidates(const Text& library, const Text& programFolder, const Text& moduleFolder);
 
 // The message of the fatal error for an entry that cannot be bound.
 Text NotFoundMessage(const Text& library, const Text& function);

@@ -10,7 +10,6 @@
 
 namespace zanvo {
 
-
 namespace {
 
 // Closes the handle on every path out of a function.
@@ -63,8 +62,8 @@ bool WriteAll(HANDLE file, const Bytes& block) {
 Bytes ReadWholeFile(const Text& path) {
   if (path.empty()) return Bytes();
   // Other readers may share the file; writers are kept out while it is read.
-  FileHandle file(CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return Bytes();
   LARGE_INTEGER length;
   if (!GetFileSizeEx(file.get(), &length) || length.QuadPart <= 0) return Bytes();
@@ -72,17 +71,15 @@ Bytes ReadWholeFile(const Text& path) {
   Bytes result;
   try {
     result.str().resize(static_cast<size_t>(length.QuadPart));
-  } catch (const std::bad_alloc&) {
-    return Bytes();
-  }
+  } catch (const std::bad_alloc&) { return Bytes(); }
   result.str().resize(ReadUpTo(file.get(), result.str().data(), result.size()));
   return result;
 }
 
 bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t count) {
   if (path.empty()) return false;
-  FileHandle file(CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(
+      CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   for (size_t i = 0; i < count; ++i) {
     if (blocks[i] && !WriteAll(file.get(), *blocks[i])) return false;

@@ -48,14 +48,15 @@ int32_t FileSize(const Text& path);
 // One value of a settings file. Leading bytes up to 0x20 are skipped in the path, the
 // section and the key; any of them empty gives the empty text without reading the
 // file. Values are cut to 10239 bytes.
-Text ReadIniValue(const Text& path, const Text& section, const Text& key,
-                  const Text& defaultValue = Text());
+Text ReadIniValue(const Text& path, const Text& section, const Text& key, const Text& defaultValue = Text());
 
 // The kinds of special folder, by the numbers callers pass.
+// clang-format off
 enum SpecialFolderKind : int {
   kDocumentsFolder = 1, kFavoritesFolder, kDesktopFolder, kFontsFolder, kStartMenuFolder, kProgramsFolder,
   kStartUpFolder, kApplicationDataFolder, kWindowsFolder, kSystemFolder, kTemporaryFolder,
 };
+// clang-format on
 
 // Ends with a backslash; other kinds and failed look-ups give the empty text. Missing
 // folders are not created.
@@ -64,14 +65,16 @@ Text SpecialFolder(int kind);
 // The shell's verbs and the show modes, by the numbers callers pass; other numbers mean
 // the default verb and the normal show.
 enum ShellVerb : int { kEditVerb = 1, kExploreVerb, kFindVerb, kOpenVerb, kPrintVerb };
+// clang-format off
 enum ShowMode : int {
   kShowHidden = 1, kShowNormal, kShowMinimised, kShowMaximised, kShowWithoutActivation, kShowMinimisedToo,
 };
+// clang-format on
 
 // Asks the shell to apply a verb to a file or folder and returns without waiting. Empty
 // parameters or folder count as not given.
-void ShellRun(int operation, const Text& file, const Text& parameters = Text(),
-              const Text& folder = Text(), int show = 0);
+void ShellRun(int operation, const Text& file, const Text& parameters = Text(), const Text& folder = Text(),
+              int show = 0);
 
 // Terminates (exit code 0) the process owning the top-level window titled `name`, else
 // the first process in the system's list whose executable name equals `name`, ignoring

@@ -11,7 +11,6 @@
 
 namespace zanvo {
 
-
 namespace {
 
 const wchar_t* VerbText(int operation) {
@@ -20,7 +19,7 @@ const wchar_t* VerbText(int operation) {
 }
 
 int ShowCommand(int show) {
-  static const int kShow[] = {SW_HIDE,     SW_SHOWNORMAL,      SW_SHOWMINIMIZED,
+  static const int kShow[] = {SW_HIDE,          SW_SHOWNORMAL,     SW_SHOWMINIMIZED,
                               SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE, SW_MINIMIZE};
   return show >= 1 && show <= 6 ? kShow[show - 1] : SW_SHOWNORMAL;
 }
@@ -41,8 +40,7 @@ DWORD FirstProcessNamed(const std::wstring& name) {
   DWORD found = 0;
   PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
-       more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
     if (CompareStringOrdinal(NameOnly(entry.szExeFile), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL)
       found = entry.th32ProcessID;
   }
@@ -63,20 +61,17 @@ DWORD WINAPI RunThread(void* start) {
   t_started = true;
   try {
     s.routine(s.argument);
-  } catch (const EndThisThread&) {
-  }
+  } catch (const EndThisThread&) {}
   return 0;
 }
 
 }  // namespace
 
-void ShellRun(int operation, const Text& file, const Text& parameters, const Text& folder,
-              int show) {
+void ShellRun(int operation, const Text& file, const Text& parameters, const Text& folder, int show) {
   std::wstring target = ToWide(file);
   std::wstring params = ToWide(parameters);
   std::wstring directory = ToWide(folder);
-  ShellExecuteW(nullptr, VerbText(operation), target.c_str(),
-                params.empty() ? nullptr : params.c_str(),
+  ShellExecuteW(nullptr, VerbText(operation), target.c_str(), params.empty() ? nullptr : params.c_str(),
                 directory.empty() ? nullptr : directory.c_str(), ShowCommand(show));
 }
 

@@ -10,7 +10,6 @@
 
 namespace zanvo {
 
-
 namespace {
 
 // What the platform reads of one value, in characters, terminator included.
@@ -84,16 +83,14 @@ Text ReadIniValue(const Text& path, const Text& section, const Text& key, const 
   Text entry = SkipLeadingBlanks(key);
   if (file.empty() || name.empty() || entry.empty()) return Text();
   std::wstring value(kIniBuffer, L'\0');
-  DWORD n = GetPrivateProfileStringW(ToWide(name).c_str(), ToWide(entry).c_str(),
-                                     ToWide(defaultValue).c_str(), value.data(), kIniBuffer,
-                                     ToWide(file).c_str());
+  DWORD n = GetPrivateProfileStringW(ToWide(name).c_str(), ToWide(entry).c_str(), ToWide(defaultValue).c_str(),
+                                     value.data(), kIniBuffer, ToWide(file).c_str());
   return CutGbk(FromWide(value.data(), static_cast<int>(n)), kIniBuffer - 1);
 }
 
 Text SpecialFolder(int kind) {
-  static const int kShellFolders[] = {CSIDL_PERSONAL,  CSIDL_FAVORITES, CSIDL_DESKTOPDIRECTORY,
-                                      CSIDL_FONTS,     CSIDL_STARTMENU, CSIDL_PROGRAMS,
-                                      CSIDL_STARTUP,   CSIDL_APPDATA};
+  static const int kShellFolders[] = {CSIDL_PERSONAL,  CSIDL_FAVORITES, CSIDL_DESKTOPDIRECTORY, CSIDL_FONTS,
+                                      CSIDL_STARTMENU, CSIDL_PROGRAMS,  CSIDL_STARTUP,          CSIDL_APPDATA};
   wchar_t path[MAX_PATH + 1] = {};
   if (kind >= 1 && kind <= 8) {
     if (!SHGetSpecialFolderPathW(nullptr, path, kShellFolders[kind - 1], FALSE)) return Text();

@@ -21,9 +21,7 @@ template <class F>
 auto GuardAllocation(F&& work) -> decltype(work()) {
   try {
     return work();
-  } catch (const std::bad_alloc&) {
-    FailAllocation();
-  }
+  } catch (const std::bad_alloc&) { FailAllocation(); }
 }
 
 }  // namespace zanvo

@@ -15,10 +15,18 @@ DWORD WindowStyle(const Settings& s, const char* caption, DWORD* exStyle) {
   bool titled = (caption && *caption) || s.controlBox;
   switch (s.border) {
     case Border::None: style |= WS_POPUP; break;
-    case Border::Sizable: case Border::SizableEdged: style |= WS_THICKFRAME; break;
-    case Border::ToolSizable: style |= WS_THICKFRAME; *exStyle |= WS_EX_TOOLWINDOW; break;
-    case Border::ToolFixed: style |= WS_DLGFRAME | WS_BORDER; *exStyle |= WS_EX_TOOLWINDOW; break;
-    case Border::Fixed: case Border::FixedEdged: style |= WS_BORDER | WS_DLGFRAME; break;
+    case Border::Sizable:
+    case Border::SizableEdged: style |= WS_THICKFRAME; break;
+    case Border::ToolSizable:
+      style |= WS_THICKFRAME;
+      *exStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case Border::ToolFixed:
+      style |= WS_DLGFRAME | WS_BORDER;
+      *exStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case Border::Fixed:
+    case Border::FixedEdged: style |= WS_BORDER | WS_DLGFRAME; break;
   }
   if (s.border == Border::SizableEdged || s.border == Border::FixedEdged) *exStyle |= WS_EX_CLIENTEDGE;
   if (s.border != Border::None && titled) style |= WS_CAPTION;
@@ -134,8 +142,8 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
   if (modal || (!owner && !wd.s.showInTaskbar)) ownerHwnd = HiddenOwnerWindow();
   // Listed first: messages sent during creation already find their window.
   r.loaded.push_back(std::move(lw));
-  w->hwnd = CreateWindowExW(ex, kWindowClass, ToWide(wd.text).c_str(), style, x, y, st.width, st.height,
-                            ownerHwnd, w->menu.get(), RuntimeModule(), nullptr);
+  w->hwnd = CreateWindowExW(ex, kWindowClass, ToWide(wd.text).c_str(), style, x, y, st.width, st.height, ownerHwnd,
+                            w->menu.get(), RuntimeModule(), nullptr);
   if (!w->hwnd) {
     r.loaded.pop_back();  // its fonts and menu go with it
     return false;

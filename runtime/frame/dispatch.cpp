@@ -48,17 +48,12 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
   if (ReflectToChild(m, wp, lp, &result)) return result;
   switch (m) {
-    case WM_CLOSE:
-      RequestClose(w);
-      return 0;
-    case WM_QUERYENDSESSION:
-      return FireEvent(w->units[0], EventId::CanBeClosed) != Reply::False;
+    case WM_CLOSE: RequestClose(w); return 0;
+    case WM_QUERYENDSESSION: return FireEvent(w->units[0], EventId::CanBeClosed) != Reply::False;
     case WM_COMMAND:
       if (lp == 0 && HIWORD(wp) == 0) FireMenu(*w, LOWORD(wp));
       return 0;
-    case WM_ERASEBKGND:
-      EraseBackground(*w, reinterpret_cast<HDC>(wp));
-      return 1;
+    case WM_ERASEBKGND: EraseBackground(*w, reinterpret_cast<HDC>(wp)); return 1;
     case kUnloadMessage:
       if (w->destroying) DestroyLoaded(w);
       return 0;

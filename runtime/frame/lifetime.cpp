@@ -79,8 +79,10 @@ void CloseRequested(LoadedWindow* w) { RequestClose(w); }
 bool LoadWindow(int window, HWND owner, bool modal) {
   if (LoadedWindow* w = FindLoaded(window)) {
     if (!w->destroying) {
-      if (IsIconic(w->hwnd)) ShowWindow(w->hwnd, SW_RESTORE);
-      else SetForegroundWindow(w->hwnd);
+      if (IsIconic(w->hwnd))
+        ShowWindow(w->hwnd, SW_RESTORE);
+      else
+        SetForegroundWindow(w->hwnd);
       return true;
     }
     DestroyLoaded(w);
@@ -92,8 +94,10 @@ bool LoadWindow(int window, HWND owner, bool modal) {
   FireEvent(w->units[0], EventId::Created);
   if (!WindowAlive(w)) return true;
   if (w->showOnLoad) {
-    if (w->shown) ShowWindow(w->hwnd, ShowCommand(*w));
-    else ShowFirstTime(*w, ShowCommand(*w));
+    if (w->shown)
+      ShowWindow(w->hwnd, ShowCommand(*w));
+    else
+      ShowFirstTime(*w, ShowCommand(*w));
     if (!WindowAlive(w)) return true;
   }
   if (modal) {
@@ -108,8 +112,10 @@ void UnloadWindow(int window, bool immediately) {
   if (!w) FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
   w->destroying = true;
   EnableOthers(*w);
-  if (immediately) DestroyLoaded(w);
-  else PostMessageW(w->hwnd, kUnloadMessage, 0, 0);
+  if (immediately)
+    DestroyLoaded(w);
+  else
+    PostMessageW(w->hwnd, kUnloadMessage, 0, 0);
 }
 
 }  // namespace zanvo

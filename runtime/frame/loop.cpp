@@ -40,9 +40,7 @@ bool ClicksOnEnter(const Unit& u) {
 
 Unit* FirstDefaultButton(LoadedWindow& w) {
   for (Unit& u : w.units)
-    if (ClicksOnEnter(u) && u.hwnd && IsWindowVisible(u.hwnd) &&
-        IsWindowEnabled(u.hwnd))
-      return &u;
+    if (ClicksOnEnter(u) && u.hwnd && IsWindowVisible(u.hwnd) && IsWindowEnabled(u.hwnd)) return &u;
   return nullptr;
 }
 
@@ -184,9 +182,10 @@ bool ReflectToChild(UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (m) {
     case WM_COMMAND: child = reinterpret_cast<HWND>(lp); break;
     case WM_NOTIFY: child = reinterpret_cast<NMHDR*>(lp)->hwndFrom; break;
-    case WM_CTLCOLOREDIT: case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN: case WM_CTLCOLORLISTBOX:
-      child = reinterpret_cast<HWND>(lp);
-      break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX: child = reinterpret_cast<HWND>(lp); break;
     default: return false;
   }
   Unit* u = UnitFromHwnd(child);
@@ -275,8 +274,8 @@ int ShowMessage(const Text& text, int flags, const Text& title, HWND owner) {
   }
 }
 
-int RunProgram(HINSTANCE module, const WindowDef* const* defs, int count, int startWindow,
-               void (*initialise)(), void (*cleanup)()) {
+int RunProgram(HINSTANCE module, const WindowDef* const* defs, int count, int startWindow, void (*initialise)(),
+               void (*cleanup)()) {
   InitRuntime(module);
   RegisterWindows(defs, count);
   if (cleanup) RegisterExitCleanup(cleanup);

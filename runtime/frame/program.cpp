@@ -32,7 +32,6 @@ Frame& frame() {
   return f;
 }
 
-
 struct FatalRequest {
   int code;
   Text message;
@@ -40,11 +39,8 @@ struct FatalRequest {
 
 LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
-    case kEndProgramMessage:
-      EndProgram(static_cast<int>(wp));
-    case kRunOnGuiMessage:
-      (*reinterpret_cast<const std::function<void()>*>(lp))();
-      return 1;
+    case kEndProgramMessage: EndProgram(static_cast<int>(wp));
+    case kRunOnGuiMessage: (*reinterpret_cast<const std::function<void()>*>(lp))(); return 1;
     case kFatalMessage: {
       auto* r = reinterpret_cast<FatalRequest*>(lp);
       FatalError(r->code, r->message);
@@ -78,8 +74,8 @@ void CreateOwnerWindow() {
   wc.hInstance = frame().module;
   wc.lpszClassName = L"WTOwner";
   RegisterClassW(&wc);
-  frame().owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"WTOwner", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                  nullptr, frame().module, nullptr);
+  frame().owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"WTOwner", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  frame().module, nullptr);
 }
 
 }  // namespace
@@ -153,8 +149,7 @@ void EndProgram(int code) {
   }
   // A pending quit message would close the box before anyone saw it.
   MSG quit;
-  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-  }
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
   Text text = "运行时出错!\r\n\r\n";
   if (code) text = Text(text.str() + "错误代码：" + std::to_string(code) + "\r\n\r\n");
   if (!message.empty()) text = Text(text.str() + "错误信息：" + message.str() + "\r\n");

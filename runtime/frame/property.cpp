@@ -52,7 +52,8 @@ Value ReadCommon(Unit* u, Stored* st, Prop p) {
 void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
   const bool live = u && u->hwnd;
   switch (p) {
-    case Prop::Left: case Prop::Top: {
+    case Prop::Left:
+    case Prop::Top: {
       int n = ClampInt(AsInt(v), -kPosLimit, kPosLimit);
       if (!live) {
         (p == Prop::Left ? st->left : st->top) = n;
@@ -63,7 +64,8 @@ void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
       SetWindowPos(u->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
     }
-    case Prop::Width: case Prop::Height: {
+    case Prop::Width:
+    case Prop::Height: {
       int n = ClampInt(AsInt(v), 0, kPosLimit);
       if (!live) {
         (p == Prop::Width ? st->width : st->height) = n;
@@ -74,21 +76,22 @@ void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
       SetWindowPos(u->hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
     }
-    case Prop::Tag:
-      (u ? u->tag : st->tag) = AsText(v);
-      return;
+    case Prop::Tag: (u ? u->tag : st->tag) = AsText(v); return;
     case Prop::Visible:
       if (live && u->index == 0 && AsBool(v) && u->window->showOnLoad && !u->window->shown)
         ShowFirstTime(*u->window, SW_SHOW);
-      else if (live) ShowWindow(u->hwnd, AsBool(v) ? SW_SHOWNA : SW_HIDE);
-      else st->flags = AsBool(v) ? st->flags | kVisible : st->flags & ~kVisible;
+      else if (live)
+        ShowWindow(u->hwnd, AsBool(v) ? SW_SHOWNA : SW_HIDE);
+      else
+        st->flags = AsBool(v) ? st->flags | kVisible : st->flags & ~kVisible;
       return;
     case Prop::Disabled:
-      if (live) EnableWindow(u->hwnd, !AsBool(v));
-      else st->flags = AsBool(v) ? st->flags | kDisabled : st->flags & ~kDisabled;
+      if (live)
+        EnableWindow(u->hwnd, !AsBool(v));
+      else
+        st->flags = AsBool(v) ? st->flags | kDisabled : st->flags & ~kDisabled;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -191,9 +194,7 @@ int ScreenDpiY() {
   return dpi;
 }
 
-HFONT UnitFont(const Unit& u) {
-  return u.font ? u.font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
+HFONT UnitFont(const Unit& u) { return u.font ? u.font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 // Windows belong to the GUI thread: a call from another thread runs there, and waits.
 Value ReadProperty(int window, int unit, Prop prop) {

@@ -30,6 +30,7 @@ enum class FontField { Angle = 0, Bold, Italic, Underline, Strikeout, Size, Face
 
 using Value = std::variant<std::monostate, int32_t, bool, Text, Bytes, Colour, FontRecord>;
 
+// clang-format off
 enum class Prop {
   // The common properties (a cursor, the eighth, is used by nothing here).
   Left, Top, Width, Height, Tag, Visible, Disabled,
@@ -38,6 +39,7 @@ enum class Prop {
   HAlign, VAlign, WordWrap, Effect, Colour, Period, Minimum, Maximum, Position, FileName,
   AcceptText, AcceptHtml, AcceptUrl, AcceptFiles,
 };
+// clang-format on
 
 inline bool IsCommon(Prop p) { return p <= Prop::Disabled; }
 

@@ -95,8 +95,7 @@ Stored* StoredOf(int window, int unit) {
 
 Unit& LoadedUnitOrFatal(int window, int unit) {
   LoadedWindow* w = FindLoaded(window);
-  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size()))
-    FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
+  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size())) FatalError(0, "指定窗口或窗口组件不存在或尚未载入");
   return w->units[unit];
 }
 

@@ -67,7 +67,6 @@ void ShowFirstTime(LoadedWindow& w, int show);
 std::vector<Unit*> TabStops(LoadedWindow& w);
 Unit* FocusedUnit(LoadedWindow& w);
 
-
 // What the frame asks of a control kind. Null entries mean "nothing to do".
 struct KindOps {
   HWND (*create)(Unit& u, HWND parent) = nullptr;
@@ -103,17 +102,16 @@ struct KindRow {
 void UseKinds(const KindRow* rows, size_t count);
 const KindOps& OpsOf(Kind kind);
 
-
 // Fires the event bound to the unit, if any. The window may be gone afterwards:
 // callers check WindowAlive before touching it again.
 Reply FireEvent(Unit& u, EventId id, Event ev = Event());
 bool WindowAlive(const LoadedWindow* w);
 
 Unit* UnitFromHwnd(HWND hwnd);
-void TagUnit(Unit& u, HWND hwnd);     // so that UnitFromHwnd finds it
+void TagUnit(Unit& u, HWND hwnd);  // so that UnitFromHwnd finds it
 void UntagUnit(HWND hwnd);
 void AttachUnit(Unit& u, HWND hwnd);  // tags the native window and subclasses it
-HFONT UnitFont(const Unit& u);         // the unit's font or the default GUI font
+HFONT UnitFont(const Unit& u);        // the unit's font or the default GUI font
 int ScreenDpiY();
 
 // Clamping shared by kinds.

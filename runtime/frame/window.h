@@ -11,8 +11,8 @@ void RegisterWindows(const WindowDef* const* defs, int count);
 
 // Start-up of a program: runtime, clean-up routine, start-up window, main loop, exit.
 // Returns the exit code (0 after the last window closed).
-int RunProgram(HINSTANCE module, const WindowDef* const* defs, int count, int startWindow,
-               void (*initialise)(), void (*cleanup)());
+int RunProgram(HINSTANCE module, const WindowDef* const* defs, int count, int startWindow, void (*initialise)(),
+               void (*cleanup)());
 
 bool LoadWindow(int window, HWND owner = nullptr, bool modal = false);
 void UnloadWindow(int window, bool immediately = false);
@@ -44,8 +44,8 @@ void DelayWithEvents(int milliseconds);
 int ShowMessage(const Text& text, int flags, const Text& title = Text(), HWND owner = nullptr);
 
 // Panes of a status bar: pane index, or -1 when the unit is not a status bar.
-int StatusAddPane(int window, int unit, const Text& text = Text(), int width = 50,
-                  const Text& tip = Text(), int icon = -1, int style = 0);
+int StatusAddPane(int window, int unit, const Text& text = Text(), int width = 50, const Text& tip = Text(),
+                  int icon = -1, int style = 0);
 void StatusSetText(int window, int unit, int pane, const Text& text);
 
 // Ties a drop target to a native window through OLE drag and drop; false when the unit

@@ -9,13 +9,16 @@
 
 namespace zanvo {
 
+// clang-format off
 enum class Kind {
   Window, MenuItem, Button, Label, EditBox, CheckBox, ComboBox, GroupBox, PictureBox,
   TransparentLabel, ColourPicker, Timer, StatusBar, ProgressBar, DropTarget, CommonDialog,
   Count
 };
+// clang-format on
 
 // Common events are negative; kind events are positive.
+// clang-format off
 enum class EventId {
   Wheel = -12, Char, KeyUp, KeyDown, LostFocus, GotFocus, MouseMove, RightButtonUp,
   RightButtonDown, DoubleClick, LeftButtonUp, LeftButtonDown,
@@ -29,6 +32,7 @@ enum class EventId {
   ColourChosen,                              // ColourPicker
   TextDropped, HtmlDropped, UrlDropped, FilesDropped,  // DropTarget
 };
+// clang-format on
 
 // What a handler gets: typed arguments, never raw message parameters.
 struct Event {
@@ -147,12 +151,12 @@ struct Settings {
 constexpr int kMaxBindings = 16;
 
 struct UnitDef {
-  int id = 0;               // the unit's identity, which handlers name it by; row N is unit N
+  int id = 0;  // the unit's identity, which handlers name it by; row N is unit N
   Kind kind = Kind::Label;
   const char* name = "";    // the system's own name (`wb1`, `编辑框1`); empty for the window
   const char* parent = "";  // name of the containing group box; empty: the window
   int left = 0, top = 0, width = 0, height = 0;
-  const char* text = "";    // caption or content
+  const char* text = "";  // caption or content
   unsigned flags = kVisible;
   Settings s{};
   Binding on[kMaxBindings]{};

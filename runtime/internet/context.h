@@ -40,8 +40,8 @@ struct FtpConnection {
 };
 
 struct InternetContext {
-  SRWLOCK lock = SRWLOCK_INIT;  // guards the two slots and the busy flags
-  SharedHandle root;            // opened on first need, kept until CloseInternet
+  SRWLOCK lock = SRWLOCK_INIT;         // guards the two slots and the busy flags
+  SharedHandle root;                   // opened on first need, kept until CloseInternet
   std::shared_ptr<FtpConnection> ftp;  // the current FTP connection; at most one
   // Never set by this system; kept so the proxy rules have their inputs.
   Text proxyAddress;

@@ -131,10 +131,9 @@ int FtpConnect(const Text& host, const Text& user, const Text& password, int por
   SharedHandle root = OpenRoot();
   if (!root) return 0;
   const std::wstring wideHost = ToWide(host), wideUser = ToWide(user), widePassword = ToWide(password);
-  HINTERNET session = InternetConnectW(root->get(), wideHost.c_str(), static_cast<INTERNET_PORT>(port),
-                                       user.empty() ? nullptr : wideUser.c_str(),
-                                       password.empty() ? nullptr : widePassword.c_str(),
-                                       INTERNET_SERVICE_FTP, passive ? INTERNET_FLAG_PASSIVE : 0, 0);
+  HINTERNET session = InternetConnectW(
+      root->get(), wideHost.c_str(), static_cast<INTERNET_PORT>(port), user.empty() ? nullptr : wideUser.c_str(),
+      password.empty() ? nullptr : widePassword.c_str(), INTERNET_SERVICE_FTP, passive ? INTERNET_FLAG_PASSIVE : 0, 0);
   if (!session) return 0;
   auto connection = std::make_shared<FtpConnection>(std::move(root), session);
   SwapConnection(std::move(connection));
@@ -168,8 +167,7 @@ int FtpDownload(const Text& remote, const Text& local, bool textMode) {
   FtpUse ftp;
   if (!ftp) return 0;
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | TransferType(textMode);
-  return FtpGetFileW(ftp.get(), ToWide(remote).c_str(), ToWide(local).c_str(), FALSE, FILE_ATTRIBUTE_NORMAL,
-                     flags, 0)
+  return FtpGetFileW(ftp.get(), ToWide(remote).c_str(), ToWide(local).c_str(), FALSE, FILE_ATTRIBUTE_NORMAL, flags, 0)
              ? 1
              : 0;
 }

@@ -122,10 +122,9 @@ Bytes Fetch(const Text& address) {
   // Held until the fetch ends, so closing the context meanwhile cannot pull it away.
   SharedHandle root = OpenRoot();
   if (!root) return Bytes();
-  InternetHandle connection(InternetConnectW(root->get(), parts.host, parts.port,
-                                             parts.user[0] ? parts.user : nullptr,
-                                             parts.password[0] ? parts.password : nullptr,
-                                             INTERNET_SERVICE_HTTP, 0, 0));
+  InternetHandle connection(InternetConnectW(root->get(), parts.host, parts.port, parts.user[0] ? parts.user : nullptr,
+                                             parts.password[0] ? parts.password : nullptr, INTERNET_SERVICE_HTTP, 0,
+                                             0));
   if (!connection) return Bytes();
 
   // The root keeps this proxy setting for every later connection.
@@ -147,8 +146,8 @@ Bytes Fetch(const Text& address) {
                      static_cast<DWORD>(proxyPassword.size() + 1));
 
   if (wchar_t* fragment = std::wcschr(parts.path, L'#')) *fragment = L'\0';
-  InternetHandle request(HttpOpenRequestW(connection.get(), L"GET", parts.path, L"HTTP/1.0",
-                                          nullptr, nullptr, flags, 0));
+  InternetHandle request(
+      HttpOpenRequestW(connection.get(), L"GET", parts.path, L"HTTP/1.0", nullptr, nullptr, flags, 0));
   if (!request) return Bytes();
   static const wchar_t kHeaders[] = L"Accept: */*\r\n\r\n";
   if (!HttpSendRequestW(request.get(), kHeaders, static_cast<DWORD>(std::size(kHeaders) - 1), nullptr, 0))

@@ -37,8 +37,8 @@ constexpr int kFtpDefaultPort = 21;
 // Closes the current connection first, then connects and logs in (anonymously without a
 // user), in active mode unless `passive`. 1 when connected and logged in; else 0, and
 // no connection is open.
-int FtpConnect(const Text& host, const Text& user = Text(), const Text& password = Text(),
-               int port = kFtpDefaultPort, bool passive = false);
+int FtpConnect(const Text& host, const Text& user = Text(), const Text& password = Text(), int port = kFtpDefaultPort,
+               bool passive = false);
 
 // Closes the connection, if any; the root handle stays open.
 void FtpDisconnect();
@@ -53,8 +53,7 @@ int FtpSetDirectory(const Text& folder);
 // Each array given is replaced by exactly the accepted entries' names, attributes,
 // sizes (the low 32 bits) and last-write times; on any failure it becomes empty.
 int FtpList(const Text& pattern, std::optional<int32_t> filter = std::nullopt, Array<Text>* names = nullptr,
-            Array<int32_t>* attributes = nullptr, Array<int32_t>* sizes = nullptr,
-            Array<DateTime>* times = nullptr);
+            Array<int32_t>* attributes = nullptr, Array<int32_t>* sizes = nullptr, Array<DateTime>* times = nullptr);
 
 // Transfers one file, binary unless `textMode`; blocks until the transfer ends. A
 // download replaces an existing local file and always comes from the server; a broken

@@ -8,7 +8,7 @@
 namespace zanvo {
 
 struct Clock {
-  uint32_t (*tickCount)();  // milliseconds since the system started, wrapping at 2^32
+  uint32_t (*tickCount)();    // milliseconds since the system started, wrapping at 2^32
   DateFields (*localTime)();  // local wall-clock time in whole seconds
 };
 

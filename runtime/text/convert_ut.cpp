@@ -16,10 +16,10 @@ TEST(ToText, Reals) {
     double value;
     Text want;
   } cases[] = {
-      {1024.0 / 1024, "1"},  {0.1, "0.1"},     {1205.6318359375, "1205.631835938"},  // 13 significant digits
-      {512.0, "512"},        {0.5, "0.5"},     {-2.25, "-2.25"},
-      {0.0, "0"},            {1e13, "1e+13"},  {9999999999999.0, "9999999999999"},
-      {1e-5, "1e-05"},       {0.0001, "0.0001"},
+      {1024.0 / 1024, "1"}, {0.1, "0.1"},       {1205.6318359375, "1205.631835938"},  // 13 significant digits
+      {512.0, "512"},       {0.5, "0.5"},       {-2.25, "-2.25"},
+      {0.0, "0"},           {1e13, "1e+13"},    {9999999999999.0, "9999999999999"},
+      {1e-5, "1e-05"},      {0.0001, "0.0001"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToText(c.value), c.want) << c.value;
   EXPECT_EQ(ToText(0.1f), Text("0.1"));  // single precision: 6 digits
@@ -49,10 +49,10 @@ TEST(ToInt, Texts) {
     int32_t want;
   } cases[] = {
       {"250", 250},
-      {"２５０", 250},               // full-width digits
-      {"－５", -5},                  // full-width sign
+      {"２５０", 250},  // full-width digits
+      {"－５", -5},     // full-width sign
       {"＋７", 7},
-      {"　12", 12},                  // ideographic space is white space
+      {"　12", 12},  // ideographic space is white space
       {" 12ab", 12},
       {"\t\n\v\f\r 42", 42},
       {"-12", -12},
@@ -64,14 +64,16 @@ TEST(ToInt, Texts) {
       {"- 5", 0},
       {"--5", 0},
       {"12 34", 12},
-      {"中12", 0},                   // other two-byte characters stay and stop the number
-      {"１２\xD6", 12},              // a lone lead byte at the end
+      {"中12", 0},       // other two-byte characters stay and stop the number
+      {"１２\xD6", 12},  // a lone lead byte at the end
       {"2147483647", 2147483647},
       {"2147483648", -2147483648LL},  // wraps in 32 bits
       {"-2147483648", -2147483648LL},
       {"4294967297", 1},
-      {"\xA3\xB1\xA1\xAB", 1},       // 1 then the full-width tilde
-      {"\xA1\xEE""5", 0},            // full-width star is not a sign
+      {"\xA3\xB1\xA1\xAB", 1},  // 1 then the full-width tilde
+      {"\xA1\xEE"
+       "5",
+       0},  // full-width star is not a sign
   };
   for (const Case& c : cases) EXPECT_EQ(ToInt(c.text), c.want) << testing::PrintToString(c.text);
 }
@@ -97,7 +99,7 @@ TEST(ToInt, RealsTruncateTowardZeroAndKeepLow32Bits) {
 
 TEST(ToInt, OtherIntegers) {
   EXPECT_EQ(ToInt(static_cast<uint8_t>(200)), 200);  // a byte is unsigned
-  EXPECT_EQ(ToInt(static_cast<int16_t>(-5)), -5);   // a 16-bit value keeps its sign
+  EXPECT_EQ(ToInt(static_cast<int16_t>(-5)), -5);    // a 16-bit value keeps its sign
   EXPECT_EQ(ToInt(static_cast<uint32_t>(0xFFFFFFFFu)), -1);
   EXPECT_EQ(ToInt(static_cast<int64_t>(0x100000005LL)), 5);
   EXPECT_EQ(ToInt(static_cast<uint64_t>(0xFFFFFFFF80000000ULL)), -2147483648LL);

@@ -36,15 +36,16 @@ TEST(DateTime, KnownDays) {
     DateFields f;
     double days;
   } cases[] = {
-      {Fields(1899, 12, 30), 0},          {Fields(1899, 12, 31), 1},           {Fields(1900, 1, 1), 2},
-      {Fields(1900, 3, 1), 61},           // 1900 is not a leap year
-      {Fields(1970, 1, 1), 25569},        {Fields(2000, 2, 29), 36585},        {Fields(2015, 3, 27), 42090},
-      {Fields(100, 1, 1), -657434},       {Fields(9999, 12, 31), 2958465},     {Fields(1899, 12, 29, 6), -1.25},
+      {Fields(1899, 12, 30), 0},          {Fields(1899, 12, 31), 1},       {Fields(1900, 1, 1), 2},
+      {Fields(1900, 3, 1), 61},  // 1900 is not a leap year
+      {Fields(1970, 1, 1), 25569},        {Fields(2000, 2, 29), 36585},    {Fields(2015, 3, 27), 42090},
+      {Fields(100, 1, 1), -657434},       {Fields(9999, 12, 31), 2958465}, {Fields(1899, 12, 29, 6), -1.25},
       {Fields(2015, 3, 27, 12), 42090.5},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(MakeDateTime(c.f).days, c.days) << Show(c.f);
-    EXPECT_TRUE(SameFields(SplitDateTime(DateTime{c.days}), c.f)) << c.days << " gave " << Show(SplitDateTime(DateTime{c.days}));
+    EXPECT_TRUE(SameFields(SplitDateTime(DateTime{c.days}), c.f))
+        << c.days << " gave " << Show(SplitDateTime(DateTime{c.days}));
   }
 }
 
@@ -93,9 +94,9 @@ TEST(ToText, DateTimeIsClampedFirst) {
     double days;
     Text want;
   } cases[] = {
-      {-1e9, "100年1月1日"},        {-657434.5, "100年1月1日"},  {1e9, "9999年12月31日"},
-      {2958465.5, "9999年12月31日"},  // the last day's midnight, not its noon
-      {std::nan(""), "100年1月1日"},  {-1.25, "1899年12月29日6时"},
+      {-1e9, "100年1月1日"},         {-657434.5, "100年1月1日"},
+      {1e9, "9999年12月31日"},       {2958465.5, "9999年12月31日"},  // the last day's midnight, not its noon
+      {std::nan(""), "100年1月1日"}, {-1.25, "1899年12月29日6时"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToText(DateTime{c.days}), c.want) << c.days;
 }

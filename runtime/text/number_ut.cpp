@@ -13,10 +13,10 @@ TEST(RoundNumber, HalvesAwayFromZeroWithNudge) {
     int decimals;
     double want;
   } cases[] = {
-      {2.5, 0, 3},        {-2.5, 0, -3},       {2.4999, 0, 2},     {0.5, 0, 1},
-      {1.005, 2, 1.01},   // 100.49999999999999 before the nudge
-      {-1.005, 2, -1.01}, {1.004, 2, 1.0},     {0.125, 2, 0.13},   {1250, -2, 1300},
-      {1249, -2, 1200},   {-1250, -2, -1300},  {0, 3, 0},          {123456789.5, 0, 123456790},
+      {2.5, 0, 3},        {-2.5, 0, -3},      {2.4999, 0, 2},   {0.5, 0, 1},
+      {1.005, 2, 1.01},  // 100.49999999999999 before the nudge
+      {-1.005, 2, -1.01}, {1.004, 2, 1.0},    {0.125, 2, 0.13}, {1250, -2, 1300},
+      {1249, -2, 1200},   {-1250, -2, -1300}, {0, 3, 0},        {123456789.5, 0, 123456790},
       {1e300, 0, 1e300},  // no integer overflow on the way
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(RoundNumber(c.x, c.decimals), c.want) << c.x << " to " << c.decimals;
@@ -30,8 +30,8 @@ TEST(Bits, ShiftsAndMask) {
   } cases[] = {
       {ShiftRight(ShiftLeft(0x8001, 16), 16), -32767},  // the sign is copied in
       {ShiftLeft(1, 31), INT32_MIN},
-      {ShiftLeft(1, 33), 2},                             // count mod 32
-      {ShiftLeft(1, -1), INT32_MIN},                     // -1 mod 32 is 31
+      {ShiftLeft(1, 33), 2},          // count mod 32
+      {ShiftLeft(1, -1), INT32_MIN},  // -1 mod 32 is 31
       {ShiftLeft(5, 32), 5},
       {ShiftRight(-8, 1), -4},
       {ShiftRight(-1, 31), -1},

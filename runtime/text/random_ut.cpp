@@ -57,8 +57,8 @@ TEST_F(Random, EveryNewThreadStartsAtOne) {
 TEST_F(Random, Bounds) {
   EXPECT_EQ(RandomNumber(0, 99999), 41);  // what the editor's first draw gives
   SeedRandom(1);
-  EXPECT_EQ(RandomNumber(5, 5), 5);        // equal bounds draw nothing
-  EXPECT_EQ(RandomNumber(-3, -9), 0);      // both count as 0
+  EXPECT_EQ(RandomNumber(5, 5), 5);    // equal bounds draw nothing
+  EXPECT_EQ(RandomNumber(-3, -9), 0);  // both count as 0
   EXPECT_EQ(RandomNumber(), 41);
 
   struct Case {

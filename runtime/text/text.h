@@ -42,10 +42,9 @@ Text MidText(const Text& text, int start, int count);
 // is case-SENSITIVE, the opposite sense of FindText's. Steps over two-byte characters
 // like FindText; a lone lead byte reached at the very end is dropped.
 constexpr int kAllOccurrences = -1;
-Text ReplaceText(const Text& text, const Text& sought, const Text& replacement = Text(),
-                 int start = 1, int count = kAllOccurrences, bool caseSensitive = false);
-Text ReplaceText(const Text& text, const Text& sought, const Text& replacement,
-                 bool caseSensitive);
+Text ReplaceText(const Text& text, const Text& sought, const Text& replacement = Text(), int start = 1,
+                 int count = kAllOccurrences, bool caseSensitive = false);
+Text ReplaceText(const Text& text, const Text& sought, const Text& replacement, bool caseSensitive);
 
 // ---- Conversions ----
 

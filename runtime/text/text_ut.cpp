@@ -26,10 +26,9 @@ TEST(CompareText, ByteWiseUnsignedWithPrefixSmaller) {
     Text a, b;
     int want;
   } cases[] = {
-      {Text(), Text(), 0},   {Text(), "", 0},        {"", Text(), 0},     {"", "a", -1},
-      {"a", Text(), 1},      {"b", "abc", 1},        {"ab", "abc", -1},   {"abc", "ab", 1},
-      {"abc", "abd", -1},    {"abc", "abc", 0},      {"B", "a", -1},      // no case folding
-      {"\x80", "a", 1},      {"a", "\xFF", -1},      {"中", "中", 0},     // bytes are unsigned
+      {Text(), Text(), 0}, {Text(), "", 0},   {"", Text(), 0},    {"", "a", -1},     {"a", Text(), 1}, {"b", "abc", 1},
+      {"ab", "abc", -1},   {"abc", "ab", 1},  {"abc", "abd", -1}, {"abc", "abc", 0}, {"B", "a", -1},  // no case folding
+      {"\x80", "a", 1},    {"a", "\xFF", -1}, {"中", "中", 0},  // bytes are unsigned
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareText(c.a, c.b), c.want) << testing::PrintToString(c.a) << " vs " << testing::PrintToString(c.b);
@@ -51,29 +50,29 @@ TEST(FindText, Table) {
     int want;
   } cases[] = {
       {"abcabc", "abc", 1, false, 1},
-      {"abcabc", "abc", 0, false, 1},      // start before the text: from the first byte
+      {"abcabc", "abc", 0, false, 1},  // start before the text: from the first byte
       {"abcabc", "abc", -5, false, 1},
-      {"abcabc", "abc", 2, false, 4},      // position counts from the start of the text
+      {"abcabc", "abc", 2, false, 4},  // position counts from the start of the text
       {"abcdefabc", "abc", 5, false, 7},
-      {"abcabc", "abc", 5, false, -1},     // too little left
+      {"abcabc", "abc", 5, false, -1},  // too little left
       {"abc", "c", 3, false, 3},
-      {"abc", "c", 4, false, -1},          // start beyond the end
+      {"abc", "c", 4, false, -1},  // start beyond the end
       {"abc", "c", 100, false, -1},
       {"", "a", 1, false, -1},
       {Text(), "a", 1, false, -1},
-      {"abc", "", 1, false, -1},           // empty sought: never found
+      {"abc", "", 1, false, -1},  // empty sought: never found
       {"ABC", "b", 1, false, -1},
       {"ABC", "b", 1, true, 2},
       {"abc", "BC", 1, true, 2},
-      {"{", "[", 1, true, -1},             // only letters fold
-      {"\xC1", "\xE1", 1, true, -1},       // bytes above ASCII never fold
+      {"{", "[", 1, true, -1},        // only letters fold
+      {"\xC1", "\xE1", 1, true, -1},  // bytes above ASCII never fold
       {"中文", "文", 1, false, 3},
       {"中文", "\xD0\xCE", 1, false, -1},  // would start on the second byte of 中
       {kTrailA, "A", 1, false, -1},
       {kTrailA, "a", 1, true, -1},
       {JoinText(kTrailA, "A"), "A", 1, false, 3},
-      {"中文", "\xD0", 2, false, 2},        // a start inside a pair begins there
-      {"ab\xD6", "\xD6", 1, false, 3},     // a lone lead byte at the end is still compared
+      {"中文", "\xD0", 2, false, 2},    // a start inside a pair begins there
+      {"ab\xD6", "\xD6", 1, false, 3},  // a lone lead byte at the end is still compared
       {"ab\xD6", "x", 1, false, -1},
       {"http://a/b.jpg", ".JPG", 1, true, 11},
   };
@@ -94,12 +93,13 @@ TEST(MidText, Table) {
     int start, count;
     Text want;
   } cases[] = {
-      {"abc", 2, 10, "bc"},  {"abc", 1, 3, "abc"}, {"abc", 3, 1, "c"},   {"abc", 0, 2, ""},
-      {"abc", -1, 2, ""},    {"abc", 4, 1, ""},    {"abc", 1, 0, ""},    {"abc", 1, -1, ""},
-      {Text(), 1, 1, ""},    {"中文", 2, 2, "\xD0\xCE"},  // plain bytes: cuts pairs
+      {"abc", 2, 10, "bc"}, {"abc", 1, 3, "abc"},       {"abc", 3, 1, "c"}, {"abc", 0, 2, ""},
+      {"abc", -1, 2, ""},   {"abc", 4, 1, ""},          {"abc", 1, 0, ""},  {"abc", 1, -1, ""},
+      {Text(), 1, 1, ""},   {"中文", 2, 2, "\xD0\xCE"},  // plain bytes: cuts pairs
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MidText(c.text, c.start, c.count), c.want) << testing::PrintToString(c.text) << " " << c.start << "," << c.count;
+    EXPECT_EQ(MidText(c.text, c.start, c.count), c.want)
+        << testing::PrintToString(c.text) << " " << c.start << "," << c.count;
   }
 }
 
@@ -111,11 +111,11 @@ TEST(ReplaceText, Table) {
     Text want;
   } cases[] = {
       {"a-b-c", "-", "+", 1, kAllOccurrences, true, "a+b+c"},
-      {"a-b-c", "-", "+", 1, 1, true, "a+b-c"},          // count 1: only the first
-      {"a-b-c", "-", "+", 1, 0, true, "a-b-c"},          // count 0: unchanged
+      {"a-b-c", "-", "+", 1, 1, true, "a+b-c"},  // count 1: only the first
+      {"a-b-c", "-", "+", 1, 0, true, "a-b-c"},  // count 0: unchanged
       {"a-b-c", "-", "+", 3, kAllOccurrences, true, "a-b+c"},
       {"a-b-c", "-", "+", -4, 1, true, "a+b-c"},
-      {"a-b-c", "-", "+", 6, kAllOccurrences, true, "a-b-c"},  // start beyond the end
+      {"a-b-c", "-", "+", 6, kAllOccurrences, true, "a-b-c"},   // start beyond the end
       {"a-b-c", "-", Text(), 1, kAllOccurrences, true, "abc"},  // missing: deleted
       {"a-b-c", "", "+", 1, kAllOccurrences, true, "a-b-c"},
       {Text(), "-", "+", 1, kAllOccurrences, true, ""},
@@ -126,7 +126,7 @@ TEST(ReplaceText, Table) {
       {"中文", "\xD0\xCE", "x", 1, kAllOccurrences, true, "中文"},  // no match inside pairs
       {"中文中", "中", "汉", 1, kAllOccurrences, true, "汉文汉"},
       {kTrailA, "A", "x", 1, kAllOccurrences, true, kTrailA},
-      {"ab\xD6", "x", "y", 1, kAllOccurrences, true, "ab"},      // a lone lead byte reached is dropped
+      {"ab\xD6", "x", "y", 1, kAllOccurrences, true, "ab"},       // a lone lead byte reached is dropped
       {"ab\xD6", "xy", "z", 1, kAllOccurrences, true, "ab\xD6"},  // too short to reach: kept
       {"-ab", "a", "x", 2, 1, true, "-xb"},
   };

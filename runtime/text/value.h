@@ -12,7 +12,7 @@ namespace zanvo {
 class Text {
  public:
   Text() = default;
-  Text(const char* s) : s_(s ? s : "") {}  // NOLINT: texts come from literals everywhere
+  Text(const char* s) : s_(s ? s : "") {}    // NOLINT: texts come from literals everywhere
   Text(std::string s) : s_(std::move(s)) {}  // NOLINT
   Text(const char* p, size_t n) : s_(p ? std::string(p, n) : std::string()) {}
 

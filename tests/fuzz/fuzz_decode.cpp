@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zanvo::Picture p = zanvo::ZANVO_FUZZ_DECODER(data, size);
   if (p.empty()) return 0;
   const int64_t pixels = int64_t{p.width} * p.height;
-  if (p.width < 1 || p.height < 1 || p.width > zanvo::kMaxPictureSide ||
-      p.height > zanvo::kMaxPictureSide || pixels > zanvo::kMaxPicturePixels ||
-      p.frames.size() > static_cast<size_t>(zanvo::kMaxAnimationFrames) ||
+  if (p.width < 1 || p.height < 1 || p.width > zanvo::kMaxPictureSide || p.height > zanvo::kMaxPictureSide ||
+      pixels > zanvo::kMaxPicturePixels || p.frames.size() > static_cast<size_t>(zanvo::kMaxAnimationFrames) ||
       static_cast<int64_t>(p.frames.size()) * pixels > zanvo::kMaxAnimationPixels)
     std::abort();
   bool opaque = true;

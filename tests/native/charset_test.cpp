@@ -3,7 +3,10 @@
 #include <cstring>
 
 TEST(Charset, LiteralsAreGbk) {
-  struct Case { const char* text; const char* bytes; };
+  struct Case {
+    const char* text;
+    const char* bytes;
+  };
   const Case cases[] = {
       {"宋体", "\xCB\xCE\xCC\xE5"},
       {"年", "\xC4\xEA"},

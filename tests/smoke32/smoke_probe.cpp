@@ -21,9 +21,12 @@ namespace {
 void Print(const std::wstring& line) {
   std::wstring escaped;
   for (wchar_t c : line) {
-    if (c == L'\r') escaped += L"\\r";
-    else if (c == L'\n') escaped += L"\\n";
-    else escaped += c;
+    if (c == L'\r')
+      escaped += L"\\r";
+    else if (c == L'\n')
+      escaped += L"\\n";
+    else
+      escaped += c;
   }
   escaped += L'\n';
   const int wide = static_cast<int>(escaped.size());
@@ -38,8 +41,7 @@ void Print(const std::wstring& line) {
 std::wstring TextOf(HWND h) {
   wchar_t buf[1024] = {};
   DWORD_PTR copied = 0;
-  if (!h || !SendMessageTimeoutW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_NORMAL, 5000,
-                                 &copied))
+  if (!h || !SendMessageTimeoutW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_NORMAL, 5000, &copied))
     return L"";
   return buf;
 }

@@ -108,7 +108,11 @@ void CheckUnitsAndPictures() {
   EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - 361) / 2, r.left) << "centred";
   EXPECT_FALSE(GetWindowLongPtrW(A(about::窗口), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
 
-  struct Case { int unit; int left, top, width, height; const char* text; };
+  struct Case {
+    int unit;
+    int left, top, width, height;
+    const char* text;
+  };
   const Case cases[] = {
       {about::标签6, 197, 336, 80, 24, "捐助 ￥2.00"},
       {about::图片框3, 195, 192, 140, 140, ""},
@@ -131,10 +135,13 @@ void CheckUnitsAndPictures() {
     EXPECT_FALSE(GetWindowLongPtrW(A(c.unit), GWL_STYLE) & WS_TABSTOP);
   }
 
-  struct Picture { int unit; unsigned char first; int width, height, mode; };
-  const Picture pictures[] = {{about::图片框3, 0xFF, 376, 379, 1},
-                              {about::图片框2, 0x89, 306, 306, 2},
-                              {about::图片框1, 0x89, 256, 256, 2}};
+  struct Picture {
+    int unit;
+    unsigned char first;
+    int width, height, mode;
+  };
+  const Picture pictures[] = {
+      {about::图片框3, 0xFF, 376, 379, 1}, {about::图片框2, 0x89, 306, 306, 2}, {about::图片框1, 0x89, 256, 256, 2}};
   for (const Picture& p : pictures) {
     Bytes bytes = ReadBytes(kAboutWindow, p.unit, Prop::Picture);
     ASSERT_FALSE(bytes.empty()) << p.width;
@@ -174,7 +181,10 @@ TEST_F(Editor, ContactLinkFoldsTheContactSectionOutAndIn) {
     GetClientRect(A(about::窗口), &c);
     return c.bottom;
   };
-  struct Step { int height; const char* caption; };
+  struct Step {
+    int height;
+    const char* caption;
+  };
   auto check = [](Step s) {
     return [s] {
       EXPECT_EQ(s.height, OuterHeight(A(about::窗口)));
@@ -199,10 +209,7 @@ TEST_F(Editor, ContactLinkFoldsTheContactSectionOutAndIn) {
         EXPECT_TRUE(ShowsAPicture(about::图片框2));
         EXPECT_TRUE(ShowsAPicture(about::图片框3));
       },
-      ClickContactLink,
-      check({215, "联系我"}),
-      ClickContactLink,
-      check({392, "收起"}),  // closed while expanded
+      ClickContactLink, check({215, "联系我"}), ClickContactLink, check({392, "收起"}),  // closed while expanded
   });
   EXPECT_FALSE(IsWindowLoaded(kAboutWindow));
   WithAboutOpen({check({215, "联系我"})});  // opens collapsed again
@@ -280,9 +287,10 @@ TEST_F(Editor, CheckForUpdatesStartsUpdateExeOfTheProgramFolderWhereverTheCurren
   ASSERT_NE(0u, local);
   PostMessageW(main, WM_COMMAND, local, 0);
   HWND dialog = nullptr;
-  ASSERT_TRUE(editor_process::Poll([&] { return (dialog = editor_process::TopWindowOf(run.pid(), L"", L"#32770")) != nullptr; }));
-  SendMessageTimeoutW(GetDlgItem(dialog, 0x47c), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(picture.c_str()),
-                      SMTO_NORMAL, 5000, nullptr);
+  ASSERT_TRUE(editor_process::Poll(
+      [&] { return (dialog = editor_process::TopWindowOf(run.pid(), L"", L"#32770")) != nullptr; }));
+  SendMessageTimeoutW(GetDlgItem(dialog, 0x47c), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(picture.c_str()), SMTO_NORMAL,
+                      5000, nullptr);
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(editor_process::Poll([&] { return !IsWindow(dialog); }));
   ASSERT_TRUE(editor_process::Poll([&] { return editor_process::TextOf(main) != Text("Zanvo"); }))
@@ -307,7 +315,8 @@ TEST_F(Editor, FeedbackWithoutReportDllEndsTheProgramNamingLibraryAndFunction) {
   PostMessageW(main, WM_COMMAND, feedback, 0);
 
   HWND box = nullptr;
-  ASSERT_TRUE(editor_process::Poll([&] { return (box = editor_process::TopWindowOf(run.pid(), L"错误", L"#32770")) != nullptr; }));
+  ASSERT_TRUE(editor_process::Poll(
+      [&] { return (box = editor_process::TopWindowOf(run.pid(), L"错误", L"#32770")) != nullptr; }));
   Text message = editor_process::TextOf(GetDlgItem(box, 0xFFFF));
   EXPECT_NE(std::string::npos, message.str().find("运行时出错!")) << message.str();
   EXPECT_NE(std::string::npos, message.str().find("无法找到指定DLL库文件“report.dll”中的输出命令“反馈”"))

@@ -49,14 +49,16 @@ void NextTick() {
 
 class Canvas : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(LoadEditorInProcess());
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(LoadEditorInProcess()); }
   static void TearDownTestSuite() { UnloadWindow(kMainWindow, true); }
 };
 
 TEST_F(Canvas, SizesUpTo250AreApplied) {
-  struct Case { const char* x; const char* y; int width, height; };
+  struct Case {
+    const char* x;
+    const char* y;
+    int width, height;
+  };
   const Case cases[] = {
       {"200", "150", 200, 150}, {"30", "40", 30, 40}, {"250", "250", 250, 250},
       {"100", "-20", 100, 0},   {"abc", "50", 0, 50},

@@ -281,7 +281,11 @@ class Captions : public testing::Test {
 };
 
 TEST_F(Captions, StartWithTheirDefinedLook) {
-  struct Case { int overlay; const char* caption; bool visible; };
+  struct Case {
+    int overlay;
+    const char* caption;
+    bool visible;
+  };
   for (Case c : {Case{wb1, "文本1", true}, Case{wb2, "文本2", false}, Case{wb3, "文本3", false}}) {
     SCOPED_TRACE(c.caption);
     EXPECT_EQ(Text(c.caption), CaptionOf(c.overlay));
@@ -324,7 +328,13 @@ TEST_F(Captions, TypingShowsInTheOverlayKeyByKeyAndEnterStartsALine) {
 }
 
 TEST_F(Captions, SizePicksGiveThePointSizes) {
-  struct Case { int box; int overlay; int item; int points; const char* face; };
+  struct Case {
+    int box;
+    int overlay;
+    int item;
+    int points;
+    const char* face;
+  };
   const Case cases[] = {
       {组合框3, wb2, 8, 16, "微软雅黑"},
       {组合框3, wb2, 0, 8, "微软雅黑"},
@@ -359,9 +369,7 @@ TEST_F(Captions, SizePicksGiveThePointSizes) {
     EXPECT_EQ(c.item, ReadInt(kMainWindow, c.box, Prop::Selection));
     LOGFONTW lf = FontOf(c.overlay);
     EXPECT_EQ(-MulDiv(c.points, Dpi(), 72), lf.lfHeight);
-    if (Dpi() == 96) {
-      EXPECT_EQ(c.points == 8 ? -11 : c.points == 16 ? -21 : -15, lf.lfHeight);
-    }
+    if (Dpi() == 96) { EXPECT_EQ(c.points == 8 ? -11 : c.points == 16 ? -21 : -15, lf.lfHeight); }
     EXPECT_EQ(c.face ? Text(c.face) : GuiFace(), FromWide(lf.lfFaceName));
   }
 }
@@ -385,7 +393,12 @@ TEST_F(Captions, TypingIntoASizeBoxChangesNothing) {
 }
 
 TEST_F(Captions, CheckBoxesDriveBoldItalicCentringAndVisibility) {
-  struct Case { const char* what; int box; int overlay; std::function<bool()> on; };
+  struct Case {
+    const char* what;
+    int box;
+    int overlay;
+    std::function<bool()> on;
+  };
   const Case cases[] = {
       {"加粗 of wb1", 选择框4, wb1, [] { return FontOf(wb1).lfWeight == 700; }},
       {"斜体 of wb1", 选择框11, wb1, [] { return FontOf(wb1).lfItalic != 0; }},
@@ -411,11 +424,14 @@ TEST_F(Captions, CheckBoxesDriveBoldItalicCentringAndVisibility) {
 
 TEST_F(Captions, ThePickerColoursTheText) {
   PlaceWb1(20, 60, "颜色 Colour", 16);
-  struct Case { std::initializer_list<UINT> keys; COLORREF rgb; };
+  struct Case {
+    std::initializer_list<UINT> keys;
+    COLORREF rgb;
+  };
   const Case cases[] = {
       {{VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}, RGB(255, 0, 0)},  // 红色
       {{VK_RETURN}, RGB(255, 0, 0)},                                                   // the same again
-      {{VK_UP, VK_LEFT, VK_LEFT, VK_LEFT, VK_LEFT, VK_SPACE}, RGB(0, 0, 0)},            // 黑色
+      {{VK_UP, VK_LEFT, VK_LEFT, VK_LEFT, VK_LEFT, VK_SPACE}, RGB(0, 0, 0)},           // 黑色
   };
   for (const Case& c : cases) {
     SetFocus(H(颜色选择器1));
@@ -439,7 +455,10 @@ TEST_F(Captions, ThePictureShowsBetweenTheLetters) {
 }
 
 TEST_F(Captions, MovesLeaveNoTrace) {
-  struct Case { const char* what; POINT from, to; };
+  struct Case {
+    const char* what;
+    POINT from, to;
+  };
   const Case cases[] = {
       {"a few pixels, overlapping", {20, 40}, {26, 44}},
       {"far away", {20, 40}, {30, 180}},
@@ -515,7 +534,8 @@ LRESULT CALLBACK WatchButton(int code, WPARAM wp, LPARAM lp) {
   if (code == HC_ACTION && watched) {
     POINT at = reinterpret_cast<MOUSEHOOKSTRUCT*>(lp)->pt;
     if (wp == WM_LBUTTONDOWN || wp == WM_NCLBUTTONDOWN) watched->pressed = at;
-    if (wp == WM_LBUTTONUP || wp == WM_NCLBUTTONUP || wp == WM_MOUSEMOVE || wp == WM_NCMOUSEMOVE) watched->released = at;
+    if (wp == WM_LBUTTONUP || wp == WM_NCLBUTTONUP || wp == WM_MOUSEMOVE || wp == WM_NCMOUSEMOVE)
+      watched->released = at;
   }
   return CallNextHookEx(nullptr, code, wp, lp);
 }
@@ -564,7 +584,11 @@ POINT OnALetter() {
 }
 
 TEST_F(Captions, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) {
-  struct Case { const char* what; bool fullWindows; POINT by; };
+  struct Case {
+    const char* what;
+    bool fullWindows;
+    POINT by;
+  };
   const Case cases[] = {
       // The overlay stays on the canvas, whose every pixel is known.
       {"outline drag", false, {8, 110}},

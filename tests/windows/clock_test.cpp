@@ -35,11 +35,13 @@ Reply Record(const Event& e) {
 
 constexpr Settings kTwoSeconds{.period = 2000};
 
+// clang-format off
 constexpr UnitDef kFormUnits[] = {
     {窗口, Kind::Window, "", "", 100, 100, 240, 120, "时间", kShown, {}},
     {按钮, Kind::Button, "按钮", "", 10, 10, 80, 24, "按钮", kShownTab, {}, {{EventId::Clicked, Record}}},
     {时钟, Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kTwoSeconds, {{EventId::Periodic, Record}}},
 };
+// clang-format on
 static_assert(RowsInOrder(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
@@ -63,9 +65,7 @@ bool Poll(F done, DWORD ms = 30000) {
 
 class Clocked : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kFormDef});
-  }
+  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kFormDef}); }
   // The window is loaded before the test's clock comes, so its timer starts native.
   void SetUp() override {
     ASSERT_TRUE(LoadWindow(kForm));
@@ -85,7 +85,11 @@ uint32_t MovingTicks() { return 0xFFFFF000u + static_cast<uint32_t>(readings++) 
 
 TEST_F(Clocked, DelayChecksTheClockUntilMoreThanItsTimeHasPassedHandlingEventsMeanwhile) {
   WriteProperty(kForm, 时钟, Prop::Period, 0);  // its ticks would read the clock too
-  struct Case { int ms; uint32_t step; int readings; };
+  struct Case {
+    int ms;
+    uint32_t step;
+    int readings;
+  };
   // The start, then one reading per check: the check that lands exactly on the time waits on.
   const Case cases[] = {{5000, 1000, 7}, {5000, 2500, 4}, {2000, 2001, 2}, {1, 1, 3}};
   for (const Case& c : cases) {
@@ -143,7 +147,10 @@ TEST_F(Clocked, DelayNoticesAClockMovedByAnotherThread) {
 
 TEST_F(Clocked, TimerTicksWhenTheClockPassesItsPeriod) {
   TestClock clock;
-  struct Step { uint32_t advance; int ticks; };
+  struct Step {
+    uint32_t advance;
+    int ticks;
+  };
   // Ticks missed while no events ran collapse into one, as the machine's timers do.
   const Step steps[] = {{1999, 0}, {1, 1}, {1500, 1}, {499, 1}, {1, 2}, {10000, 3}, {1999, 3}, {1, 4}};
   uint32_t moved = 0;

@@ -33,12 +33,14 @@ Reply Record(const Event& e) {
 constexpr Settings kFormWindow{.position = Place::AsDefined};
 constexpr Settings kDefault{.defaultButton = true};
 
+// clang-format off
 constexpr UnitDef kFormUnits[] = {
     {0, Kind::Window, "", "", 120, 80, 320, 240, "取色", kShown, kFormWindow},
     {1, Kind::ColourPicker, "颜色选择器", "", 20, 20, 38, 20, "", kShownTab, {}, {{EventId::ColourChosen, Record}}},
     {2, Kind::EditBox, "编辑框", "", 20, 60, 100, 20, "", kShownTab, {}},
     {3, Kind::Button, "默认按钮", "", 20, 100, 80, 24, "确定", kShownTab, kDefault, {{EventId::Clicked, Record}}},
 };
+// clang-format on
 static_assert(RowsInOrder(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
@@ -76,18 +78,20 @@ HWND WaitForWindow(const wchar_t* cls) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
     HWND found = nullptr;
     std::pair<const wchar_t*, HWND*> want(cls, &found);
-    EnumWindows([](HWND h, LPARAM lp) CALLBACK -> BOOL {
-      wchar_t name[64] = {};
-      GetClassNameW(h, name, 64);
-      DWORD pid = 0;
-      GetWindowThreadProcessId(h, &pid);
-      auto* want = reinterpret_cast<std::pair<const wchar_t*, HWND*>*>(lp);
-      if (pid == GetCurrentProcessId() && IsWindowVisible(h) && lstrcmpW(name, want->first) == 0) {
-        *want->second = h;
-        return FALSE;
-      }
-      return TRUE;
-    }, reinterpret_cast<LPARAM>(&want));
+    EnumWindows(
+        [](HWND h, LPARAM lp) CALLBACK -> BOOL {
+          wchar_t name[64] = {};
+          GetClassNameW(h, name, 64);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(h, &pid);
+          auto* want = reinterpret_cast<std::pair<const wchar_t*, HWND*>*>(lp);
+          if (pid == GetCurrentProcessId() && IsWindowVisible(h) && lstrcmpW(name, want->first) == 0) {
+            *want->second = h;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&want));
     if (found) return found;
   }
   return nullptr;
@@ -114,7 +118,8 @@ std::vector<Tool> ToolsOf(HWND tips) {
     TTTOOLINFOW ti = {};
     ti.cbSize = TTTOOLINFOW_V2_SIZE;
     ti.lpszText = text;
-    if (SendMessageW(tips, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti))) tools.push_back({FromWide(text), ti.rect});
+    if (SendMessageW(tips, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti)))
+      tools.push_back({FromWide(text), ti.rect});
   }
   return tools;
 }
@@ -153,9 +158,7 @@ const uint32_t kColours[] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0
 
 class Picker : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kFormDef});
-  }
+  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kFormDef}); }
   void SetUp() override {
     ASSERT_TRUE(LoadWindow(kForm));
     SetForegroundWindow(H(窗口));
@@ -196,12 +199,8 @@ TEST_F(Picker, PaletteHasTheNamedCellsInOrderWithTooltips) {
     EXPECT_EQ(Text(kNames[i]), tools[i].name);
     Colour c = Rgb(kColours[i]);
     EXPECT_EQ(c.bgr, shown[i]) << "the cell shows its colour";
-    if (i % 8) {
-      EXPECT_GT(tools[i].rect.left, tools[i - 1].rect.left) << "row by row, left to right";
-    }
-    if (i >= 8) {
-      EXPECT_GT(tools[i].rect.top, tools[i - 8].rect.top);
-    }
+    if (i % 8) { EXPECT_GT(tools[i].rect.left, tools[i - 1].rect.left) << "row by row, left to right"; }
+    if (i >= 8) { EXPECT_GT(tools[i].rect.top, tools[i - 8].rect.top); }
   }
   EXPECT_EQ(0, Chosen());
   EXPECT_EQ(nullptr, FindWindowW(L"WTColourPalette", nullptr)) << "Esc closed the palette";
@@ -311,7 +310,8 @@ DialogRun AnswerColourDialog(const wchar_t* newRed, int button) {
   run.green = field(COLOR_GREEN);
   run.blue = field(COLOR_BLUE);
   if (newRed) SetDlgItemTextW(dialog, COLOR_RED, newRed);
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
   return run;
 }
 

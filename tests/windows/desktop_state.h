@@ -18,8 +18,7 @@ class DesktopRedirect {
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
     wchar_t value[MAX_PATH * 2] = {};
     DWORD size = sizeof value;
-    had_ = RegQueryValueExW(key, L"Desktop", nullptr, &type_, reinterpret_cast<BYTE*>(value), &size) ==
-           ERROR_SUCCESS;
+    had_ = RegQueryValueExW(key, L"Desktop", nullptr, &type_, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
     old_ = value;
     RegCloseKey(key);
   }
@@ -31,8 +30,7 @@ class DesktopRedirect {
 
   static void Set(const std::wstring& folder, DWORD type = REG_EXPAND_SZ) {
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
       return;
     RegSetValueExW(key, L"Desktop", 0, type, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));

@@ -38,6 +38,7 @@ constexpr Settings kEverything{.acceptText = true, .acceptHtml = true, .acceptUr
 
 // Two bindings per unit: the form's target reports HTML and files, the edit box's text
 // and URLs; both accept what their settings say.
+// clang-format off
 constexpr UnitDef kUnits[] = {
     {0, Kind::Window, "", "", 100, 100, 320, 200, "拖放测试", kShown, kFormWindow},
     {1, Kind::DropTarget, "拖放1", "", 0, 0, 0, 0, "", 0, kFiles,
@@ -48,6 +49,7 @@ constexpr UnitDef kUnits[] = {
     {4, Kind::EditBox, "编辑框", "", 10, 10, 140, 60, "", kShownTab, Settings{.multiLine = true}},
     {5, Kind::Button, "按钮", "", 10, 120, 80, 24, "按钮", kShownTab, {}},
 };
+// clang-format on
 static_assert(RowsInOrder(kUnits));
 const WindowDef kFormDef{kForm, kUnits, sizeof kUnits / sizeof kUnits[0]};
 
@@ -63,9 +65,7 @@ std::string HtmlFormat(const std::string& utf8) {
 
 class DropTargetTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kFormDef});
-  }
+  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kFormDef}); }
   void SetUp() override {
     seen.clear();
     unloadInHandler = false;

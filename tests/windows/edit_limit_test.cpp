@@ -31,12 +31,14 @@ Reply Record(const Event& e) {
 constexpr Settings kShort{.hAlign = 1, .editBorder = 1, .maxLength = 3};
 constexpr Settings kLong{.editBorder = 1, .maxLength = 16, .multiLine = true};
 
+// clang-format off
 constexpr UnitDef kFormUnits[] = {
     {窗口, Kind::Window, "", "", 100, 100, 300, 160, "限长", kShown, {}},
     {短框, Kind::EditBox, "短框", "", 10, 10, 40, 20, "", kShownTab, kShort, {{EventId::ContentChanged, Record}}},
     {长框, Kind::EditBox, "长框", "", 10, 40, 120, 40, "", kShownTab, kLong, {{EventId::ContentChanged, Record}}},
     {自由框, Kind::EditBox, "自由框", "", 140, 10, 140, 20, "", kShownTab, {}, {{EventId::ContentChanged, Record}}},
 };
+// clang-format on
 static_assert(RowsInOrder(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
@@ -101,7 +103,12 @@ void Composition(int unit, const std::wstring& text) {
 }
 
 TEST_F(EditLimit, InputMethodTextStopsAtTheLimit) {
-  struct Case { int unit; const char* before; const char* typed; const char* after; };
+  struct Case {
+    int unit;
+    const char* before;
+    const char* typed;
+    const char* after;
+  };
   const Case cases[] = {
       {短框, "", "中文", "中"},
       {短框, "a", "中文", "a中"},
@@ -124,7 +131,14 @@ TEST_F(EditLimit, InputMethodTextStopsAtTheLimit) {
 }
 
 TEST_F(EditLimit, ReplacedSelectionIsCutFromItsEndKeepingTheCaretAfterIt) {
-  struct Case { int unit; const char* before; int from, to; const char* inserted; const char* after; DWORD caret; };
+  struct Case {
+    int unit;
+    const char* before;
+    int from, to;
+    const char* inserted;
+    const char* after;
+    DWORD caret;
+  };
   const Case cases[] = {
       {短框, "", 0, 0, "12345", "123", 3},
       {短框, "ab", 1, 1, "中文", "ab", 1},
@@ -161,7 +175,13 @@ TEST_F(EditLimit, ASurrogatePairIsNeverSplit) {
 }
 
 TEST_F(EditLimit, PasteTakesWhatFits) {
-  struct Case { int unit; const char* before; int from, to; const char* clip; const char* after; };
+  struct Case {
+    int unit;
+    const char* before;
+    int from, to;
+    const char* clip;
+    const char* after;
+  };
   const Case cases[] = {
       {短框, "1", 1, 1, "4567", "145"},
       {短框, "a", 1, 1, "中文", "a中"},

@@ -121,8 +121,8 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
         ASSERT_EQ(L"Edit", ClassOf(height));
         ASSERT_EQ(zanvo::Text("250"), editor_process::TextOf(height));
         DWORD_PTR done = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(height, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1000"), SMTO_NORMAL,
-                                        5000, &done));
+        ASSERT_TRUE(
+            SendMessageTimeoutW(height, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1000"), SMTO_NORMAL, 5000, &done));
         button = editor_process::ChildWithText(main, L"Ok");
         break;
       }

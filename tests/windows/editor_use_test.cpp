@@ -31,9 +31,7 @@ namespace {
 const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 const int kSide = 250;  // the canvas's size as the window starts
 
-Indexed Filled(Rgba colour) {
-  return Indexed{kSide, kSide, std::vector<uint8_t>(kSide * kSide, 0), {colour}};
-}
+Indexed Filled(Rgba colour) { return Indexed{kSide, kSide, std::vector<uint8_t>(kSide * kSide, 0), {colour}}; }
 
 Bytes B(const ByteVec& v) { return Bytes(v.data(), v.size()); }
 
@@ -42,8 +40,7 @@ Bytes B(const ByteVec& v) { return Bytes(v.data(), v.size()); }
 Bytes RedPng() { return B(MakePng(Filled({255, 0, 0}), PngKind::kRgb)); }
 Bytes BlinkingGif() {
   return B(MakeGif(kSide, kSide, {{255, 0, 0}, {0, 0, 255}},
-                   {{.image = Filled({255, 0, 0}), .delay_cs = 10},
-                    {.image = Filled({0, 0, 255}), .delay_cs = 10}}));
+                   {{.image = Filled({255, 0, 0}), .delay_cs = 10}, {.image = Filled({0, 0, 255}), .delay_cs = 10}}));
 }
 
 // Pictures in a folder of the test's own, named as a user might name them.
@@ -281,9 +278,7 @@ TEST_F(MainWindowInUse, EnterInMultiLineBoxesMakesANewLineInstead) {
     key_presses::Press(H(c.box), VK_RETURN);
 
     EXPECT_EQ(Text(c.after), ReadText(kMainWindow, c.box, Prop::Content));
-    if (c.overlay >= 0) {
-      EXPECT_EQ(Text(c.after), ReadText(kMainWindow, c.overlay, Prop::Caption));
-    }
+    if (c.overlay >= 0) { EXPECT_EQ(Text(c.after), ReadText(kMainWindow, c.overlay, Prop::Caption)); }
     EXPECT_EQ(L"before", desktop_state::ClipboardText()) << "the default button (screenshot) was clicked";
     EXPECT_EQ(status, StatusText());
     EXPECT_EQ(H(c.box), GetFocus());

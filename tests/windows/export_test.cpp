@@ -163,7 +163,6 @@ void Empty(const std::wstring& folder) {
 
 Text InFolder(const std::wstring& folder, const Text& name) { return JoinText(FromWide(folder), "\\", name); }
 
-
 // The numbers a generator starting at state 1 draws: the numbers of a run's saves.
 std::vector<int32_t> RunSequence(int count) {
   std::vector<int32_t> numbers;
@@ -242,9 +241,14 @@ DesktopRedirect* Export::redirect = nullptr;
 std::wstring Export::desktop;
 
 TEST_F(Export, SavedFileIsTheCanvasAsA24BitBmp) {
-  struct Case { const wchar_t* width; const wchar_t* height; int w, h; uint32_t fileSize; };
-  const Case cases[] = {{L"250", L"250", 250, 250, 188054}, {L"100", L"50", 100, 50, 15054},
-                        {L"7", L"3", 7, 3, 54 + 24 * 3}};
+  struct Case {
+    const wchar_t* width;
+    const wchar_t* height;
+    int w, h;
+    uint32_t fileSize;
+  };
+  const Case cases[] = {
+      {L"250", L"250", 250, 250, 188054}, {L"100", L"50", 100, 50, 15054}, {L"7", L"3", 7, 3, 54 + 24 * 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fileSize);
     PressCanvasSize(c.width, c.height);
@@ -256,11 +260,27 @@ TEST_F(Export, SavedFileIsTheCanvasAsA24BitBmp) {
     ASSERT_EQ(c.fileSize, bmp.size());
     EXPECT_EQ('B', bmp.data()[0]);
     EXPECT_EQ('M', bmp.data()[1]);
-    struct Field { size_t at; int size; uint32_t value; };
+    struct Field {
+      size_t at;
+      int size;
+      uint32_t value;
+    };
     uint32_t imageSize = c.fileSize - 54;
-    const Field fields[] = {{2, 4, c.fileSize}, {6, 2, 0}, {8, 2, 0}, {10, 4, 54}, {14, 4, 40},
-                            {18, 4, uint32_t(c.w)}, {22, 4, uint32_t(c.h)}, {26, 2, 1}, {28, 2, 24},
-                            {30, 4, 0}, {34, 4, imageSize}, {38, 4, 0}, {42, 4, 0}, {46, 4, 0}, {50, 4, 0}};
+    const Field fields[] = {{2, 4, c.fileSize},
+                            {6, 2, 0},
+                            {8, 2, 0},
+                            {10, 4, 54},
+                            {14, 4, 40},
+                            {18, 4, uint32_t(c.w)},
+                            {22, 4, uint32_t(c.h)},
+                            {26, 2, 1},
+                            {28, 2, 24},
+                            {30, 4, 0},
+                            {34, 4, imageSize},
+                            {38, 4, 0},
+                            {42, 4, 0},
+                            {46, 4, 0},
+                            {50, 4, 0}};
     for (const Field& f : fields)
       EXPECT_EQ(f.value, f.size == 2 ? U16(bmp, f.at) : U32(bmp, f.at)) << "field at " << f.at;
     EXPECT_EQ(0u, Differences(screen, bmp.str().substr(54))) << "the pixels are the screen's";
@@ -332,19 +352,15 @@ TEST_F(Export, NamesCarryTheRunsNumbersAndTheDateTime) {
     Text second = JoinText("Zanvo", ToText(numbers[1]), c.stamp, ".jpg");
     Text third = JoinText("Zanvo", ToText(numbers[2]), c.stamp, ".jpg");
     Bytes earlier("an earlier picture", 18);
-    if (c.earlierFileThere) {
-      ASSERT_TRUE(WriteWholeFile(InFolder(desktop, first), earlier));
-    }
+    if (c.earlierFileThere) { ASSERT_TRUE(WriteWholeFile(InFolder(desktop, first), earlier)); }
 
     for (int save = 0; save < 2; ++save) EXPECT_EQ(Text("已保存至桌面"), Click(按钮3).during);
 
-    std::vector<Text> expected = c.earlierFileThere ? std::vector<Text>{first, second, third}
-                                                    : std::vector<Text>{first, second};
+    std::vector<Text> expected =
+        c.earlierFileThere ? std::vector<Text>{first, second, third} : std::vector<Text>{first, second};
     std::sort(expected.begin(), expected.end(), [](const Text& a, const Text& b) { return a.str() < b.str(); });
     EXPECT_EQ(expected, FilesIn(desktop));
-    if (c.earlierFileThere) {
-      EXPECT_EQ(earlier, ReadWholeFile(InFolder(desktop, first))) << "not overwritten";
-    }
+    if (c.earlierFileThere) { EXPECT_EQ(earlier, ReadWholeFile(InFolder(desktop, first))) << "not overwritten"; }
     EXPECT_EQ(188054u, ReadWholeFile(InFolder(desktop, second)).size());
   }
 }
@@ -448,7 +464,11 @@ int RunHelper(const std::wstring& args, HANDLE* keep = nullptr) {
 }
 
 TEST_F(Export, CopyLeavesTheCanvasOnTheClipboardForOtherPrograms) {
-  struct Case { const wchar_t* width; const wchar_t* height; int w, h; };
+  struct Case {
+    const wchar_t* width;
+    const wchar_t* height;
+    int w, h;
+  };
   for (const Case& c : {Case{L"250", L"250", 250, 250}, Case{L"100", L"50", 100, 50}}) {
     SCOPED_TRACE(c.w);
     PressCanvasSize(c.width, c.height);

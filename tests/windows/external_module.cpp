@@ -15,8 +15,8 @@ zanvo::ExternalEntry gTable[] = {
 }  // namespace
 
 extern "C" unsigned WINAPI CallFromModule(int index) {
-  static bool ready = (zanvo::InitRuntime(reinterpret_cast<HINSTANCE>(&__ImageBase)),
-                       zanvo::SetExternalTable(gTable), true);
+  static bool ready =
+      (zanvo::InitRuntime(reinterpret_cast<HINSTANCE>(&__ImageBase)), zanvo::SetExternalTable(gTable), true);
   (void)ready;
   return zanvo::CallExternal(index);
 }

@@ -16,15 +16,15 @@
 
 namespace {
 
-using zanvo::CallExternal;
-using zanvo::ExternalEntry;
-using zanvo::HandleValue;
 using message_boxes::BoxMessage;
 using message_boxes::DialogSearch;
 using message_boxes::FatalText;
 using message_boxes::FindDialog;
 using message_boxes::kFatalExit;
 using message_boxes::WindowText;
+using zanvo::CallExternal;
+using zanvo::ExternalEntry;
+using zanvo::HandleValue;
 
 std::wstring TestFolder() {
   wchar_t path[MAX_PATH];
@@ -109,15 +109,11 @@ TEST_F(ExternalTest, BindsByNameOrdinalPathAndFromSystemLibraries) {
     const Case& c = cases[i];
     SCOPED_TRACE(std::string(c.library) + " / " + c.function);
     uint32_t result = CallExternal(static_cast<int>(i));
-    if (c.expected != 0xFFFFFFFF) {
-      EXPECT_EQ(c.expected, result);
-    }
+    if (c.expected != 0xFFFFFFFF) { EXPECT_EQ(c.expected, result); }
     EXPECT_NE(nullptr, table[i].address);
     EXPECT_EQ(GetModuleHandleW(c.providedBy), table[i].module);
   }
-  if (!mprLoadedBefore) {
-    EXPECT_EQ(nullptr, GetModuleHandleW(L"mpr.dll")) << "not released";
-  }
+  if (!mprLoadedBefore) { EXPECT_EQ(nullptr, GetModuleHandleW(L"mpr.dll")) << "not released"; }
 }
 
 TEST_F(ExternalTest, PassesThirtyTwoBitArgumentsInOrder) {
@@ -127,8 +123,7 @@ TEST_F(ExternalTest, PassesThirtyTwoBitArgumentsInOrder) {
   EXPECT_EQ(static_cast<uint32_t>(-1000), CallExternal(0, -1, 0, 0, 0));
   EXPECT_EQ(static_cast<uint32_t>(-9), CallExternal(0, 0, 0, -1, 1));
 
-  HWND w = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                           nullptr);
+  HWND w = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(nullptr, w);
   EXPECT_NE(0u, CallExternal(1, HandleValue(w)));
   DestroyWindow(w);
@@ -138,7 +133,7 @@ TEST_F(ExternalTest, PassesThirtyTwoBitArgumentsInOrder) {
 // The main program's clipboard rows, used the way the picture export uses them.
 TEST_F(ExternalTest, EditorClipboardRowsPutABitmapOnTheClipboard) {
   ExternalEntry table[] = {
-      {"user32", "OpenClipboard"}, {"", "EmptyClipboard"},     {"", "SetClipboardData"},
+      {"user32", "OpenClipboard"},  {"", "EmptyClipboard"},     {"", "SetClipboardData"},
       {"user32", "CloseClipboard"}, {"user32.dll", "GetFocus"},
   };
   zanvo::SetExternalTable(table);
@@ -188,8 +183,8 @@ TEST_F(ExternalTest, LaterCallsUseTheStoredBinding) {
 TEST_F(ExternalTest, LibraryLooksInProgramFolderThenBesideItself) {
   HMODULE module = LoadLibraryW((SideFolder() + L"\\extmodule.dll").c_str());
   ASSERT_NE(nullptr, module);
-  auto callFromModule = reinterpret_cast<unsigned(WINAPI*)(int)>(
-      reinterpret_cast<void (*)()>(GetProcAddress(module, "CallFromModule")));
+  auto callFromModule =
+      reinterpret_cast<unsigned(WINAPI*)(int)>(reinterpret_cast<void (*)()>(GetProcAddress(module, "CallFromModule")));
   ASSERT_NE(nullptr, callFromModule);
   EXPECT_EQ(1u, callFromModule(0)) << "the program folder's extprobe.dll comes first";
   EXPECT_EQ(3u, callFromModule(1)) << "extnear.dll lies only beside the library";
@@ -248,13 +243,14 @@ TEST(ExternalProcess, UnboundEntriesEndTheProgram) {
       {L"extprobe.dll NoSuch", L"无法找到指定DLL库文件“extprobe.dll”中的输出命令“NoSuch”"},
       // No candidate loads.
       {L"nolib NoSuch", L"无法找到指定DLL库文件“nolib”中的输出命令“NoSuch”"},
-      {L"C:\\nowhere\\extprobe.dll Which",
-       L"无法找到指定DLL库文件“C:\\nowhere\\extprobe.dll”中的输出命令“Which”"},
+      {L"C:\\nowhere\\extprobe.dll Which", L"无法找到指定DLL库文件“C:\\nowhere\\extprobe.dll”中的输出命令“Which”"},
       // None of the six system libraries exports it.
       {L"\"\" NoSuchFunction", L"无法找到指定DLL库文件中的输出命令“NoSuchFunction”"},
       // The program folder's extprobe.dll lacks OnlyHere; the one the platform's search
       // would find has it, but once a candidate has loaded no other is tried.
-      {L"--preload \"" L"%SIDE%" L"\\extprobe.dll\" extprobe.dll OnlyHere",
+      {L"--preload \""
+       L"%SIDE%"
+       L"\\extprobe.dll\" extprobe.dll OnlyHere",
        L"无法找到指定DLL库文件“extprobe.dll”中的输出命令“OnlyHere”"},
   };
   for (const Case& c : cases) {
@@ -276,8 +272,7 @@ TEST(ExternalProcess, UnboundEntriesEndTheProgram) {
 TEST(ExternalProcess, ProgramFolderComesBeforeThePlatformSearch) {
   // The side copy, loaded first, is what the platform's search finds for the bare
   // name (Which = 2); a copy in the program folder (Which = 1) wins over it.
-  const std::wstring args =
-      L"--preload \"" + SideFolder() + L"\\extprobe.dll\" --exit-with-result extprobe.dll Which";
+  const std::wstring args = L"--preload \"" + SideFolder() + L"\\extprobe.dll\" --exit-with-result extprobe.dll Which";
   {
     ScratchFolder empty;
     message_boxes::Run run = RunHost(empty.path(), args);
@@ -339,8 +334,7 @@ TEST(ExternalProcess, UnbalancedStackIsError6) {
   ASSERT_TRUE(run.ended);
   ASSERT_EQ(1u, run.boxes.size());
   EXPECT_EQ(L"错误", run.boxes[0].caption);
-  EXPECT_EQ(L"运行时出错!\r\n\r\n错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误\r\n",
-            run.boxes[0].text);
+  EXPECT_EQ(L"运行时出错!\r\n\r\n错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误\r\n", run.boxes[0].text);
   EXPECT_EQ(kFatalExit, run.exitCode);
 }
 

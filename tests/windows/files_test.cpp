@@ -27,11 +27,9 @@ std::wstring Wide(const Text& gbk) {
 }
 
 Text Gbk(const std::wstring& wide) {
-  int n = WideCharToMultiByte(936, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(936, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string s(n, '\0');
-  WideCharToMultiByte(936, 0, wide.c_str(), static_cast<int>(wide.size()), s.data(), n, nullptr,
-                      nullptr);
+  WideCharToMultiByte(936, 0, wide.c_str(), static_cast<int>(wide.size()), s.data(), n, nullptr, nullptr);
   return Text(s);
 }
 
@@ -56,8 +54,8 @@ void Put(const Text& path, const std::string& bytes) {
 }
 
 std::string Get(const Text& path) {
-  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return "<missing>";
   std::string s(GetFileSize(f, nullptr), '\0');
   DWORD got = 0;
@@ -158,8 +156,8 @@ TEST_F(FilesTest, ReadWholeFileSharesWithReadersButNotWithWriters) {
   EXPECT_EQ("content", zanvo::ReadWholeFile(Path("a.bin")).str());
   CloseHandle(reader);
 
-  HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE writer =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, writer);
   EXPECT_TRUE(zanvo::ReadWholeFile(Path("a.bin")).empty());
   CloseHandle(writer);
@@ -203,9 +201,9 @@ TEST_F(FilesTest, WriteWholeFileFailures) {
 
   // Exclusive: a file that someone else has open, even only for reading, is left alone.
   Put(Path("占用.bin"), "keep");
-  HANDLE reader = CreateFileW(Wide(Path("占用.bin")).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  HANDLE reader =
+      CreateFileW(Wide(Path("占用.bin")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, reader);
   EXPECT_FALSE(zanvo::WriteWholeFile(Path("占用.bin"), block));
   CloseHandle(reader);
@@ -254,8 +252,8 @@ TEST_F(FilesTest, FileSizeFromTheListing) {
     Text path;
     int32_t size;
   } cases[] = {
-      {Path("不存在.bin"), -1}, {Text(), -1}, {Path("空.bin"), 0}, {Path("五.bin"), 5},
-      {Path("大.bin"), 5},  // the low 32 bits
+      {Path("不存在.bin"), -1}, {Text(), -1},        {Path("空.bin"), 0},
+      {Path("五.bin"), 5},      {Path("大.bin"), 5},  // the low 32 bits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.str());
@@ -267,8 +265,8 @@ TEST_F(FilesTest, FileSizeFromTheListing) {
 // exclusive writing.
 struct Writer {
   std::wstring path;
-  HANDLE wrote;   // set after each piece (and once the file is open)
-  HANDLE next;    // the test's go-ahead for the next piece
+  HANDLE wrote;  // set after each piece (and once the file is open)
+  HANDLE next;   // the test's go-ahead for the next piece
   int pieces;
   bool ok = true;
 };
@@ -314,15 +312,14 @@ TEST_F(FilesTest, FileSizeOfAFileBeingWrittenByAnotherThread) {
 // ---- ReadIniValue
 
 TEST_F(FilesTest, ReadIniValue) {
-  Put(Path("config.ini"),
-      "[info]\r\ni=12\r\nii=1.0.3\r\n[版本]\r\n名字=表情工具\r\n");
+  Put(Path("config.ini"), "[info]\r\ni=12\r\nii=1.0.3\r\n[版本]\r\n名字=表情工具\r\n");
   const Text ini = Path("config.ini");
   const Text missing = Path("无.ini");
   struct Case {
     Text path, section, key, fallback, expected;
   } cases[] = {
       {ini, "info", "i", "", "12"},
-      {ini, "  info", "i", "", "12"},              // leading spaces before the section
+      {ini, "  info", "i", "", "12"},                // leading spaces before the section
       {ini, "\t\r\n info", " \x01ii", "", "1.0.3"},  // control characters count as blanks
       {Join("  ", ini), "info", "ii", "", "1.0.3"},
       {ini, "版本", "名字", "", "表情工具"},
@@ -371,9 +368,7 @@ TEST_F(FilesTest, SpecialFolderKinds) {
       continue;
     }
     // A shell folder that does not exist may come back empty; nothing is created.
-    if (kind >= 9 || kind == 3) {
-      EXPECT_FALSE(folder.empty());
-    }
+    if (kind >= 9 || kind == 3) { EXPECT_FALSE(folder.empty()); }
     if (folder.empty()) continue;
     EXPECT_EQ('\\', folder.str().back());
     EXPECT_NE("\\\\", folder.str().substr(folder.size() - 2));
@@ -394,8 +389,8 @@ HANDLE Start(const Text& exe, const std::wstring& arguments) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(Wide(exe).c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                      nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(Wide(exe).c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                      &pi))
     return nullptr;
   CloseHandle(pi.hThread);
   return pi.hProcess;
@@ -451,9 +446,7 @@ class ProcessTest : public FilesTest {
   std::vector<HANDLE> started_;
 };
 
-std::wstring UniqueName(const wchar_t* stem) {
-  return stem + std::to_wstring(GetCurrentProcessId()) + L".exe";
-}
+std::wstring UniqueName(const wchar_t* stem) { return stem + std::to_wstring(GetCurrentProcessId()) + L".exe"; }
 
 TEST_F(ProcessTest, KillProcessByNameEndsOnlyTheFirstOfTwo) {
   std::wstring name = UniqueName(L"zv测试_");

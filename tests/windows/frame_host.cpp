@@ -66,9 +66,11 @@ Reply Started(const Event&) {
   return Reply::None;
 }
 
+// clang-format off
 constexpr UnitDef kStartUnits[] = {
     {0, Kind::Window, "", "", 100, 100, 200, 100, "frame_host", kShown, {}, {{EventId::Created, Started}}},
 };
+// clang-format on
 static_assert(RowsInOrder(kStartUnits));
 const WindowDef kStartDef{kStart, kStartUnits, 1};
 const WindowDef* const kDefs[] = {&kStartDef};

@@ -44,6 +44,7 @@ constexpr Settings kDefault{.defaultButton = true};
 constexpr Settings kStopped{.period = 0};
 constexpr Settings kCombo{.comboStyle = 2, .items = "一\n二\n三", .selection = 0};
 
+// clang-format off
 constexpr UnitDef kFormUnits[] = {
     {0, Kind::Window, "", "", 100, 100, 300, 200, "测试窗口", kShown, kFormWindow,
      {{EventId::CanBeClosed, Record}, {EventId::AboutToBeDestroyed, Record}}},
@@ -55,12 +56,15 @@ constexpr UnitDef kFormUnits[] = {
     {6, Kind::ProgressBar, "进度条", "", 10, 120, 200, 16, "", kShown, {}},
     {7, Kind::ComboBox, "列表框", "", 120, 10, 80, 20, "", kShownTab, kCombo, {{EventId::ListItemSelected, Record}}},
 };
+// clang-format on
 static_assert(RowsInOrder(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
+// clang-format off
 constexpr UnitDef kDialogUnits[] = {
     {0, Kind::Window, "", "", 50, 50, 200, 120, "对话框", kShown, {}},
 };
+// clang-format on
 static_assert(RowsInOrder(kDialogUnits));
 const WindowDef kDialogDef{kDialog, kDialogUnits, 1};
 
@@ -81,9 +85,7 @@ void CALLBACK CloseTheModalWindow(HWND, UINT, UINT_PTR id, DWORD) {
 
 class Frame : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kFormDef, &kDialogDef});
-  }
+  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kFormDef, &kDialogDef}); }
   void SetUp() override {
     seen.clear();
     refuseClose = false;
@@ -157,7 +159,9 @@ TEST_F(Frame, ContentWriteFiresContentChangedOnce) {
 }
 
 TEST_F(Frame, ProgressPositionReadsBackTheWrittenValue) {
-  struct Case { int written, read, shown; };
+  struct Case {
+    int written, read, shown;
+  };
   for (Case c : {Case{150, 150, 100}, Case{-3, 0, 0}, Case{40000, 32767, 100}, Case{42, 42, 42}}) {
     WriteProperty(kForm, 进度条, Prop::Position, c.written);
     EXPECT_EQ(c.read, ReadInt(kForm, 进度条, Prop::Position));

@@ -129,8 +129,8 @@ class ServerFolders {
   }
 
   void ClearLog() const {
-    HANDLE f = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           TRUNCATE_EXISTING, 0, nullptr);
+    HANDLE f = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, TRUNCATE_EXISTING,
+                           0, nullptr);
     if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
   }
   // The command lines the server received since the last ClearLog.
@@ -305,8 +305,13 @@ struct Entry {
 
 TEST_P(FtpModes, ListingPatternsAndFilters) {
   const std::map<std::string, Entry> kEntries = {
-      {"a.txt", {0, 5}},          {"b.bin", {0, 1234}},     {"noext", {0, 0}},  {"recent.txt", {0, 2}},
-      {"sub", {FILE_ATTRIBUTE_DIRECTORY, 0}}, {"中文名.txt", {0, 7}}, {"inner.txt", {0, 2}},
+      {"a.txt", {0, 5}},
+      {"b.bin", {0, 1234}},
+      {"noext", {0, 0}},
+      {"recent.txt", {0, 2}},
+      {"sub", {FILE_ATTRIBUTE_DIRECTORY, 0}},
+      {"中文名.txt", {0, 7}},
+      {"inner.txt", {0, 2}},
   };
   const auto kAll = Names({"a.txt", "b.bin", "noext", "recent.txt", "sub", "中文名.txt"});
   const auto kFiles = Names({"a.txt", "b.bin", "noext", "recent.txt", "中文名.txt"});
@@ -351,9 +356,7 @@ TEST_P(FtpModes, ListingPatternsAndFilters) {
       auto e = kEntries.find(names[i].str());
       ASSERT_NE(kEntries.end(), e);
       EXPECT_EQ(e->second.attributes, attributes[i]);
-      if (!(e->second.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        EXPECT_EQ(e->second.size, sizes[i]);
-      }
+      if (!(e->second.attributes & FILE_ATTRIBUTE_DIRECTORY)) { EXPECT_EQ(e->second.size, sizes[i]); }
     }
   }
   // Listing only the names leaves the other arrays alone.

@@ -85,9 +85,18 @@ TEST(HttpReadSize, FollowsTheAnnouncedLength) {
     const char* contentLength;
     uint32_t readSize;
   } cases[] = {
-      {nullptr, 10240}, {"", 10240},      {"0", 10240},          {"-5", 10240},
-      {"abc", 10240},   {"1", 2},         {"5", 6},              {"102398", 102399},
-      {"102399", 102400}, {"102400", 102400}, {"1000000", 102400}, {"99999999999999", 102400},
+      {nullptr, 10240},
+      {"", 10240},
+      {"0", 10240},
+      {"-5", 10240},
+      {"abc", 10240},
+      {"1", 2},
+      {"5", 6},
+      {"102398", 102399},
+      {"102399", 102400},
+      {"102400", 102400},
+      {"1000000", 102400},
+      {"99999999999999", 102400},
       {"99999999999999999999999999", 102400},
   };
   for (const Case& c : cases) {
@@ -180,7 +189,7 @@ TEST_F(HttpFetchTest, AddressesThatGiveTheEmptyBlock) {
       "file:///c:/windows/win.ini",
       "127.0.0.1:" + port + "/bytes/5",  // no scheme
       "not an address",
-      "http://" + longHost + "/bytes/5",  // host does not fit its 256 characters
+      "http://" + longHost + "/bytes/5",      // host does not fit its 256 characters
       "http://127.0.0.1:" + port + longPath,  // path does not fit its 2048
   };
   for (const std::string& address : cases) {

@@ -36,9 +36,7 @@ void Type(HWND edit, const std::wstring& text) {
 
 class MainWindow : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(LoadEditorInProcess());
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(LoadEditorInProcess()); }
   static void TearDownTestSuite() { UnloadWindow(kMainWindow, true); }
 };
 
@@ -69,7 +67,12 @@ TEST_F(MainWindow, CreatedHandlerLeavesTheNarrowStartState) {
 }
 
 TEST_F(MainWindow, UnitsSitWhereTheTableSays) {
-  struct Case { int unit; int parent; int left, top, width, height; const char* text; };
+  struct Case {
+    int unit;
+    int parent;
+    int left, top, width, height;
+    const char* text;
+  };
   const Case cases[] = {
       {选择框13, 分组框6, 239, 16, 45, 16, "斜体"},
       {编辑框1, 分组框4, 34, 37, 246, 20, ""},
@@ -156,9 +159,13 @@ TEST_F(MainWindow, EditBoxLimitsCountGbkBytes) {
 }
 
 TEST_F(MainWindow, PositionsAndSizesAreClamped) {
-  struct Case { Prop prop; int written; int read; };
+  struct Case {
+    Prop prop;
+    int written;
+    int read;
+  };
   const Case cases[] = {
-      {Prop::Width, 40000, 32627}, {Prop::Width, -5, 0}, {Prop::Left, -40000, -32627},
+      {Prop::Width, 40000, 32627}, {Prop::Width, -5, 0},   {Prop::Left, -40000, -32627},
       {Prop::Top, 40000, 32627},   {Prop::Height, 17, 17},
   };
   for (const Case& c : cases) {
@@ -198,7 +205,10 @@ TEST_F(MainWindow, FontFieldWritesStartFromTheDefaultGuiFont) {
 }
 
 TEST_F(MainWindow, ComboSelectionWritesClampAndFireNothing) {
-  struct Case { int written; int read; };
+  struct Case {
+    int written;
+    int read;
+  };
   for (Case c : {Case{20, 8}, Case{-5, -1}, Case{3, 3}}) {
     WriteProperty(kMainWindow, 组合框3, Prop::Selection, c.written);
     EXPECT_EQ(c.read, ReadInt(kMainWindow, 组合框3, Prop::Selection));

@@ -24,12 +24,12 @@ enum FormUnit { 窗口, 字幕, 画框, 小框 };
 constexpr int kBox = 250;
 
 // A 2 x 2 24-bit bottom-up BMP, all pure green: the picture given in the definition.
-const unsigned char kGreenBmp[] = {
-    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                          // file header
-    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,  // info header
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                          //
-    0, 255, 0, 0, 255, 0, 0, 0,                                              // rows, padded to 4
-    0, 255, 0, 0, 255, 0, 0, 0};
+const unsigned char kGreenBmp[] = {'B', 'M', 70, 0, 0,   0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                   40,  0,   0,  0, 2,   0, 0, 0, 2, 0, 0,  0, 1, 0, 24, 0,
+                                   0,   0,   0,  0, 16,  0, 0, 0,                            // info header
+                                   0,   0,   0,  0, 0,   0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0,  //
+                                   0,   255, 0,  0, 255, 0, 0, 0,                            // rows, padded to 4
+                                   0,   255, 0,  0, 255, 0, 0, 0};
 
 constexpr Settings kFormWindow{.position = Place::AsDefined, .escCloses = false};
 constexpr FontSpec kBigFont{"", -48, 700};
@@ -38,12 +38,14 @@ constexpr Settings kCanvas{.pictureBorder = 0};
 constexpr Settings kSmall{.displayMode = 1, .picture = kGreenBmp, .pictureSize = sizeof kGreenBmp};
 
 // The caption starts hidden; only the caption test shows it over the canvas.
+// clang-format off
 constexpr UnitDef kFormUnits[] = {
     {0, Kind::Window, "", "", 0, 0, 340, 320, "图片框测试", kShown, kFormWindow},
     {1, Kind::TransparentLabel, "字幕", "", 20, 100, 230, 60, "WWWW", 0, kCaption},
     {2, Kind::PictureBox, "画框", "", 10, 10, kBox, kBox, "", kShown, kCanvas},
     {3, Kind::PictureBox, "小框", "", 270, 10, 40, 40, "", kShown, kSmall},
 };
+// clang-format on
 static_assert(RowsInOrder(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
@@ -154,9 +156,7 @@ bool WaitForPixel(int x, int y, COLORREF colour, DWORD ms, bool fromScreen = fal
 
 class PictureBoxTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kFormDef});
-  }
+  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kFormDef}); }
   void SetUp() override {
     ASSERT_TRUE(LoadWindow(kForm));
     SetForegroundWindow(H(窗口));
@@ -194,18 +194,29 @@ TEST_F(PictureBoxTest, DisplayModesPlaceThePicture) {
   const Case cases[] = {
       {"mode 2: 500x100 is drawn 250x50, 100 from the top", B(MakeBmp(Solid(500, 100, kRed), {})), 2,
        [&](int, int y) { return y >= 100 && y < 150 ? red : bg; }},
-      {"mode 2: a picture that fits stays at its size, centred", B(MakeGif(50, 50, {kGreen}, {{.image = Solid(50, 50, kGreen)}})),
-       2, [&](int x, int y) { return x >= 100 && x < 150 && y >= 100 && y < 150 ? green : bg; }},
+      {"mode 2: a picture that fits stays at its size, centred",
+       B(MakeGif(50, 50, {kGreen}, {{.image = Solid(50, 50, kGreen)}})), 2,
+       [&](int x, int y) { return x >= 100 && x < 150 && y >= 100 && y < 150 ? green : bg; }},
       {"mode 2: 100x400 shrinks by the height, to 63x250", B(MakeBmp(Solid(100, 400, kBlue), {.top_down = true})), 2,
-       [&](int x, int) { return x >= 94 && x < 156 ? blue : x == 93 || x == 156 ? -1 : bg; }},
+       [&](int x, int) { return x >= 94 && x < 156    ? blue
+                                : x == 93 || x == 156 ? -1
+                                                      : bg; }},
       {"mode 0: only the top-left part shows", B(MakePng(corner, PngKind::kRgb)), 0,
-       [&](int x, int y) { return x < 10 && y < 10 ? blue : x == 10 || y == 10 ? -1 : red; }},
+       [&](int x, int y) { return x < 10 && y < 10     ? blue
+                                  : x == 10 || y == 10 ? -1
+                                                       : red; }},
       {"mode 0: a small picture at the top-left", B(MakePcx8(halves(100, 50))), 0,
-       [&](int x, int y) { return y >= 50 || x >= 100 ? bg : x < 50 ? red : blue; }},
+       [&](int x, int y) { return y >= 50 || x >= 100 ? bg
+                                  : x < 50            ? red
+                                                      : blue; }},
       {"mode 1: stretched over the whole box", B(MakeBmp(halves(100, 50), {.bpp = 8})), 1,
-       [&](int x, int) { return x < 120 ? red : x >= 130 ? blue : -1; }},
+       [&](int x, int) { return x < 120    ? red
+                                : x >= 130 ? blue
+                                           : -1; }},
       {"mode 1: JPEG stretched", B(MakeJpeg(halves(64, 32), JpegKind::kRgb)), 1,
-       [&](int x, int) { return x < 110 ? red : x >= 140 ? blue : -1; }},
+       [&](int x, int) { return x < 110    ? red
+                                : x >= 140 ? blue
+                                           : -1; }},
   };
   for (const Case& c : cases) {
     Show(c.picture, c.mode);
@@ -231,7 +242,8 @@ TEST_F(PictureBoxTest, NoPictureShowsOnlyTheBackground) {
   for (const auto& [what, bytes] : cases) {
     Show(red, 0);  // something to release first
     Show(bytes, 0);
-    ExpectShot(Capture(H(画框)), [&](int, int) { return static_cast<long>(face); }, what);
+    ExpectShot(
+        Capture(H(画框)), [&](int, int) { return static_cast<long>(face); }, what);
   }
 }
 
@@ -247,11 +259,11 @@ TEST_F(PictureBoxTest, ReadingThePictureGivesTheBytesWritten) {
 
 TEST_F(PictureBoxTest, TransparencyShowsTheBackgroundColour) {
   // Left third clear, middle half-transparent red, right third opaque red.
-  ByteVec png = MakePng(Image(90, 90, {kClear, {255, 0, 0, 128}, kRed}, [](int x, int) { return x / 30; }),
-                        PngKind::kRgba);
+  ByteVec png =
+      MakePng(Image(90, 90, {kClear, {255, 0, 0, 128}, kRed}, [](int x, int) { return x / 30; }), PngKind::kRgba);
   Show(B(png), 0);
-  COLORREF half = RGB((255 * 128 + GetRValue(face) * 127) / 255, GetGValue(face) * 127 / 255,
-                      GetBValue(face) * 127 / 255);
+  COLORREF half =
+      RGB((255 * 128 + GetRValue(face) * 127) / 255, GetGValue(face) * 127 / 255, GetBValue(face) * 127 / 255);
   auto expect = [&](COLORREF back) {
     return [&, back](int x, int y) -> long {
       if (y >= 90 || x >= 90 || x < 30) return back;
@@ -272,23 +284,29 @@ TEST_F(PictureBoxTest, DisplayModeWritesRepaintAtOnceAndClamp) {
   WriteProperty(kForm, 画框, Prop::DisplayMode, 7);
   EXPECT_EQ(2, ReadInt(kForm, 画框, Prop::DisplayMode));
   // No events processed: the write itself painted.
-  ExpectShot(Capture(H(画框)), [&](int x, int y) -> long {
-    return x >= 75 && x < 175 && y >= 100 && y < 150 ? Ref(kRed) : static_cast<long>(face);
-  }, "mode 2 right after the write");
+  ExpectShot(
+      Capture(H(画框)),
+      [&](int x, int y) -> long {
+        return x >= 75 && x < 175 && y >= 100 && y < 150 ? Ref(kRed) : static_cast<long>(face);
+      },
+      "mode 2 right after the write");
   WriteProperty(kForm, 画框, Prop::DisplayMode, -3);
   EXPECT_EQ(0, ReadInt(kForm, 画框, Prop::DisplayMode));
   WriteProperty(kForm, 画框, Prop::DisplayMode, 1);
-  ExpectShot(Capture(H(画框)), [&](int, int) { return static_cast<long>(Ref(kRed)); }, "mode 1 right after the write");
+  ExpectShot(
+      Capture(H(画框)), [&](int, int) { return static_cast<long>(Ref(kRed)); }, "mode 1 right after the write");
 }
 
 TEST_F(PictureBoxTest, DefinitionPictureShowsAtLoad) {
-  ExpectShot(Capture(H(小框)), [](int, int) { return static_cast<long>(RGB(0, 255, 0)); }, "2x2 green stretched");
+  ExpectShot(
+      Capture(H(小框)), [](int, int) { return static_cast<long>(RGB(0, 255, 0)); }, "2x2 green stretched");
 }
 
 // Two frames, red and blue, each 250 x 250 and shown for `cs` hundredths of a second.
 ByteVec Blinking(int cs) {
-  return MakeGif(kBox, kBox, {kRed, kBlue},
-                 {{.image = Solid(kBox, kBox, kRed), .delay_cs = cs}, {.image = Solid(kBox, kBox, kBlue), .delay_cs = cs}});
+  return MakeGif(
+      kBox, kBox, {kRed, kBlue},
+      {{.image = Solid(kBox, kBox, kRed), .delay_cs = cs}, {.image = Solid(kBox, kBox, kBlue), .delay_cs = cs}});
 }
 
 // Dark pixels of the caption's text inside the part of the box under the caption.

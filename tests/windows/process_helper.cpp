@@ -23,8 +23,8 @@ std::string Gbk(const std::wstring& wide) {
 }
 
 int ShowWindowTitled(const wchar_t* title) {
-  HWND w = CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND w = CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
   if (!w) return 2;
   SetTimer(nullptr, 0, kLifetimeMs, nullptr);
   MSG msg;

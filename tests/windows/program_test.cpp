@@ -18,9 +18,7 @@ namespace {
 // gives its unit.
 UINT MenuCommandOf(int unit) { return zanvo::MenuItemCommand(unit); }
 
-DWORD EndOf(RunningEditor& run) {
-  return message_boxes::WaitAnsweringBoxes(run.process(), run.pid(), 30000).exitCode;
-}
+DWORD EndOf(RunningEditor& run) { return message_boxes::WaitAnsweringBoxes(run.process(), run.pid(), 30000).exitCode; }
 
 TEST(Program, EscEndsItWithExitCodeZero) {
   RunningEditor run(BuildPath(ZANVO_EXE));

@@ -27,12 +27,12 @@ namespace {
 const DWORD kWaitMs = 30000;
 
 // A 16 x 16 red PNG.
-const unsigned char kPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x91, 0x68, 0x36, 0x00, 0x00, 0x00,
-    0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0xc0, 0x40, 0x12, 0x62, 0x18, 0xd5, 0x30, 0xaa,
-    0x61, 0xf8, 0x6a, 0x00, 0x00, 0x90, 0xf9, 0xff, 0x01, 0xf2, 0xee, 0xe8, 0x57, 0x00, 0x00, 0x00, 0x00, 0x49,
-    0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                              0x44, 0x52, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00,
+                              0x00, 0x90, 0x91, 0x68, 0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78,
+                              0xda, 0x63, 0xf8, 0xcf, 0xc0, 0x40, 0x12, 0x62, 0x18, 0xd5, 0x30, 0xaa, 0x61, 0xf8,
+                              0x6a, 0x00, 0x00, 0x90, 0xf9, 0xff, 0x01, 0xf2, 0xee, 0xe8, 0x57, 0x00, 0x00, 0x00,
+                              0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 const char kNotAPicture[] = "这不是图片\r\n";
 
 Bytes Png() { return Bytes(kPng, sizeof kPng); }
@@ -116,7 +116,8 @@ BOOL CALLBACK CloseOne(HWND h, LPARAM main) {
 }
 
 BOOL CALLBACK CollectStatic(HWND h, LPARAM lp) {
-  if (ClassOf(h) == L"Static" && !TextOf(h).empty()) reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(TextOf(h));
+  if (ClassOf(h) == L"Static" && !TextOf(h).empty())
+    reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(TextOf(h));
   return TRUE;
 }
 
@@ -186,19 +187,16 @@ std::string AnswerOpenDialog(DWORD gui, Answer answer, const std::wstring& path,
   HWND readOnly = GetDlgItem(dialog, chx1);
   seen->readOnlyShown = readOnly && IsWindowVisible(readOnly);
   switch (answer) {
-    case Answer::TypeAndOpen:
-      Type(box, path);
-      [[fallthrough]];
+    case Answer::TypeAndOpen: Type(box, path); [[fallthrough]];
     case Answer::Open:
-      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
       break;
     case Answer::Cancel:
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
       break;
-    case Answer::Close:
-      PostMessageW(dialog, WM_CLOSE, 0, 0);
-      break;
+    case Answer::Close: PostMessageW(dialog, WM_CLOSE, 0, 0); break;
   }
   if (!WaitUntil([&] { return !IsWindow(dialog); })) return "the open dialog stayed open";
   return std::string();
@@ -238,7 +236,8 @@ std::string AnswerNetworkWindow(DWORD gui, HWND main, const std::vector<std::wst
     if (!message) return "no message box for the empty address";
     seen->messageTitle = TextOf(message);
     EnumChildWindows(message, CollectStatic, reinterpret_cast<LPARAM>(&seen->messageTexts));
-    PostMessageW(message, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(message, IDOK)));
+    PostMessageW(message, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(message, IDOK)));
     if (!WaitUntil([&] { return !IsWindow(message); })) return "the message box stayed open";
     Sleep(200);  // gives a wrongly closing window the time to go
     seen->stayedAfterMessage = IsWindow(window) && IsWindowVisible(window);
@@ -316,9 +315,8 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
 
   // A .jpg holding a PNG: its bytes reach the canvas unchanged.
   const Text picture = FromWide(Sub(L"picture.jpg"));
-  ASSERT_EQ("", DuringMenuItem(local, [&] {
-    return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"picture.jpg"), &seen);
-  }));
+  ASSERT_EQ("", DuringMenuItem(local,
+                               [&] { return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"picture.jpg"), &seen); }));
   EXPECT_EQ(JoinText("本地图片：", picture), Caption());
   EXPECT_EQ(705, Width());
   EXPECT_EQ(Png(), Canvas());
@@ -329,9 +327,8 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
   // The second opening starts with the previous choice; a text file named .png.
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
   const Text text = FromWide(Sub(L"文本.png"));
-  ASSERT_EQ("", DuringMenuItem(local, [&] {
-    return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"文本.png"), &seen);
-  }));
+  ASSERT_EQ("",
+            DuringMenuItem(local, [&] { return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"文本.png"), &seen); }));
   EXPECT_TRUE(seen.fileNameBox == L"picture.jpg" || seen.fileNameBox == Sub(L"picture.jpg")) << seen.fileNameBox;
   EXPECT_EQ(JoinText("本地图片：", text), Caption());
   EXPECT_EQ(705, Width());
@@ -367,7 +364,9 @@ TEST_F(Sources, FilesDroppedAnywhereOnTheWindow) {
     Bytes canvas;
   } cases[] = {
       {图片框1, {Sub(L"picture.jpg")}, Sub(L"picture.jpg"), Png()},
-      {状态条1, {Sub(L"picture.jpg"), Sub(L"文本.png")}, Sub(L"picture.jpg") + L"\r\n" + Sub(L"文本.png") + L"\r\n",
+      {状态条1,
+       {Sub(L"picture.jpg"), Sub(L"文本.png")},
+       Sub(L"picture.jpg") + L"\r\n" + Sub(L"文本.png") + L"\r\n",
        cleared},
       {主窗口, {Sub(L"文件夹")}, Sub(L"文件夹"), cleared},
       {图片框1, {Sub(L"文本.png")}, Sub(L"文本.png"), text},
@@ -421,9 +420,8 @@ TEST_F(Sources, NetworkPictureWindow) {
   const std::string url = server.Url("/file/served.jpg");
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
   NetworkSeen second;
-  ASSERT_EQ("", DuringMenuItem(network, [&] {
-    return AnswerNetworkWindow(gui, main, {test_http::Widen(url)}, &second);
-  }));
+  ASSERT_EQ("",
+            DuringMenuItem(network, [&] { return AnswerNetworkWindow(gui, main, {test_http::Widen(url)}, &second); }));
   EXPECT_EQ(L"", second.addressAtStart);
   EXPECT_EQ(Png(), Canvas());
   EXPECT_TRUE(CanvasShowsRed());

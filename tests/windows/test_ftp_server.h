@@ -31,19 +31,18 @@ class Server {
                             std::to_wstring(GetTickCount()) + L".port";
     DeleteFileW(portFile.c_str());
     // The log must exist for its Unix name to be known.
-    CloseHandle(CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
-                            nullptr));
+    CloseHandle(
+        CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr));
     std::string unixPortFile = test_http::UnixPath(portFile), unixRoot = test_http::UnixPath(root),
                 unixLog = test_http::UnixPath(log);
     std::wstring python = test_http::DosPath("/usr/bin/python3");
-    if (unixPortFile.empty() || unixRoot.empty() || unixLog.empty() || python.empty())
-      return "not running under Wine";
+    if (unixPortFile.empty() || unixRoot.empty() || unixLog.empty() || python.empty()) return "not running under Wine";
 
     std::wstring line = L"/usr/bin/python3 \"" + test_http::Widen(ZANVO_FTP_SERVER) + L"\" --root \"" +
                         test_http::Widen(unixRoot) + L"\" --user " + test_http::Widen(kUser) + L" --password " +
-                        test_http::Widen(kPassword) + L" --log \"" + test_http::Widen(unixLog) +
-                        L"\" --port-file \"" + test_http::Widen(unixPortFile) +
-                        L"\" --encoding gbk --hold --ignore-stdin --lifetime 600 " + options;
+                        test_http::Widen(kPassword) + L" --log \"" + test_http::Widen(unixLog) + L"\" --port-file \"" +
+                        test_http::Widen(unixPortFile) + L"\" --encoding gbk --hold --ignore-stdin --lifetime 600 " +
+                        options;
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

@@ -26,9 +26,12 @@ namespace zanvo {
 inline void PrintTo(const Text& text, std::ostream* os) {
   *os << '"';
   for (char c : text_printing::Utf8(ToWide(text))) {
-    if (c == '\r') *os << "\\r";
-    else if (c == '\n') *os << "\\n";
-    else *os << c;
+    if (c == '\r')
+      *os << "\\r";
+    else if (c == '\n')
+      *os << "\\n";
+    else
+      *os << c;
   }
   *os << '"';
 }

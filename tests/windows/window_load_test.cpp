@@ -37,26 +37,32 @@ constexpr Settings kBigFont{.font = &kBig};
 constexpr Settings kTopMenu{.level = 0};
 constexpr Settings kSubMenu{.level = 1};
 
+// clang-format off
 constexpr UnitDef kShownUnits[] = {
     {0, Kind::Window, "", "", 60, 60, 260, 160, "显示", kShown, kAsDefined},
     {1, Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
     {2, Kind::EditBox, "输入框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::GotFocus, Record}}},
     {3, Kind::Button, "按钮", "", 10, 70, 80, 24, "按钮", kShownTab, {}, {{EventId::GotFocus, Record}}},
 };
+// clang-format on
 static_assert(RowsInOrder(kShownUnits));
+// clang-format off
 constexpr UnitDef kHandlerUnits[] = {
     {0, Kind::Window, "", "", 80, 80, 260, 160, "处理", kShown, kAsDefined, {{EventId::Created, ShowNow}}},
     {1, Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
     {2, Kind::EditBox, "输入框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::GotFocus, Record}}},
     {3, Kind::Button, "按钮", "", 10, 70, 80, 24, "按钮", kShownTab, {}},
 };
+// clang-format on
 static_assert(RowsInOrder(kHandlerUnits));
+// clang-format off
 constexpr UnitDef kFontMenuUnits[] = {
     {0, Kind::Window, "", "", 100, 100, 260, 160, "字体", kShown, kAsDefined},
     {1, Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, kBigFont},
     {2, Kind::MenuItem, "", "", 0, 0, 0, 0, "文件", kShown, kTopMenu},
     {3, Kind::MenuItem, "", "", 0, 0, 0, 0, "退出", kShown, kSubMenu},
 };
+// clang-format on
 static_assert(RowsInOrder(kFontMenuUnits));
 const WindowDef kShownDef{kShownForm, kShownUnits, 4};
 const WindowDef kHandlerDef{kHandlerShows, kHandlerUnits, 4};
@@ -65,12 +71,10 @@ const WindowDef kFontMenuDef{kWithFontAndMenu, kFontMenuUnits, 4};
 // Another window of this thread holds the activation before each load.
 class WindowLoad : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kShownDef, &kHandlerDef, &kFontMenuDef});
-  }
+  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kShownDef, &kHandlerDef, &kFontMenuDef}); }
   void SetUp() override {
-    other_ = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 200, 100,
-                             nullptr, nullptr, nullptr, nullptr);
+    other_ = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 200, 100, nullptr,
+                             nullptr, nullptr, nullptr);
     SetForegroundWindow(other_);
     ProcessEvents();
     seen.clear();

@@ -14,8 +14,8 @@ static std::wstring Wide(const char* gbk) {
 
 TEST(WineSmoke, ChineseCaptionRoundTrips) {
   EXPECT_EQ(936u, GetACP());
-  HWND w = CreateWindowExW(0, L"STATIC", Wide("载入网络图片").c_str(), WS_OVERLAPPEDWINDOW,
-                           10, 10, 300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND w = CreateWindowExW(0, L"STATIC", Wide("载入网络图片").c_str(), WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(nullptr, w);
   wchar_t buf[64] = {};
   GetWindowTextW(w, buf, 64);

@@ -28,12 +28,14 @@ Reply Tick(const Event&) {
 }
 
 constexpr Settings kStopped{.period = 0};
+// clang-format off
 constexpr UnitDef kUnits[] = {
     {0, Kind::Window, "", "", 100, 100, 260, 160, "线程", kShown, {}},
     {1, Kind::Label, "标签", "", 10, 10, 80, 20, "标签", kShown, {}},
     {2, Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kStopped, {{EventId::Periodic, Tick}}},
     {3, Kind::StatusBar, "状态条", "", 0, 0, 0, 0, "", kShown, {}},
 };
+// clang-format on
 static_assert(RowsInOrder(kUnits));
 const WindowDef kDef{kForm, kUnits, 4};
 
@@ -68,9 +70,7 @@ bool FinishedBeforeMessagesWereHandled(void (*what)()) {
 
 class WorkerThread : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kDef});
-  }
+  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kDef}); }
   void SetUp() override {
     ASSERT_TRUE(LoadWindow(kForm));
     tickThreads.clear();
@@ -88,7 +88,8 @@ TEST_F(WorkerThread, PropertyAccessRunsOnTheGuiThread) {
       {"write", [] { WriteProperty(kForm, 标签, Prop::Tag, Text("来自线程")); }},
       {"read", [] { readBack = ReadText(kForm, 标签, Prop::Tag); }},
       {"font field", [] { WriteFontField(kForm, 标签, FontField::Size, 20); }},
-      {"status text", [] {
+      {"status text",
+       [] {
          StatusAddPane(kForm, 状态条, "", -1);
          StatusSetText(kForm, 状态条, 0, "线程");
        }},

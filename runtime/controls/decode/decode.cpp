@@ -43,8 +43,7 @@ PictureFormat RecognisePicture(const uint8_t* p, size_t size) {
     if (p[2] == 1) return PictureFormat::kIco;
     if (p[2] == 2) return PictureFormat::kCur;
   }
-  if (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0)
-    return PictureFormat::kGif;
+  if (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0) return PictureFormat::kGif;
   if (p[0] == 0x0A && p[1] <= 5 && p[2] == 1 && p[3] == 8) return PictureFormat::kPcx8;
   if (p[0] == 0x0A && p[1] == 3 && p[2] == 1 && p[3] == 1) return PictureFormat::kPcxMono;
   return PictureFormat::kNone;
@@ -64,15 +63,13 @@ Picture DecodePicture(const uint8_t* data, size_t size) {
       case PictureFormat::kPcxMono: return DecodePcx(data, size);
       case PictureFormat::kNone: break;
     }
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return Picture();
 }
 
 Picture DecodePicture(const Bytes& data) { return DecodePicture(data.data(), data.size()); }
 
-PictureRect PlacePicture(int box_width, int box_height, int picture_width, int picture_height,
-                         int mode) {
+PictureRect PlacePicture(int box_width, int box_height, int picture_width, int picture_height, int mode) {
   mode = std::clamp(mode, 0, 2);
   int64_t bw = std::max(box_width, 0), bh = std::max(box_height, 0);
   int64_t pw = std::max(picture_width, 0), ph = std::max(picture_height, 0);
@@ -89,16 +86,14 @@ PictureRect PlacePicture(int box_width, int box_height, int picture_width, int p
       w = std::max<int64_t>((pw * bh + ph / 2) / ph, bw > 0 && bh > 0 ? 1 : 0);
     }
   }
-  return {static_cast<int>((bw - w) / 2), static_cast<int>((bh - h) / 2), static_cast<int>(w),
-          static_cast<int>(h)};
+  return {static_cast<int>((bw - w) / 2), static_cast<int>((bh - h) / 2), static_cast<int>(w), static_cast<int>(h)};
 }
 
 void BlendOverColour(std::vector<uint8_t>& bgra, uint32_t colour) {
   const unsigned back[3] = {(colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF};
   for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
     unsigned a = bgra[i + 3];
-    for (int c = 0; c < 3; ++c)
-      bgra[i + c] = static_cast<uint8_t>((bgra[i + c] * a + back[c] * (255 - a) + 127) / 255);
+    for (int c = 0; c < 3; ++c) bgra[i + c] = static_cast<uint8_t>((bgra[i + c] * a + back[c] * (255 - a) + 127) / 255);
     bgra[i + 3] = 255;
   }
 }

@@ -21,8 +21,8 @@ namespace zanvo {
 
 // Limits on what one picture may cost. A 50-megapixel photo fits; a picture whose
 // header claims more gives no picture, before anything large is allocated.
-constexpr int kMaxPictureSide = 32767;                    // what GDI reliably stretches
-constexpr int64_t kMaxPicturePixels = 8192LL * 8192;      // 64 Mi pixels = 256 MiB BGRA
+constexpr int kMaxPictureSide = 32767;                // what GDI reliably stretches
+constexpr int64_t kMaxPicturePixels = 8192LL * 8192;  // 64 Mi pixels = 256 MiB BGRA
 // An animation keeps every frame composed at full size. Frames beyond these budgets are
 // left out (the animation plays the frames that fit); the same pixel budget also bounds
 // the decoding work of the frames' own rectangles.
@@ -83,8 +83,7 @@ struct PictureRect {
     return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
   }
 };
-PictureRect PlacePicture(int box_width, int box_height, int picture_width,
-                         int picture_height, int mode);
+PictureRect PlacePicture(int box_width, int box_height, int picture_width, int picture_height, int mode);
 
 // Blends BGRA pixels over a colour 0x00BBGGRR in place; every alpha becomes 255.
 void BlendOverColour(std::vector<uint8_t>& bgra, uint32_t colour);

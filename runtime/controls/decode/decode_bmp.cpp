@@ -23,8 +23,7 @@ struct DibInfo {
 
 // 32-bit pixels with bit fields are taken only when the fields are the plain B, G, R bytes.
 bool PlainBitFields(const uint8_t* masks) {
-  return Le32(masks) == 0x00FF0000 && Le32(masks + 4) == 0x0000FF00 &&
-         Le32(masks + 8) == 0x000000FF;
+  return Le32(masks) == 0x00FF0000 && Le32(masks + 4) == 0x0000FF00 && Le32(masks + 8) == 0x000000FF;
 }
 
 bool ParseDibHeader(const uint8_t* p, size_t n, DibInfo* d) {
@@ -99,8 +98,7 @@ bool RowsFit(const DibInfo& d, int64_t rows, size_t n) {
 
 // Decodes `rows` rows of d's pixel format into out (rows top-down). False when the data is
 // too short.
-bool ReadDibRows(const DibInfo& d, int64_t rows, const Palette& pal, const uint8_t* bits,
-                 size_t n, uint8_t* out) {
+bool ReadDibRows(const DibInfo& d, int64_t rows, const Palette& pal, const uint8_t* bits, size_t n, uint8_t* out) {
   if (!RowsFit(d, rows, n)) return false;
   const uint64_t stride = Stride(d.width, d.bpp);
   const size_t w = static_cast<size_t>(d.width);
@@ -188,8 +186,7 @@ bool IsPng(const uint8_t* p, size_t n) {
 Picture DecodeBmp(const uint8_t* p, size_t n) {
   if (!p || n < 18 || p[0] != 'B' || p[1] != 'M') return Picture();
   DibInfo d;
-  if (!ParseDibHeader(p + 14, n - 14, &d) || !detail::SizeAllowed(d.width, d.height))
-    return Picture();
+  if (!ParseDibHeader(p + 14, n - 14, &d) || !detail::SizeAllowed(d.width, d.height)) return Picture();
   const size_t palette_at = 14 + d.header_size;
   Palette pal;
   if (!ReadPalette(d, p + palette_at, n - palette_at, &pal)) return Picture();
@@ -198,8 +195,7 @@ Picture DecodeBmp(const uint8_t* p, size_t n) {
   if (bits_at == 0) bits_at = palette_at + d.palette_entries * d.palette_entry_size;
   if (bits_at >= n || !RowsFit(d, d.height, n - bits_at)) return Picture();
   Picture picture = detail::NewPicture(static_cast<int>(d.width), static_cast<int>(d.height));
-  if (!ReadDibRows(d, d.height, pal, p + bits_at, n - bits_at, picture.frames[0].pixels.data()))
-    return Picture();
+  if (!ReadDibRows(d, d.height, pal, p + bits_at, n - bits_at, picture.frames[0].pixels.data())) return Picture();
   return picture;
 }
 

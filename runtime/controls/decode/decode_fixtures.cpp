@@ -102,8 +102,7 @@ Indexed Pattern(int width, int height, int colours, int block) {
     img.palette.push_back(c);
   }
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      img.index.push_back(static_cast<uint8_t>((x / block + (y / block) * 3) % colours));
+    for (int x = 0; x < width; ++x) img.index.push_back(static_cast<uint8_t>((x / block + (y / block) * 3) % colours));
   return img;
 }
 
@@ -175,9 +174,7 @@ void PutRuns(ByteVec& v, const ByteVec& line) {
   for (size_t i = 0; i < line.size();) {
     size_t run = 1;
     while (i + run < line.size() && line[i + run] == line[i] && run < 63) ++run;
-    if (run > 1 || (line[i] & 0xC0) == 0xC0) {
-      v.push_back(static_cast<uint8_t>(0xC0 | run));
-    }
+    if (run > 1 || (line[i] & 0xC0) == 0xC0) { v.push_back(static_cast<uint8_t>(0xC0 | run)); }
     v.push_back(line[i]);
     i += run;
   }
@@ -246,8 +243,7 @@ ByteVec MakePng(const Indexed& img, PngKind kind, bool interlaced) {
     return ByteVec();
   }
   png_set_write_fn(png, &out, PngWrite, PngFlush);
-  const int types[] = {PNG_COLOR_TYPE_RGBA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE,
-                       PNG_COLOR_TYPE_GRAY};
+  const int types[] = {PNG_COLOR_TYPE_RGBA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_GRAY};
   const int depth = kind == PngKind::kGray16 ? 16 : 8;
   png_set_IHDR(png, info, img.width, img.height, depth, types[static_cast<int>(kind)],
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -328,9 +324,7 @@ ByteVec MakeJpeg(const Indexed& img, JpegKind kind) {
   c.image_width = img.width;
   c.image_height = img.height;
   c.input_components = kind == JpegKind::kGray ? 1 : kind == JpegKind::kAdobeCmyk ? 4 : 3;
-  c.in_color_space = kind == JpegKind::kGray        ? JCS_GRAYSCALE
-                     : kind == JpegKind::kAdobeCmyk ? JCS_CMYK
-                                                    : JCS_RGB;
+  c.in_color_space = kind == JpegKind::kGray ? JCS_GRAYSCALE : kind == JpegKind::kAdobeCmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
   if (kind == JpegKind::kProgressive) jpeg_simple_progression(&c);
@@ -374,8 +368,7 @@ ColorMapObject* MakeMap(const std::vector<Rgba>& palette) {
 
 }  // namespace
 
-ByteVec MakeGif(int width, int height, const std::vector<Rgba>& palette,
-                const std::vector<GifFrame>& frames) {
+ByteVec MakeGif(int width, int height, const std::vector<Rgba>& palette, const std::vector<GifFrame>& frames) {
   ByteVec out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
@@ -384,10 +377,9 @@ ByteVec MakeGif(int width, int height, const std::vector<Rgba>& palette,
   EGifPutScreenDesc(gif, width, height, 8, 0, global);
   for (const GifFrame& f : frames) {
     if (f.control) {
-      const uint8_t ext[4] = {
-          static_cast<uint8_t>((f.disposal & 7) << 2 | (f.transparent >= 0 ? 1 : 0)),
-          static_cast<uint8_t>(f.delay_cs & 0xFF), static_cast<uint8_t>(f.delay_cs >> 8),
-          static_cast<uint8_t>(f.transparent >= 0 ? f.transparent : 0)};
+      const uint8_t ext[4] = {static_cast<uint8_t>((f.disposal & 7) << 2 | (f.transparent >= 0 ? 1 : 0)),
+                              static_cast<uint8_t>(f.delay_cs & 0xFF), static_cast<uint8_t>(f.delay_cs >> 8),
+                              static_cast<uint8_t>(f.transparent >= 0 ? f.transparent : 0)};
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
     }
     ColorMapObject* local = MakeMap(f.image.palette);

@@ -12,9 +12,7 @@ using ByteVec = std::vector<uint8_t>;
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
-  friend bool operator==(const Rgba& x, const Rgba& y) {
-    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
-  }
+  friend bool operator==(const Rgba& x, const Rgba& y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
 };
 
 // An image as palette indices; true-colour writers store each index's colour.
@@ -33,10 +31,10 @@ Indexed Pattern(int width, int height, int colours, int block = 1);
 
 // --- hand-built formats ---
 struct DibOptions {
-  int bpp = 24;               // 1, 4, 8, 16, 24, 32
+  int bpp = 24;  // 1, 4, 8, 16, 24, 32
   bool top_down = false;
-  int header_size = 40;       // 12 (OS/2 core), 40, 108, 124
-  uint32_t compression = 0;   // written as given; 3 adds plain BGR bit fields
+  int header_size = 40;      // 12 (OS/2 core), 40, 108, 124
+  uint32_t compression = 0;  // written as given; 3 adds plain BGR bit fields
   uint32_t clr_used = 0;
 };
 ByteVec MakeBmp(const Indexed& image, const DibOptions& options);
@@ -63,15 +61,14 @@ ByteVec MakeJpeg(const Indexed& image, JpegKind kind);
 
 struct GifFrame {
   int left = 0, top = 0;
-  Indexed image;              // its palette becomes the local colour table if non-empty
+  Indexed image;  // its palette becomes the local colour table if non-empty
   int disposal = 0;
-  int delay_cs = 0;           // hundredths of a second
+  int delay_cs = 0;  // hundredths of a second
   int transparent = -1;
   bool interlaced = false;
-  bool control = true;        // write a graphic control extension
+  bool control = true;  // write a graphic control extension
 };
 // The global colour table is `palette` (padded to a power of two; empty: none).
-ByteVec MakeGif(int width, int height, const std::vector<Rgba>& palette,
-                const std::vector<GifFrame>& frames);
+ByteVec MakeGif(int width, int height, const std::vector<Rgba>& palette, const std::vector<GifFrame>& frames);
 
 }  // namespace zanvo::fixtures

@@ -53,9 +53,7 @@ FrameControl ReadControl(const GifByteType* ext) {
   return fc;
 }
 
-int PlayedDelay(int delay_ms) {
-  return delay_ms <= kShortFrameDelayMs ? kDefaultFrameDelayMs : delay_ms;
-}
+int PlayedDelay(int delay_ms) { return delay_ms <= kShortFrameDelayMs ? kDefaultFrameDelayMs : delay_ms; }
 
 // Rows in the order an interlaced image stores them.
 int StoredRowToY(int row, int height, bool interlaced) {
@@ -146,8 +144,7 @@ class Composer {
     const int colours = map ? map->ColorCount : 0;
     line_.resize(d.Width);
     for (int row = 0; row < d.Height; ++row) {
-      if (DGifGetLine(gif_, line_.data(), d.Width) == GIF_ERROR)
-        return false;  // a frame cut off is not shown
+      if (DGifGetLine(gif_, line_.data(), d.Width) == GIF_ERROR) return false;  // a frame cut off is not shown
       const int64_t y = int64_t{d.Top} + StoredRowToY(row, d.Height, d.Interlace);
       if (y >= picture_.height) continue;
       uint8_t* out = canvas_.data() + static_cast<size_t>(y) * picture_.width * 4;
@@ -182,8 +179,7 @@ class Composer {
       const int64_t x1 = std::min<int64_t>(int64_t{d.Left} + d.Width, picture_.width);
       const int64_t y1 = std::min<int64_t>(int64_t{d.Top} + d.Height, picture_.height);
       for (int64_t y = d.Top; y < y1; ++y)
-        std::fill(canvas_.data() + (y * picture_.width + x0) * 4,
-                  canvas_.data() + (y * picture_.width + x1) * 4, 0);
+        std::fill(canvas_.data() + (y * picture_.width + x0) * 4, canvas_.data() + (y * picture_.width + x1) * 4, 0);
     }
   }
 

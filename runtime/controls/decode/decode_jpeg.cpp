@@ -51,17 +51,14 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
 
 void SkipInputData(j_decompress_ptr cinfo, long count) {
   if (count <= 0) return;
-  if (static_cast<unsigned long>(count) > cinfo->src->bytes_in_buffer) {
-    ERREXIT(cinfo, JERR_INPUT_EOF);
-  }
+  if (static_cast<unsigned long>(count) > cinfo->src->bytes_in_buffer) { ERREXIT(cinfo, JERR_INPUT_EOF); }
   cinfo->src->next_input_byte += count;
   cinfo->src->bytes_in_buffer -= count;
 }
 
 // Called while a progressive file is absorbed scan by scan.
 void CheckScans(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
     ERREXIT(cinfo, JERR_NOT_COMPILED);
   }
 }
@@ -72,9 +69,7 @@ void StoreRow(JpegJob* job, JDIMENSION y) {
   uint8_t* d = job->picture.frames[0].pixels.data() + static_cast<size_t>(y) * c.output_width * 4;
   for (JDIMENSION x = 0; x < c.output_width; ++x, d += 4) {
     switch (c.out_color_space) {
-      case JCS_GRAYSCALE:
-        d[0] = d[1] = d[2] = s[x];
-        break;
+      case JCS_GRAYSCALE: d[0] = d[1] = d[2] = s[x]; break;
       case JCS_CMYK: {
         // Adobe's files store CMYK inverted; others plainly.
         const uint8_t* k = s + x * 4;
@@ -85,8 +80,7 @@ void StoreRow(JpegJob* job, JDIMENSION y) {
         d[0] = static_cast<uint8_t>((yy * kk + 127) / 255);
         break;
       }
-      default:
-        d[2] = s[x * 3], d[1] = s[x * 3 + 1], d[0] = s[x * 3 + 2];
+      default: d[2] = s[x * 3], d[1] = s[x * 3 + 1], d[0] = s[x * 3 + 2];
     }
     d[3] = 255;
   }
@@ -121,8 +115,7 @@ bool Run(JpegJob* job) {
   jpeg_start_decompress(&c);
   if (!detail::SizeAllowed(c.output_width, c.output_height)) return false;
   job->row.resize(static_cast<size_t>(c.output_width) * c.output_components);
-  job->picture = detail::NewPicture(static_cast<int>(c.output_width),
-                                    static_cast<int>(c.output_height));
+  job->picture = detail::NewPicture(static_cast<int>(c.output_width), static_cast<int>(c.output_height));
   while (c.output_scanline < c.output_height) {
     JSAMPROW rows[1] = {job->row.data()};
     JDIMENSION y = c.output_scanline;

@@ -59,8 +59,7 @@ bool Run(PngJob* job) {
   // Deflate expands at most 1032 times: a file too small for the rows it claims is cut off,
   // and gives no picture before anything is allocated.
   const uint64_t bits = uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
-  if (uint64_t{height} * ((uint64_t{width} * bits + 7) / 8 + 1) > uint64_t{job->size} * 1032 + 1032)
-    return false;
+  if (uint64_t{height} * ((uint64_t{width} * bits + 7) / 8 + 1) > uint64_t{job->size} * 1032 + 1032) return false;
 
   png_set_expand(png);  // palette, gray below 8 bits and tRNS become 8-bit channels with alpha
   png_set_strip_16(png);

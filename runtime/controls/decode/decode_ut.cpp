@@ -27,16 +27,16 @@ Rgba PixelAt(const Picture& p, size_t frame, int x, int y) {
 }
 
 std::string Show(Rgba c) {
-  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
-         "," + std::to_string(c.a) + ")";
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a) +
+         ")";
 }
 
 // Every pixel of a frame against the expected colour, within a tolerance per channel.
 testing::AssertionResult PixelsAre(const Picture& p, size_t frame, int width, int height,
                                    const std::function<Rgba(int, int)>& want, int tolerance = 0) {
   if (p.width != width || p.height != height || frame >= p.frames.size())
-    return testing::AssertionFailure() << "picture " << p.width << "x" << p.height << " with "
-                                       << p.frames.size() << " frames";
+    return testing::AssertionFailure() << "picture " << p.width << "x" << p.height << " with " << p.frames.size()
+                                       << " frames";
   if (p.frames[frame].pixels.size() != static_cast<size_t>(width) * height * 4)
     return testing::AssertionFailure() << "pixel buffer of " << p.frames[frame].pixels.size();
   for (int y = 0; y < height; ++y) {
@@ -121,8 +121,8 @@ TEST(DecodePicture, FormatComesFromBytesNotFromAnythingElse) {
 TEST(DecodeBmp, EveryDepthHeaderAndRowOrder) {
   struct Case {
     int bpp, header;
-  } cases[] = {{1, 40}, {4, 40},  {8, 40},  {24, 40}, {32, 40}, {1, 108}, {8, 108},
-               {24, 124}, {32, 124}, {1, 12},  {4, 12},  {8, 12},  {24, 12}};
+  } cases[] = {{1, 40},   {4, 40},   {8, 40}, {24, 40}, {32, 40}, {1, 108}, {8, 108},
+               {24, 124}, {32, 124}, {1, 12}, {4, 12},  {8, 12},  {24, 12}};
   for (const Case& c : cases) {
     // Odd width: every depth needs row padding somewhere.
     const Indexed img = fixtures::Pattern(13, 7, c.bpp <= 8 ? 1 << c.bpp : 200);
@@ -178,7 +178,12 @@ TEST(DecodeBmp, WhatGivesNoPicture) {
       {"16 bits", fixtures::MakeBmp(img, o16)},
       {"RLE8", fixtures::MakeBmp(img, rle8)},
       {"bit fields with 24 bits", fixtures::MakeBmp(img, fields24)},
-      {"2 bits", [&] { ByteVec v = good; v[14 + 14] = 2; return v; }()},
+      {"2 bits",
+       [&] {
+         ByteVec v = good;
+         v[14 + 14] = 2;
+         return v;
+       }()},
       {"width 0", Patch32(good, 18, 0)},
       {"negative width", Patch32(good, 18, 0xFFFFFFFB)},
       {"height 0", Patch32(good, 22, 0)},
@@ -190,8 +195,13 @@ TEST(DecodeBmp, WhatGivesNoPicture) {
       {"pixel offset beyond the file", Patch32(good, 10, 100000)},
       {"truncated pixels", Cut(good, good.size() - 16)},
       {"truncated header", Cut(good, 30)},
-      {"truncated colour table",
-       Cut(fixtures::MakeBmp(img, [] { fixtures::DibOptions o; o.bpp = 8; return o; }()), 14 + 40 + 100)},
+      {"truncated colour table", Cut(fixtures::MakeBmp(img,
+                                                       [] {
+                                                         fixtures::DibOptions o;
+                                                         o.bpp = 8;
+                                                         return o;
+                                                       }()),
+                                     14 + 40 + 100)},
   };
   for (const Case& c : cases) EXPECT_TRUE(Decode(c.bytes).empty()) << c.what;
 }
@@ -200,10 +210,9 @@ TEST(DecodeBmp, WhatGivesNoPicture) {
 TEST(DecodeBmp, FuzzFindings) {
   const ByteVec cases[] = {
       // 32-bit bit fields in a 42-byte header: the masks were read past the file's end.
-      {0x42, 0x4d, 0xce, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x42, 0x00, 0x00, 0x00,
-       0x2a, 0x00, 0x00, 0x00, 0x00, 0x60, 0x40, 0x00, 0x00, 0x91, 0xda, 0x20, 0x00, 0x00,
-       0x20, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x92, 0xb4, 0x5a, 0xfd, 0x29, 0xf7, 0x5a,
-       0x00, 0x00, 0x05, 0x20, 0x01, 0x00, 0x20, 0x00, 0x22, 0x5a, 0x0b, 0xde, 0x33, 0x5a},
+      {0x42, 0x4d, 0xce, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x42, 0x00, 0x00, 0x00, 0x2a, 0x00, 0x00, 0x00, 0x00,
+       0x60, 0x40, 0x00, 0x00, 0x91, 0xda, 0x20, 0x00, 0x00, 0x20, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x92, 0xb4, 0x5a,
+       0xfd, 0x29, 0xf7, 0x5a, 0x00, 0x00, 0x05, 0x20, 0x01, 0x00, 0x20, 0x00, 0x22, 0x5a, 0x0b, 0xde, 0x33, 0x5a},
   };
   for (const ByteVec& c : cases) EXPECT_TRUE(Decode(c).empty());
 }
@@ -234,8 +243,8 @@ ByteVec IconOf(int type, const std::vector<std::pair<int, int>>& entries) {
   std::vector<fixtures::IconEntry> list;
   for (size_t i = 0; i < entries.size(); ++i) {
     Indexed img = fixtures::Pattern(static_cast<int>(i) + 1, 2, 1);
-    list.push_back({static_cast<uint8_t>(entries[i].first), 2,
-                    static_cast<uint8_t>(entries[i].second), fixtures::MakeIconDib(img, 24)});
+    list.push_back({static_cast<uint8_t>(entries[i].first), 2, static_cast<uint8_t>(entries[i].second),
+                    fixtures::MakeIconDib(img, 24)});
   }
   return fixtures::MakeIcon(type, list);
 }
@@ -246,8 +255,8 @@ TEST(DecodeIcon, ChoosesFirst32WideWithMoreThan15ColoursElseLast) {
     int chosen;
   } cases[] = {
       {{{16, 16}, {32, 16}, {32, 0}}, 1},
-      {{{32, 2}, {32, 0}}, 1},     // 0 colours means 256 or more: counts as above 15
-      {{{32, 15}, {48, 0}}, 1},    // 15 is not above 15: the last one
+      {{{32, 2}, {32, 0}}, 1},   // 0 colours means 256 or more: counts as above 15
+      {{{32, 15}, {48, 0}}, 1},  // 15 is not above 15: the last one
       {{{32, 16}, {32, 0}}, 0},
       {{{16, 0}, {48, 0}, {24, 0}}, 2},
       {{{0, 0}, {32, 0}, {16, 0}}, 1},  // width byte 0 is 256
@@ -290,7 +299,8 @@ TEST(DecodeIcon, PngInside) {
   img.palette[0].a = 0;
   img.palette[4].a = 77;
   const ByteVec png = fixtures::MakePng(img, fixtures::PngKind::kRgba);
-  const Picture p = Decode(fixtures::MakeIcon(1, {{16, 16, 0, fixtures::MakeIconDib(fixtures::Pattern(16, 16, 2), 24)}, {32, 32, 0, png}}));
+  const Picture p = Decode(
+      fixtures::MakeIcon(1, {{16, 16, 0, fixtures::MakeIconDib(fixtures::Pattern(16, 16, 2), 24)}, {32, 32, 0, png}}));
   EXPECT_TRUE(PixelsAre(p, 0, 32, 32, [&](int x, int y) { return img.At(x, y); }));
   EXPECT_TRUE(p.has_alpha);
 }
@@ -307,7 +317,12 @@ TEST(DecodeIcon, WhatGivesNoPicture) {
     const char* what;
     ByteVec bytes;
   } cases[] = {
-      {"directory longer than the file", [&] { ByteVec v = good; v[4] = v[5] = 0xFF; return v; }()},
+      {"directory longer than the file",
+       [&] {
+         ByteVec v = good;
+         v[4] = v[5] = 0xFF;
+         return v;
+       }()},
       {"image beyond the file", Patch32(good, 6 + 12, 1000)},
       {"image of 0 bytes", Patch32(good, 6 + 8, 0)},
       {"image size beyond the file", Patch32(good, 6 + 8, 0xFFFFFFF0)},
@@ -414,8 +429,14 @@ TEST(DecodePng, ChunksThePictureDoesNotNeed) {
   const Indexed img = fixtures::Pattern(5, 4, 3);
   ByteVec png = fixtures::MakePng(img, fixtures::PngKind::kRgb);
   const uint32_t length = 9 * 1024 * 1024;
-  ByteVec chunk = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-                   static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 't', 'E', 'X', 't'};
+  ByteVec chunk = {static_cast<uint8_t>(length >> 24),
+                   static_cast<uint8_t>(length >> 16),
+                   static_cast<uint8_t>(length >> 8),
+                   static_cast<uint8_t>(length),
+                   't',
+                   'E',
+                   'X',
+                   't'};
   chunk.insert(chunk.end(), length, 'a');
   const uint32_t crc = static_cast<uint32_t>(crc32(0, chunk.data() + 4, length + 4));
   chunk.insert(chunk.end(), {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
@@ -440,8 +461,8 @@ TEST(DecodePng, FuzzFindings) {
 TEST(DecodeJpeg, ColourSpacesAndProgressive) {
   // 16-pixel blocks of one colour: compare the blocks' centres, away from the blurred edges.
   const Indexed img = fixtures::Pattern(64, 48, 5, 16);
-  for (auto kind : {fixtures::JpegKind::kRgb, fixtures::JpegKind::kGray,
-                    fixtures::JpegKind::kProgressive, fixtures::JpegKind::kAdobeCmyk}) {
+  for (auto kind : {fixtures::JpegKind::kRgb, fixtures::JpegKind::kGray, fixtures::JpegKind::kProgressive,
+                    fixtures::JpegKind::kAdobeCmyk}) {
     const Picture p = Decode(fixtures::MakeJpeg(img, kind));
     SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind));
     ASSERT_EQ(p.width, 64);
@@ -593,7 +614,7 @@ TEST(DecodeGif, CutOffFramesAreLeftOut) {
   const ByteVec two = fixtures::MakeGif(40, 40, kGifColours, {frames[0], frames[1]});
   EXPECT_EQ(Decode(whole).frames.size(), 3u);
   EXPECT_EQ(Decode(Cut(whole, whole.size() - 1)).frames.size(), 3u);  // no trailer
-  EXPECT_EQ(Decode(Cut(whole, two.size() + 30)).frames.size(), 2u);  // inside the third
+  EXPECT_EQ(Decode(Cut(whole, two.size() + 30)).frames.size(), 2u);   // inside the third
   const ByteVec one = fixtures::MakeGif(40, 40, kGifColours, {frames[0]});
   EXPECT_TRUE(Decode(Cut(one, one.size() - 10)).empty());  // inside the only frame
 }
@@ -690,21 +711,21 @@ TEST(PlacePicture, DisplayModes) {
       {250, 250, 500, 100, 2, {0, 100, 250, 50}},
       {250, 250, 100, 500, 2, {100, 0, 50, 250}},
       {300, 200, 1000, 1000, 2, {50, 0, 200, 200}},
-      {250, 250, 100, 50, 2, {75, 100, 100, 50}},     // fits: natural size, centred
+      {250, 250, 100, 50, 2, {75, 100, 100, 50}},  // fits: natural size, centred
       {250, 250, 250, 250, 2, {0, 0, 250, 250}},
-      {251, 250, 100, 50, 2, {75, 100, 100, 50}},     // odd margin rounds down
-      {100, 100, 10000, 1, 2, {0, 49, 100, 1}},        // never shrunk to nothing
-      {250, 250, 500, 100, 0, {0, 0, 500, 100}},      // cut off by the box
+      {251, 250, 100, 50, 2, {75, 100, 100, 50}},  // odd margin rounds down
+      {100, 100, 10000, 1, 2, {0, 49, 100, 1}},    // never shrunk to nothing
+      {250, 250, 500, 100, 0, {0, 0, 500, 100}},   // cut off by the box
       {250, 250, 500, 100, 1, {0, 0, 250, 250}},
       {250, 250, 10, 10, 1, {0, 0, 250, 250}},
-      {250, 250, 500, 100, 7, {0, 100, 250, 50}},     // mode clamped to 2
-      {250, 250, 500, 100, -3, {0, 0, 500, 100}},     // and to 0
+      {250, 250, 500, 100, 7, {0, 100, 250, 50}},  // mode clamped to 2
+      {250, 250, 500, 100, -3, {0, 0, 500, 100}},  // and to 0
       {0, 0, 500, 100, 2, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     const PictureRect r = PlacePicture(c.box_w, c.box_h, c.pic_w, c.pic_h, c.mode);
-    EXPECT_EQ(r, c.want) << c.box_w << "x" << c.box_h << " " << c.pic_w << "x" << c.pic_h << " mode "
-                         << c.mode << ": got " << r.left << "," << r.top << " " << r.width << "x" << r.height;
+    EXPECT_EQ(r, c.want) << c.box_w << "x" << c.box_h << " " << c.pic_w << "x" << c.pic_h << " mode " << c.mode
+                         << ": got " << r.left << "," << r.top << " " << r.width << "x" << r.height;
   }
 }
 
@@ -712,9 +733,22 @@ TEST(BlendOverColour, AlphaMixesWithTheBackground) {
   // B, G, R, A pixels over the colour 0x00BBGGRR = 0x00302010 (red 0x10, green 0x20, blue 0x30).
   std::vector<uint8_t> px = {200, 100, 50, 255, 200, 100, 50, 0, 200, 100, 50, 128, 0, 0, 0, 0};
   BlendOverColour(px, 0x00302010);
-  const std::vector<uint8_t> want = {200, 100, 50, 255, 0x30, 0x20, 0x10, 255,
-                                     (200 * 128 + 0x30 * 127 + 127) / 255, (100 * 128 + 0x20 * 127 + 127) / 255,
-                                     (50 * 128 + 0x10 * 127 + 127) / 255, 255, 0x30, 0x20, 0x10, 255};
+  const std::vector<uint8_t> want = {200,
+                                     100,
+                                     50,
+                                     255,
+                                     0x30,
+                                     0x20,
+                                     0x10,
+                                     255,
+                                     (200 * 128 + 0x30 * 127 + 127) / 255,
+                                     (100 * 128 + 0x20 * 127 + 127) / 255,
+                                     (50 * 128 + 0x10 * 127 + 127) / 255,
+                                     255,
+                                     0x30,
+                                     0x20,
+                                     0x10,
+                                     255};
   EXPECT_EQ(px, want);
 }
 
