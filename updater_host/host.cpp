@@ -26,7 +26,8 @@ constexpr Settings kWindow{.border = Border::Fixed,
                            .maximiseBox = false,
                            .position = Place::Centred,
                            .escCloses = true};
-constexpr Settings kNotes{.editBorder = 5, .multiLine = true, .inputMode = InputMode::ReadOnly, .vScroll = true};
+constexpr Settings kNotes{
+    .background = kWhite, .editBorder = 5, .multiLine = true, .inputMode = InputMode::ReadOnly, .vScroll = true};
 constexpr Settings kTimer{.period = 0};
 
 // Never shown: its visible flag is off. The controls mirror the update window's.

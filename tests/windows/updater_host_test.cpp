@@ -1,0 +1,165 @@
+// update.exe as the editor starts it: in a folder of its own with update.dll beside it
+// (a stand-in whose `更新` shows one box) or without one; what the user sees, how it
+// ends, and what its file says about itself.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor_process.h"
+#include "message_boxes.h"
+
+using editor_process::BuildPath;
+
+namespace {
+
+std::wstring NewTempFolder(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+// A program folder holding update.exe and, when asked, the stand-in as update.dll.
+class HostFolder {
+ public:
+  explicit HostFolder(bool withComponent) : folder_(NewTempFolder(L"zanvo_host_")) {
+    CopyFileW(BuildPath(ZANVO_UPDATE_EXE).c_str(), exe().c_str(), FALSE);
+    if (withComponent) CopyFileW(BuildPath(ZANVO_STAND_IN).c_str(), (folder_ + L"\\update.dll").c_str(), FALSE);
+  }
+  ~HostFolder() {
+    DeleteFileW(exe().c_str());
+    DeleteFileW((folder_ + L"\\update.dll").c_str());
+    RemoveDirectoryW(folder_.c_str());
+  }
+  std::wstring exe() const { return folder_ + L"\\update.exe"; }
+  const std::wstring& path() const { return folder_; }
+
+ private:
+  std::wstring folder_;
+};
+
+struct TopWindow {
+  HWND hwnd;
+  std::wstring title;
+  bool visible;
+};
+
+std::vector<TopWindow> TopWindowsOf(DWORD pid) {
+  std::pair<DWORD, std::vector<TopWindow>> search{pid, {}};
+  EnumWindows(
+      [](HWND h, LPARAM p) CALLBACK -> BOOL {
+        auto* s = reinterpret_cast<std::pair<DWORD, std::vector<TopWindow>>*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == s->first) s->second.push_back({h, message_boxes::WindowText(h), IsWindowVisible(h) != FALSE});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+// What a user saw of one run, watched from outside until the process ended (bounded).
+struct Watched {
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+  std::set<std::wstring> shown;         // titles of every visible top-level window
+  std::vector<message_boxes::Box> boxes;  // answered with OK, in order
+  bool startWindowSeen = false;         // "在线更新" existed while a box was up
+  SIZE startWindowSize{};
+};
+
+Watched Watch(const HostFolder& host) {
+  Watched w;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring line = L"\"" + host.exe() + L"\"";
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, host.path().c_str(), &si, &pi))
+    return w;
+  std::set<HWND> answered;
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) {
+      w.ended = true;
+      break;
+    }
+    HWND box = message_boxes::BoxOf(pi.dwProcessId);
+    for (const TopWindow& t : TopWindowsOf(pi.dwProcessId)) {
+      if (t.visible) w.shown.insert(t.title);
+      if (box && t.title == L"在线更新") {
+        w.startWindowSeen = true;
+        RECT r;
+        GetWindowRect(t.hwnd, &r);
+        w.startWindowSize = {r.right - r.left, r.bottom - r.top};
+      }
+    }
+    if (box && !answered.count(box)) {
+      answered.insert(box);
+      w.boxes.push_back({message_boxes::WindowText(box), message_boxes::BoxMessage(box)});
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+  }
+  if (!w.ended) TerminateProcess(pi.hProcess, 99);
+  GetExitCodeProcess(pi.hProcess, &w.exitCode);
+  if (!w.ended) w.exitCode = STILL_ACTIVE;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return w;
+}
+
+TEST(UpdaterHost, ShowsOnlyTheComponentsWindowAndEndsWhenItReturns) {
+  HostFolder host(true);
+  Watched w = Watch(host);
+  ASSERT_TRUE(w.ended);
+  EXPECT_EQ(0u, w.exitCode);
+  ASSERT_EQ(1u, w.boxes.size());
+  EXPECT_EQ(L"update window", w.boxes[0].caption);
+  EXPECT_EQ(std::set<std::wstring>{L"update window"}, w.shown) << "never its own start window";
+  // `更新` runs from the created event of the start window, which exists but stays hidden.
+  EXPECT_TRUE(w.startWindowSeen);
+  EXPECT_EQ(286, w.startWindowSize.cx);
+  EXPECT_EQ(294, w.startWindowSize.cy);
+}
+
+TEST(UpdaterHost, WithoutUpdateDllShowsTheFatalErrorNamingItAndEndsWithMinusOne) {
+  HostFolder host(false);
+  Watched w = Watch(host);
+  ASSERT_TRUE(w.ended);
+  EXPECT_EQ(message_boxes::kFatalExit, w.exitCode);
+  ASSERT_EQ(1u, w.boxes.size());
+  EXPECT_EQ(L"错误", w.boxes[0].caption);
+  EXPECT_EQ(message_boxes::FatalText(L"无法找到指定DLL库文件“update.dll”中的输出命令“更新”"), w.boxes[0].text);
+  EXPECT_EQ(std::set<std::wstring>{L"错误"}, w.shown);
+}
+
+std::wstring VersionText(const std::vector<char>& info, const wchar_t* name) {
+  wchar_t* value = nullptr;
+  UINT length = 0;
+  std::wstring key = std::wstring(L"\\StringFileInfo\\080404b0\\") + name;
+  if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length)) return L"(none)";
+  return value;
+}
+
+TEST(UpdaterHost, FileDescribesItselfAsTheGeneralUpdater) {
+  std::wstring exe = BuildPath(ZANVO_UPDATE_EXE);
+  DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(MAKELONG(3, 1), fixed->dwFileVersionMS);
+  EXPECT_EQ(MAKELONG(3, 7), fixed->dwFileVersionLS);
+  EXPECT_EQ(MAKELONG(3, 1), fixed->dwProductVersionMS);
+  EXPECT_EQ(MAKELONG(3, 7), fixed->dwProductVersionLS);
+  EXPECT_EQ(std::wstring(L"通用更新程序"), VersionText(info, L"FileDescription"));
+  EXPECT_EQ(std::wstring(L"update"), VersionText(info, L"ProductName"));
+  EXPECT_EQ(std::wstring(L"1.3.7.3"), VersionText(info, L"FileVersion"));
+  EXPECT_EQ(std::wstring(L"1.3.7.3"), VersionText(info, L"ProductVersion"));
+}
+
+}  // namespace
