@@ -1,5 +1,87 @@
-// update.dll: the update component. Its window and release check come with their own
-// work; until then `更新` returns at once, so the host ends cleanly.
+// update.dll: the library frame and the export `更新`.
 #include <windows.h>
 
-extern "C" void __stdcall UpdateExport() {}
+#include "component.h"
+#include "controls.h"
+#include "external.h"
+#include "files.h"
+#include "internet.h"
+#include "program.h"
+#include "text.h"
+#include "window.h"
+
+namespace zanvo::update {
+
+namespace {
+
+// Built-in values of the update settings. The password has none: it comes with the
+// installation's config.ini only.
+const char kDefaultHost[] = "ftp.zanvo.com";
+const char kDefaultAccount[] = "update";
+const char kDefaultAddress[] = "http://www.zanvo.com/download/update/release/zanvo_desktop_notes.html";
+
+ExternalEntry externals[] = {{"kernel32.dll", "GetVersion"}};
+
+void CreateComponentState() {
+  ComponentState& c = Component();
+  c.listingNames = Array<Text>(std::vector<Text>(kListingItems));
+  c.listingSizes = Array<int32_t>(std::vector<int32_t>(kListingItems, 0));
+  c.listedIndex = 0;
+}
+
+void ReleaseComponentState() { Component() = ComponentState(); }
+
+int32_t PortOf(const Text& setting) {
+  int32_t port = ToInt(setting);
+  return port > 0 && port <= 65535 ? port : kFtpDefaultPort;
+}
+
+void ReadServerSettings() {
+  const Text config = ConfigPath();
+  ServerSettings& s = Component().server;
+  s.host = ReadIniValue(config, "update", "host", kDefaultHost);
+  s.port = PortOf(ReadIniValue(config, "update", "port"));
+  s.account = ReadIniValue(config, "update", "account", kDefaultAccount);
+  s.password = ReadIniValue(config, "update", "password");
+  s.address = ReadIniValue(config, "update", "address", kDefaultAddress);
+}
+
+// The rest of the runtime's start, on the thread of the first call.
+void StartRuntime() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  StartLibraryRuntime();
+  UseControlKinds();
+  SetExternalTable(externals);
+  static const WindowDef* const defs[] = {&kUpdateWindowDef};
+  RegisterWindows(defs, 1);
+  RegisterRuntimeRelease(CloseInternet);
+}
+
+}  // namespace
+
+// Opens the update window modally, without owner, and returns once it has closed.
+void RunUpdate() {
+  StartRuntime();
+  ReadServerSettings();
+  LoadWindow(kUpdateWindow, nullptr, true);
+}
+
+void LoadComponent(HINSTANCE module) {
+  LoadLibraryFrame(module);
+  CreateComponentState();
+  RegisterExitCleanup(ReleaseComponentState);
+}
+
+}  // namespace zanvo::update
+
+extern "C" void __stdcall UpdateExport() { zanvo::update::RunUpdate(); }
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH: zanvo::update::LoadComponent(module); break;
+    case DLL_PROCESS_DETACH: zanvo::UnloadLibraryFrame(reserved != nullptr); break;
+  }
+  return TRUE;
+}

@@ -91,6 +91,28 @@ void InitRuntime(HINSTANCE module) {
   CreateOwnerWindow();
 }
 
+void LoadLibraryFrame(HINSTANCE module) {
+  frame().module = module;
+  SetFatalErrorHandler(FatalError);
+  SplitProgramPath();
+}
+
+void StartLibraryRuntime() { InitRuntime(frame().module); }
+
+void UnloadLibraryFrame(bool processEnding) {
+  Frame& f = frame();
+  if (f.ending) return;
+  if (processEnding) {
+    f.ending = true;
+    for (CleanupRoutine r : f.cleanups) r();
+    return;
+  }
+  RunExitProcessing();
+  // Its procedure is about to go with the library.
+  if (f.owner && GetCurrentThreadId() == f.guiThread) DestroyWindow(f.owner);
+  f.owner = nullptr;
+}
+
 const Text& ProgramFolder() { return frame().folder; }
 const Text& ProgramFileName() { return frame().fileName; }
 HINSTANCE RuntimeModule() { return frame().module; }

@@ -14,6 +14,19 @@ using CleanupRoutine = void (*)();
 // owner window. A library passes its own module; the folder is still the host's.
 void InitRuntime(HINSTANCE module);
 
+// The frame of a library with its own runtime (update.dll). At load, from DllMain, only
+// what the loader allows: the module, the program folder (the host's, made the current
+// folder) and the fatal-error handler. StartLibraryRuntime does the rest of start-up
+// step 1 (OLE, the hidden owner window) on the first call into the library; the calling
+// thread becomes its GUI thread.
+void LoadLibraryFrame(HINSTANCE module);
+void StartLibraryRuntime();
+
+// The library's exit processing, from DllMain at unload. When the process is ending the
+// loader allows no more than the clean-up routines; the end of the process takes the
+// windows, handles and libraries with it.
+void UnloadLibraryFrame(bool processEnding);
+
 // Folder of the running program's file, without a trailing backslash, and its name.
 const Text& ProgramFolder();
 const Text& ProgramFileName();

@@ -1,0 +1,63 @@
+// The update component's state and window, shared by the release check and the download.
+#pragma once
+#include <cstdint>
+
+#include "array.h"
+#include "value.h"
+#include "window.h"
+
+namespace zanvo::update {
+
+// The listing arrays hold this many items from the library's load on.
+constexpr int kListingItems = 99999;
+
+// The update server and the release page, from config.ini's [update] section; the
+// password has no built-in value.
+struct ServerSettings {
+  Text host;
+  int32_t port = 21;
+  Text account;
+  Text password;
+  Text address;  // of the release page
+};
+
+struct ComponentState {
+  Text page;                    // the release page as text; empty when reading failed
+  Text releaseId;               // the page's "+++++" field
+  Text newestVersion;           // the page's "=====" field
+  Text installedReleaseId;      // config.ini [info] i
+  Text newProgramName;          // the page's "-----" field (update branch only)
+  Array<Text> listingNames;     // names of the server's listing
+  Array<int32_t> listingSizes;  // their sizes in bytes
+  int32_t listedIndex = 0;      // 1-based place of "zanvo.exe" in the listing; 0: not found
+  ServerSettings server;
+};
+
+// The one state of this library, created at load and emptied by its clean-up routine.
+ComponentState& Component();
+
+// The run directory followed by "\config.ini".
+Text ConfigPath();
+
+// The update window "在线更新" and its units, in definition order.
+enum WindowId { kUpdateWindow = 1 };
+// clang-format off
+enum UpdateUnit : int {
+  更新窗口 = 0,
+  标签2, 编辑框1, 标签3, 标签5, 按钮1, 标签4, 标签1, 标签6, 标签7, 时钟1, 标签8, 进度条1,
+  kUpdateUnitCount
+};
+// clang-format on
+
+extern const WindowDef kUpdateWindowDef;
+
+// The functions this library calls in others, by index in its external table.
+enum ExternalIndex : int { kGetVersion = 0 };
+
+// Handlers of the update window.
+Reply UpdateWindowCreated(const Event&);  // the release check
+Reply UpdateWindowCanClose(const Event&);  // the close guard
+Reply UpdateButtonClicked(const Event&);   // `按钮1`: the usage report and the download
+Reply ProgressTick(const Event&);          // `时钟1`: the download's progress
+
+}  // namespace zanvo::update

@@ -1,0 +1,11 @@
+// The release page's field extractor.
+#pragma once
+#include "value.h"
+
+namespace zanvo::update {
+
+// The text between the first `startMarker` found from `start` and the next `endMarker`
+// after it; empty when either is missing. "#引号" in a marker stands for a double quote.
+Text TextBetween(const Text& text, const Text& startMarker, const Text& endMarker, int start, bool ignoreCase);
+
+}  // namespace zanvo::update

@@ -1,0 +1,137 @@
+// The update window "在线更新", the release check that runs when it is created, and its
+// close guard.
+#include "component.h"
+#include "files.h"
+#include "internet.h"
+#include "program.h"
+#include "text.h"
+#include "text_between.h"
+
+namespace zanvo::update {
+namespace {
+
+constexpr FontSpec kNotesFont{"", -14, FW_NORMAL};
+
+constexpr Settings kWindow{.border = Border::Fixed,
+                           .controlBox = true,
+                           .minimiseBox = true,
+                           .maximiseBox = false,
+                           .position = Place::Centred};
+constexpr Settings kNone{};
+constexpr Settings kNotes{.textColour = kBlack,
+                          .background = kWhite,
+                          .font = &kNotesFont,
+                          .editBorder = 1,
+                          .multiLine = true,
+                          .inputMode = InputMode::ReadOnly,
+                          .vScroll = true};
+constexpr Settings kStopped{.period = 0};
+constexpr Settings kProgress{.minimum = 0, .maximum = 100, .progress = 0, .progressBorder = 3};
+
+using K = Kind;
+
+// clang-format off
+constexpr UnitDef kUnits[] = {
+    // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
+    {更新窗口, K::Window, "", "", 50, 50, 286, 285, "在线更新", kShown, kWindow,
+     {{EventId::Created, UpdateWindowCreated}, {EventId::CanBeClosed, UpdateWindowCanClose}}},
+    {标签2, K::Label, "标签2", "", 8, 8, 80, 24, "新版特性：", kShown, kNone},
+    {编辑框1, K::EditBox, "编辑框1", "", 8, 32, 264, 88, "", kShownTab, kNotes},
+    {标签3, K::Label, "标签3", "", 8, 128, 56, 24, "当前版本：", kShown, kNone},
+    {标签5, K::Label, "标签5", "", 68, 128, 80, 24, "***", kShown, kNone},
+    {按钮1, K::Button, "按钮1", "", 192, 129, 80, 24, "更新", kShownTab, kNone,
+     {{EventId::Clicked, UpdateButtonClicked}}},
+    {标签4, K::Label, "标签4", "", 8, 152, 56, 24, "最新版本：", kShown, kNone},
+    {标签1, K::Label, "标签1", "", 68, 152, 120, 24, "***", kShown, kNone},
+    {标签6, K::Label, "标签6", "", 8, 176, 56, 24, "文件大小：", kShown, kNone},
+    {标签7, K::Label, "标签7", "", 68, 176, 80, 24, "***", kShown, kNone},
+    {时钟1, K::Timer, "时钟1", "", 160, 176, 0, 0, "", kShown, kStopped,
+     {{EventId::Periodic, ProgressTick}}},
+    {标签8, K::Label, "标签8", "", 8, 200, 80, 24, "下载进度：", kShown, kNone},
+    {进度条1, K::ProgressBar, "进度条1", "", 8, 232, 264, 16, "", kShown, kProgress},
+};
+// clang-format on
+static_assert(RowsInOrder(kUnits));
+static_assert(sizeof kUnits / sizeof kUnits[0] == kUpdateUnitCount, "one row per unit");
+
+const char kProgramFile[] = "zanvo.exe";
+
+void SetCaption(int unit, const Text& text) { WriteProperty(kUpdateWindow, unit, Prop::Caption, text); }
+
+Text NotesPath() { return JoinText(RunDirectory(), "\\date\\updatelog.txt"); }
+
+Text Field(const Text& page, const char* marker) { return TextBetween(page, marker, marker, 0, false); }
+
+// The server's listing of the new program, into the component's arrays.
+void ListNewProgram() {
+  ComponentState& c = Component();
+  const ServerSettings& s = c.server;
+  FtpConnect(s.host, s.account, s.password, s.port);
+  FtpSetDirectory("/zanvo/");
+  FtpList(kProgramFile, std::nullopt, &c.listingNames, nullptr, &c.listingSizes);
+}
+
+// A new connection starts in the login folder, where the notes lie.
+void ShowReleaseNotes() {
+  const ServerSettings& s = Component().server;
+  FtpConnect(s.host, s.account, s.password, s.port);
+  FtpDownload("zanvo\\updatelog.txt", NotesPath());
+  WriteProperty(kUpdateWindow, 编辑框1, Prop::Content, ToText(ReadWholeFile(NotesPath())));
+}
+
+// The size of the listed "zanvo.exe"; without it the size stays "***" and the connection
+// stays open.
+void ShowDownloadSize() {
+  ComponentState& c = Component();
+  for (int i = 1; i <= c.listingNames.size(); ++i) {
+    if (c.listingNames[i] != Text(kProgramFile)) continue;
+    SetCaption(标签7, JoinText(ToText(c.listingSizes[i] / 1024.0), " KB"));
+    c.listedIndex = i;
+    FtpDisconnect();
+    return;
+  }
+}
+
+void ShowUpdate() {
+  ShowReleaseNotes();
+  Component().newProgramName = Field(Component().page, "-----");
+  ShowDownloadSize();
+}
+
+// The installed release is the newest: say so and end this host process.
+[[noreturn]] void EndAsCurrent() {
+  ShowMessage("已经是最新版本！", 0, "update");
+  EndProgram(0);
+}
+
+}  // namespace
+
+const WindowDef kUpdateWindowDef{kUpdateWindow, kUnits, kUpdateUnitCount};
+
+Reply UpdateWindowCreated(const Event&) {
+  ComponentState& c = Component();
+  ProcessEvents();
+  WriteProperty(kUpdateWindow, 按钮1, Prop::Disabled, true);
+  SetCaption(标签1, "正在检查");
+  WriteProperty(kUpdateWindow, 更新窗口, Prop::Visible, true);
+  c.page = ToText(HttpFetch(c.server.address));
+  ListNewProgram();
+  c.releaseId = Field(c.page, "+++++");
+  c.newestVersion = Field(c.page, "=====");
+  c.installedReleaseId = ReadIniValue(ConfigPath(), "info", "i");
+  SetCaption(标签5, ReadIniValue(ConfigPath(), "info", "ii"));
+  SetCaption(标签1, c.newestVersion);
+  if (c.releaseId != c.installedReleaseId)
+    ShowUpdate();
+  else
+    EndAsCurrent();
+  WriteProperty(kUpdateWindow, 按钮1, Prop::Disabled, false);
+  return Reply::None;
+}
+
+// A running download keeps the window open.
+Reply UpdateWindowCanClose(const Event&) {
+  return ReadText(kUpdateWindow, 按钮1, Prop::Caption) == Text("正在下载..") ? Reply::False : Reply::True;
+}
+
+}  // namespace zanvo::update
