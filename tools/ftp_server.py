@@ -3,7 +3,8 @@
 
     /usr/bin/python3 tools/ftp_server.py --root DIR --user NAME --password PW [--port 0]
         [--log FILE] [--port-file FILE] [--download-rate BYTES] [--encoding NAME]
-        [--break-downloads] [--hold] [--ignore-stdin] [--lifetime SECONDS]
+        [--break-downloads] [--break-prefix TEXT] [--hold] [--ignore-stdin]
+        [--lifetime SECONDS]
 
 One account with full read/write rights under DIR; active (PORT/EPRT) and passive
 (PASV/EPSV) transfers, passive ports on 127.0.0.1. Port 0 picks a free port. Prints
@@ -24,6 +25,8 @@ Chinese locale sends and expects GBK, as the Windows servers it talks to do.
 --break-downloads: a download of a file whose name starts with "broken" sends the
 first half of the file, then the server drops the session (data and control
 connections) without a reply, as a server that goes away mid-transfer does.
+--break-prefix TEXT: the downloads that break are those of names starting with TEXT
+instead of "broken".
 --hold also listens on a second port, written after the FTP port ("PORT <n> <hold>"
 and "<n> <hold>" in the port file): the server stops when the first connection to
 it closes, so a client that cannot signal or wait for the server (a program under
@@ -115,14 +118,14 @@ class PacedDTPHandler(DTPHandler):
         super().close()
 
 
-def breaking(base):
-    """A data channel that cuts downloads of "broken*" files half-way and drops the
-    whole session."""
+def breaking(base, prefix):
+    """A data channel that cuts downloads of files named `prefix`* half-way and drops
+    the whole session."""
 
     class BreakingDTPHandler(base):
         def _limit(self):
             f = self.file_obj
-            if self.receive or f is None or not os.path.basename(f.name).startswith("broken"):
+            if self.receive or f is None or not os.path.basename(f.name).startswith(prefix):
                 return None
             return os.fstat(f.fileno()).st_size // 2
 
@@ -167,7 +170,7 @@ def make_handler(args, command_log):
     if args.download_rate > 0:
         dtp = type("RateDTPHandler", (PacedDTPHandler,), {"rate": args.download_rate})
     if args.break_downloads:
-        dtp = breaking(dtp)
+        dtp = breaking(dtp, args.break_prefix)
     encoding = args.encoding
     fs = type("WireFS", (ServerFS,), {"encoding": encoding})
 
@@ -250,6 +253,8 @@ def main():
                         help="code of names on the wire (gbk for a Chinese Windows client)")
     parser.add_argument("--break-downloads", action="store_true",
                         help='drop the session half-way through downloads of "broken*" files')
+    parser.add_argument("--break-prefix", default="broken",
+                        help="with --break-downloads: break the downloads of names starting with this")
     parser.add_argument("--hold", action="store_true",
                         help="stop when the first connection to a second port closes")
     parser.add_argument("--ignore-stdin", action="store_true",

@@ -178,6 +178,19 @@ def broken_download(root):
     proc.terminate()
     stopped_within(proc, WAIT)
 
+    proc, port = start(root, "--break-downloads", "--break-prefix", "whole")
+    ftp = connect(port, True)
+    check("--break-prefix: files of other names arrive whole", retr(ftp, "broken.bin") == BLOB)
+    got = io.BytesIO()
+    try:
+        ftp.retrbinary("RETR whole.bin", got.write)
+        check("--break-prefix: the named file's session is dropped", False, "transfer completed")
+    except (EOFError, OSError, ftplib.Error):
+        check("--break-prefix: the named file breaks half-way", got.getvalue() == BLOB[:len(BLOB) // 2])
+    ftp.close()
+    proc.terminate()
+    stopped_within(proc, WAIT)
+
 
 def hold(root):
     proc, port, hold_port = start(root, "--hold")

@@ -12,6 +12,7 @@ need_pkgs=(
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev debootstrap
   fonts-wine fonts-wqy-microhei locales
   python3-pyftpdlib qemu-user curl zstd
+  openssl libgnutls30 libgnutls30:i386
 )
 
 missing=()
@@ -99,4 +100,7 @@ for h in jpeglib.h png.h gif_lib.h zlib.h gtest/gtest.h; do
 done
 check "GoogleTest sources /usr/src/googletest (googletest)" test -f /usr/src/googletest/CMakeLists.txt
 check "the FTP server module (python3-pyftpdlib for /usr/bin/python3)" /usr/bin/python3 -c 'import pyftpdlib'
+check "openssl (signs releases: tools/sign-release.py)" command -v openssl
+# Wine's bcrypt checks release signatures through GnuTLS, only recommended by Wine.
+check "GnuTLS for 32-bit Wine (libgnutls30:i386)" sh -c 'ls /usr/lib/i386-linux-gnu/libgnutls.so.30* >/dev/null 2>&1'
 check "the zh_CN.UTF-8 locale" sh -c 'locale -a | grep -qi "^zh_CN.utf8$"'
