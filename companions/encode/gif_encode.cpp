@@ -1,0 +1,313 @@
+#include "gif_encode.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <new>
+
+#include "palette.h"
+
+namespace zanvo {
+
+namespace {
+
+using gifenc::Colour;
+using gifenc::NearestColour;
+using gifenc::Pack;
+
+// A pixel as the encoder compares them: packed RGB, or this for a transparent one.
+constexpr uint32_t kTransparent = 0xFFFFFFFFu;
+constexpr int kKeep = -1;  // a pixel of the rectangle written transparent
+
+std::vector<uint32_t> Targets(const uint8_t* bgra, size_t pixels) {
+  std::vector<uint32_t> out(pixels);
+  for (size_t i = 0; i < pixels; ++i, bgra += 4) out[i] = bgra[3] < 128 ? kTransparent : Pack(bgra[2], bgra[1], bgra[0]);
+  return out;
+}
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool empty() const { return right <= left || bottom <= top; }
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  void Add(int x, int y) {
+    if (empty()) {
+      *this = Rect{x, y, x + 1, y + 1};
+      return;
+    }
+    left = std::min(left, x), top = std::min(top, y);
+    right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+  }
+  void Add(const Rect& r) {
+    if (r.empty()) return;
+    Add(r.left, r.top);
+    Add(r.right - 1, r.bottom - 1);
+  }
+};
+
+// The pixels where `differs(a, b)` holds, as one bounding rectangle.
+template <typename Pred>
+Rect Bound(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int height, Pred differs) {
+  Rect r;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* pa = a.data() + static_cast<size_t>(y) * width;
+    const uint32_t* pb = b.data() + static_cast<size_t>(y) * width;
+    int x0 = 0;
+    while (x0 < width && !differs(pa[x0], pb[x0])) ++x0;
+    if (x0 == width) continue;
+    int x1 = width - 1;
+    while (!differs(pa[x1], pb[x1])) --x1;
+    r.Add(x0, y);
+    r.Add(x1, y);
+  }
+  return r;
+}
+
+struct Output {
+  std::vector<uint8_t> bytes;
+};
+
+int WriteOut(GifFileType* gif, const GifByteType* data, int length) {
+  auto* out = static_cast<Output*>(gif->UserData);
+  try {
+    out->bytes.insert(out->bytes.end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    return 0;  // giflib reports a write error
+  }
+  return length;
+}
+
+// One frame's pixels as palette indices.
+struct IndexedFrame {
+  std::vector<Colour> palette;
+  int transparent = -1;
+  std::vector<GifPixelType> index;  // the rectangle's pixels, rows top-down
+};
+
+class FrameQuantiser {
+ public:
+  FrameQuantiser(const std::vector<uint32_t>& target, const std::vector<uint32_t>& shown, int width, const Rect& rect,
+                 bool dither)
+      : target_(target), shown_(shown), width_(width), rect_(rect), dither_(dither) {}
+
+  IndexedFrame Run() {
+    IndexedFrame out;
+    std::vector<uint32_t> colours;
+    bool any_keep = false;
+    for (int y = rect_.top; y < rect_.bottom; ++y)
+      for (int x = rect_.left; x < rect_.right; ++x) {
+        const size_t p = At(x, y);
+        if (Keep(p))
+          any_keep = true;
+        else
+          colours.push_back(target_[p]);
+      }
+    const int room = any_keep ? 255 : 256;
+    out.palette = gifenc::ExactColours(colours, room);
+    const bool exact = !out.palette.empty() || colours.empty();
+    if (!exact) out.palette = gifenc::ChoosePalette(colours, room);
+    colours = {};
+    if (any_keep) out.transparent = static_cast<int>(out.palette.size());
+    out.index.assign(static_cast<size_t>(rect_.width()) * rect_.height(), 0);
+    if (out.palette.empty()) {
+      std::fill(out.index.begin(), out.index.end(), static_cast<GifPixelType>(out.transparent));
+      return out;
+    }
+    NearestColour nearest(out.palette);
+    if (exact || !dither_)
+      MapPlain(out, nearest, exact);
+    else
+      MapDiffused(out, nearest);
+    return out;
+  }
+
+ private:
+  size_t At(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+  // Unchanged from what is shown, or transparent (shown is then transparent too).
+  bool Keep(size_t p) const { return target_[p] == shown_[p] || target_[p] == kTransparent; }
+  GifPixelType& Out(IndexedFrame& f, int x, int y) const {
+    return f.index[static_cast<size_t>(y - rect_.top) * rect_.width() + (x - rect_.left)];
+  }
+
+  void MapPlain(IndexedFrame& f, NearestColour& nearest, bool exact) {
+    uint32_t last = kTransparent;
+    int last_index = 0;
+    for (int y = rect_.top; y < rect_.bottom; ++y)
+      for (int x = rect_.left; x < rect_.right; ++x) {
+        const size_t p = At(x, y);
+        if (Keep(p)) {
+          Out(f, x, y) = static_cast<GifPixelType>(f.transparent);
+          continue;
+        }
+        const uint32_t c = target_[p];
+        if (c != last) {
+          const Colour k = gifenc::Unpack(c);
+          last = c;
+          last_index = exact ? nearest.Search(k.r, k.g, k.b) : nearest.Find(k.r, k.g, k.b);
+        }
+        Out(f, x, y) = static_cast<GifPixelType>(last_index);
+      }
+  }
+
+  // Floyd-Steinberg, rows scanned in alternate directions; errors kept in sixteenths.
+  void MapDiffused(IndexedFrame& f, NearestColour& nearest) {
+    const int w = rect_.width();
+    std::vector<int> here(static_cast<size_t>(w + 2) * 3), below(here.size());
+    for (int y = rect_.top; y < rect_.bottom; ++y) {
+      const bool forward = ((y - rect_.top) & 1) == 0;
+      const int step = forward ? 1 : -1;
+      for (int i = 0; i < w; ++i) {
+        const int rx = forward ? i : w - 1 - i;
+        const int x = rect_.left + rx;
+        const size_t p = At(x, y);
+        if (Keep(p)) {
+          Out(f, x, y) = static_cast<GifPixelType>(f.transparent);
+          continue;
+        }
+        const Colour k = gifenc::Unpack(target_[p]);
+        int* e = &here[static_cast<size_t>(rx + 1) * 3];
+        const int want[3] = {std::clamp(k.r + e[0] / 16, 0, 255), std::clamp(k.g + e[1] / 16, 0, 255),
+                             std::clamp(k.b + e[2] / 16, 0, 255)};
+        const int index = nearest.Find(want[0], want[1], want[2]);
+        Out(f, x, y) = static_cast<GifPixelType>(index);
+        const Colour got = f.palette[index];
+        const int error[3] = {want[0] - got.r, want[1] - got.g, want[2] - got.b};
+        for (int c = 0; c < 3; ++c) {
+          here[static_cast<size_t>(rx + 1 + step) * 3 + c] += error[c] * 7;
+          below[static_cast<size_t>(rx + 1 - step) * 3 + c] += error[c] * 3;
+          below[static_cast<size_t>(rx + 1) * 3 + c] += error[c] * 5;
+          below[static_cast<size_t>(rx + 1 + step) * 3 + c] += error[c];
+        }
+      }
+      here.swap(below);
+      std::fill(below.begin(), below.end(), 0);
+    }
+  }
+
+  const std::vector<uint32_t>& target_;
+  const std::vector<uint32_t>& shown_;
+  int width_;
+  Rect rect_;
+  bool dither_;
+};
+
+class GifWriter {
+ public:
+  bool Open(int width, int height, int loop_count) {
+    int error = 0;
+    gif_ = EGifOpen(&out_, WriteOut, &error);
+    if (!gif_) return false;
+    EGifSetGifVersion(gif_, true);
+    if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR) return false;
+    return loop_count == 1 || PutLoop(loop_count == 0 ? 0 : std::min(loop_count - 1, 65535));
+  }
+
+  bool PutFrame(const Rect& rect, int disposal, int delay_ms, const IndexedFrame& frame) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = disposal;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = std::clamp((delay_ms + 5) / 10, 0, 65535);
+    gcb.TransparentColor = frame.transparent >= 0 ? frame.transparent : NO_TRANSPARENT_COLOR;
+    GifByteType control[4];
+    const size_t control_size = EGifGCBToExtension(&gcb, control);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(control_size), control) == GIF_ERROR)
+      return false;
+
+    const int entries = static_cast<int>(frame.palette.size()) + (frame.transparent >= 0 ? 1 : 0);
+    int bits = 1;
+    while ((1 << bits) < entries) ++bits;
+    std::vector<GifColorType> colours(size_t{1} << bits, GifColorType{0, 0, 0});
+    for (size_t i = 0; i < frame.palette.size(); ++i)
+      colours[i] = GifColorType{frame.palette[i].r, frame.palette[i].g, frame.palette[i].b};
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colours.data());
+    if (!map) return false;
+    const bool described =
+        EGifPutImageDesc(gif_, rect.left, rect.top, rect.width(), rect.height(), false, map) != GIF_ERROR;
+    GifFreeMapObject(map);  // the image descriptor keeps a copy
+    if (!described) return false;
+    std::vector<GifPixelType> row(static_cast<size_t>(rect.width()));
+    for (int y = 0; y < rect.height(); ++y) {
+      std::copy_n(frame.index.begin() + static_cast<ptrdiff_t>(y) * rect.width(), rect.width(), row.begin());
+      if (EGifPutLine(gif_, row.data(), rect.width()) == GIF_ERROR) return false;
+    }
+    return true;
+  }
+
+  // Writes the trailer; the bytes, or empty when anything failed.
+  std::vector<uint8_t> Finish() {
+    int error = 0;
+    const bool closed = EGifCloseFile(gif_, &error) != GIF_ERROR;
+    gif_ = nullptr;
+    return closed ? std::move(out_.bytes) : std::vector<uint8_t>();
+  }
+
+  ~GifWriter() {
+    int error = 0;
+    if (gif_) EGifCloseFile(gif_, &error);
+  }
+
+ private:
+  // NETSCAPE2.0: how many times the animation repeats after the first play, 0 forever.
+  bool PutLoop(int repeats) {
+    static const GifByteType kName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    GifByteType count[3] = {1, static_cast<GifByteType>(repeats & 255), static_cast<GifByteType>(repeats >> 8)};
+    return EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+           EGifPutExtensionBlock(gif_, sizeof kName, kName) != GIF_ERROR &&
+           EGifPutExtensionBlock(gif_, sizeof count, count) != GIF_ERROR &&
+           EGifPutExtensionTrailer(gif_) != GIF_ERROR;
+  }
+
+  GifFileType* gif_ = nullptr;
+  Output out_;
+};
+
+std::vector<uint8_t> Encode(int width, int height, const std::vector<GifSourceFrame>& frames,
+                            const GifEncodeOptions& options, const GifProgress& progress) {
+  const size_t pixels = static_cast<size_t>(width) * height;
+  GifWriter writer;
+  if (!writer.Open(width, height, options.loop_count)) return {};
+  // What the decoder shows before the frame being written: nothing at first.
+  std::vector<uint32_t> shown(pixels, kTransparent);
+  std::vector<uint32_t> current = Targets(frames[0].bgra, pixels), next;
+  const int count = static_cast<int>(frames.size());
+  for (int k = 0; k < count; ++k) {
+    if (k + 1 < count) next = Targets(frames[k + 1].bgra, pixels);
+    Rect rect = Bound(shown, current, width, height, [](uint32_t a, uint32_t b) { return a != b; });
+    // A transparent pixel cannot cover an opaque one: what the next frame clears, this
+    // frame's disposal clears, so it must lie inside this frame's rectangle.
+    Rect cleared;
+    if (k + 1 < count)
+      cleared = Bound(current, next, width, height,
+                      [](uint32_t now, uint32_t then) { return now != kTransparent && then == kTransparent; });
+    rect.Add(cleared);
+    if (rect.empty()) rect = Rect{0, 0, 1, 1};  // nothing changed: one pixel kept as it is
+    const int disposal = cleared.empty() ? DISPOSE_DO_NOT : DISPOSE_BACKGROUND;
+    const IndexedFrame indexed = FrameQuantiser(current, shown, width, rect, options.dither).Run();
+    if (!writer.PutFrame(rect, disposal, frames[k].delay_ms, indexed)) return {};
+    shown = current;
+    if (disposal == DISPOSE_BACKGROUND)
+      for (int y = rect.top; y < rect.bottom; ++y)
+        std::fill_n(shown.begin() + static_cast<ptrdiff_t>(y) * width + rect.left, rect.width(), kTransparent);
+    current.swap(next);
+    if (progress && !progress(k + 1, count)) return {};
+  }
+  return writer.Finish();
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<GifSourceFrame>& frames,
+                               const GifEncodeOptions& options, const GifProgress& progress) {
+  if (frames.empty() || width < 1 || height < 1 || width > kMaxGifSide || height > kMaxGifSide ||
+      int64_t{width} * height > kMaxGifPixels)
+    return {};
+  for (const GifSourceFrame& f : frames)
+    if (!f.bgra) return {};
+  try {
+    return Encode(width, height, frames, options, progress);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+}  // namespace zanvo
