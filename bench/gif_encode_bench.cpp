@@ -108,8 +108,9 @@ struct Result {
 };
 
 // The best of `runs` wall times of convert over the PPM files.
-Result RunConvert(const std::string& convert, const std::vector<std::string>& extra, const std::vector<std::string>& ppms,
-                  const std::string& out, const std::vector<Frame>& frames, int runs) {
+Result RunConvert(const std::string& convert, const std::vector<std::string>& extra,
+                  const std::vector<std::string>& ppms, const std::string& out, const std::vector<Frame>& frames,
+                  int runs) {
   std::vector<std::string> args{convert, "-delay", "10", "-loop", "0"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.insert(args.end(), ppms.begin(), ppms.end());

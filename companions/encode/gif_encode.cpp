@@ -21,7 +21,8 @@ constexpr int kKeep = -1;  // a pixel of the rectangle written transparent
 
 std::vector<uint32_t> Targets(const uint8_t* bgra, size_t pixels) {
   std::vector<uint32_t> out(pixels);
-  for (size_t i = 0; i < pixels; ++i, bgra += 4) out[i] = bgra[3] < 128 ? kTransparent : Pack(bgra[2], bgra[1], bgra[0]);
+  for (size_t i = 0; i < pixels; ++i, bgra += 4)
+    out[i] = bgra[3] < 128 ? kTransparent : Pack(bgra[2], bgra[1], bgra[0]);
   return out;
 }
 
@@ -253,8 +254,7 @@ class GifWriter {
     GifByteType count[3] = {1, static_cast<GifByteType>(repeats & 255), static_cast<GifByteType>(repeats >> 8)};
     return EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
            EGifPutExtensionBlock(gif_, sizeof kName, kName) != GIF_ERROR &&
-           EGifPutExtensionBlock(gif_, sizeof count, count) != GIF_ERROR &&
-           EGifPutExtensionTrailer(gif_) != GIF_ERROR;
+           EGifPutExtensionBlock(gif_, sizeof count, count) != GIF_ERROR && EGifPutExtensionTrailer(gif_) != GIF_ERROR;
   }
 
   GifFileType* gif_ = nullptr;
@@ -305,9 +305,7 @@ std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<GifSourc
     if (!f.bgra) return {};
   try {
     return Encode(width, height, frames, options, progress);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  } catch (const std::bad_alloc&) { return {}; }
 }
 
 }  // namespace zanvo

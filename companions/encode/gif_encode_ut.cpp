@@ -108,7 +108,8 @@ int WorstChannel(const Frames& want, const Picture& got) {
       const bool opaque = want.pixels[k][i + 3] >= 128;
       if (opaque != (got.frames[k].pixels[i + 3] == 255)) return INT_MAX;
       if (!opaque) continue;
-      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(want.pixels[k][i + c] - got.frames[k].pixels[i + c]));
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(want.pixels[k][i + c] - got.frames[k].pixels[i + c]));
     }
   return worst;
 }

@@ -135,8 +135,7 @@ std::vector<Colour> ChoosePalette(const std::vector<uint32_t>& pixels, int max_c
   while (static_cast<int>(boxes.size()) < max_colours) {
     size_t pick = boxes.size();
     for (size_t i = 0; i < boxes.size(); ++i)
-      if (boxes[i].end - boxes[i].begin >= 2 && (pick == boxes.size() || boxes[i].error > boxes[pick].error))
-        pick = i;
+      if (boxes[i].end - boxes[i].begin >= 2 && (pick == boxes.size() || boxes[i].error > boxes[pick].error)) pick = i;
     if (pick == boxes.size()) break;  // every box is one cell
     auto [a, b] = Split(bins, boxes[pick]);
     boxes[pick] = a;
