@@ -55,7 +55,7 @@ extern const WindowDef kUpdateWindowDef;
 enum ExternalIndex : int { kGetVersion = 0 };
 
 // Handlers of the update window.
-Reply UpdateWindowCreated(const Event&);  // the release check
+Reply UpdateWindowCreated(const Event&);   // the release check
 Reply UpdateWindowCanClose(const Event&);  // the close guard
 Reply UpdateButtonClicked(const Event&);   // `按钮1`: the usage report and the download
 Reply ProgressTick(const Event&);          // `时钟1`: the download's progress

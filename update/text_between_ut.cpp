@@ -40,8 +40,7 @@ TEST(TextBetween, Table) {
       {"no match inside a character", "\x81\x40@x@", "@", "@", 0, false, "x"},
       {"Chinese markers", "前【新版】后", "【", "】", 0, false, "新版"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TextBetween(c.text, c.open, c.close, c.start, c.ignoreCase), c.want) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(TextBetween(c.text, c.open, c.close, c.start, c.ignoreCase), c.want) << c.what;
 }
 
 }  // namespace

@@ -12,11 +12,8 @@ namespace {
 
 constexpr FontSpec kNotesFont{"", -14, FW_NORMAL};
 
-constexpr Settings kWindow{.border = Border::Fixed,
-                           .controlBox = true,
-                           .minimiseBox = true,
-                           .maximiseBox = false,
-                           .position = Place::Centred};
+constexpr Settings kWindow{
+    .border = Border::Fixed, .controlBox = true, .minimiseBox = true, .maximiseBox = false, .position = Place::Centred};
 constexpr Settings kNone{};
 constexpr Settings kNotes{.textColour = kBlack,
                           .background = kWhite,

@@ -1,0 +1,379 @@
+// update.exe with the real update.dll, started as the editor starts it: from a program
+// folder of its own holding both, a config.ini naming the test's servers and usually a
+// "date" folder. tools/http_server.py serves the release page, tools/ftp_server.py the
+// update server's layout, both on 127.0.0.1. The test reads the window as a user sees
+// it, answers the boxes, closes the window and watches how the process ends.
+#include "test_ftp_server.h"
+#include "test_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor_process.h"
+#include "gbk.h"
+#include "message_boxes.h"
+#include "text_printing.h"
+
+using editor_process::BuildPath;
+using editor_process::Poll;
+
+namespace {
+
+const zanvo::Text kNotes("修正若干问题\r\n新增动态表情");
+const wchar_t kNotesWide[] = L"修正若干问题\r\n新增动态表情";
+const wchar_t kUpdateWindow[] = L"在线更新";
+
+std::wstring TempPath(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  static int serial = 0;
+  return std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++serial);
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  CloseHandle(f);
+  return ok;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "(missing)";
+  std::string bytes(GetFileSize(f, nullptr), '\0');
+  DWORD got = 0;
+  ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(f);
+  bytes.resize(got);
+  return bytes;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A program folder: update.exe, update.dll, and what the case puts there.
+class ProgramFolder {
+ public:
+  ProgramFolder() : path_(TempPath(L"zanvo_update_")) {
+    CreateDirectoryW(path_.c_str(), nullptr);
+    CopyFileW(BuildPath(ZANVO_UPDATE_EXE).c_str(), (path_ + L"\\update.exe").c_str(), FALSE);
+    CopyFileW(BuildPath(ZANVO_UPDATE_DLL).c_str(), (path_ + L"\\update.dll").c_str(), FALSE);
+  }
+  ~ProgramFolder() {
+    for (const wchar_t* f : {L"\\date\\updatelog.txt", L"\\config.ini", L"\\update.exe", L"\\update.dll"})
+      DeleteFileW((path_ + f).c_str());
+    RemoveDirectoryW((path_ + L"\\date").c_str());
+    RemoveDirectoryW(path_.c_str());
+  }
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  void MakeDateFolder() { CreateDirectoryW((path_ + L"\\date").c_str(), nullptr); }
+  bool WriteConfig(const std::string& text) { return WriteFileBytes(path_ + L"\\config.ini", text); }
+  std::wstring Notes() const { return path_ + L"\\date\\updatelog.txt"; }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+
+// update.exe running in its folder, as the editor's shell start leaves it; ended on scope
+// exit unless it has ended by itself.
+class Updater {
+ public:
+  explicit Updater(const ProgramFolder& folder) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring line = L"\"" + folder.path() + L"\\update.exe\"";
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.path().c_str(), &si, &pi_))
+      CloseHandle(pi_.hThread);
+  }
+  ~Updater() {
+    if (!pi_.hProcess) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(pi_.hProcess, 99);
+      WaitForSingleObject(pi_.hProcess, 10000);
+    }
+    CloseHandle(pi_.hProcess);
+  }
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+
+  bool started() const { return pi_.hProcess != nullptr; }
+  DWORD pid() const { return pi_.dwProcessId; }
+  bool running() const { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+
+  // The exit code once the process has ended (bounded), else STILL_ACTIVE.
+  DWORD WaitForEnd(DWORD ms = 30000) const {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+};
+
+// The child of the update window at a place of its table.
+HWND ControlAt(HWND window, int left, int top) {
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    if (r.left == left && r.top == top) return c;
+  }
+  return nullptr;
+}
+
+std::wstring TextAt(HWND window, int left, int top) {
+  HWND c = ControlAt(window, left, top);
+  if (!c) return L"(no control)";
+  return zanvo::ToWide(editor_process::TextOf(c));
+}
+
+// What the update window shows, read from outside.
+struct Shown {
+  std::wstring newest;   // 标签1
+  std::wstring version;  // 标签5
+  std::wstring size;     // 标签7
+  std::wstring notes;    // 编辑框1
+  bool buttonEnabled = false;
+};
+
+Shown Read(HWND window) {
+  Shown s;
+  s.notes = TextAt(window, 8, 32);
+  s.version = TextAt(window, 68, 128);
+  s.newest = TextAt(window, 68, 152);
+  s.size = TextAt(window, 68, 176);
+  HWND button = ControlAt(window, 192, 129);
+  s.buttonEnabled = button && IsWindowEnabled(button);
+  return s;
+}
+
+// Where the release check ended: the ready window (`按钮1` enabled again) or the box of
+// the current branch, with the window as it was read then.
+struct Outcome {
+  bool ready = false;
+  HWND window = nullptr;
+  HWND box = nullptr;
+  message_boxes::Box boxText;
+  Shown shown;
+};
+
+Outcome WaitForCheck(const Updater& u) {
+  Outcome o;
+  Poll(
+      [&] {
+        o.window = editor_process::TopWindowOf(u.pid(), kUpdateWindow);
+        if ((o.box = message_boxes::BoxOf(u.pid()))) return true;
+        if (!o.window) return !u.running();
+        HWND button = ControlAt(o.window, 192, 129);
+        return o.ready = button && IsWindowEnabled(button);
+      },
+      60000);
+  if (o.window) o.shown = Read(o.window);
+  if (o.box) o.boxText = {message_boxes::WindowText(o.box), message_boxes::BoxMessage(o.box)};
+  return o;
+}
+
+void AnswerOk(HWND box) { PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+class UpdateComponentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    pageRoot_ = new std::wstring(TempPath(L"zanvo_pages_"));
+    ftpRoot_ = new std::wstring(TempPath(L"zanvo_server_"));
+    CreateDirectoryW(pageRoot_->c_str(), nullptr);
+    CreateDirectoryW(ftpRoot_->c_str(), nullptr);
+    CreateDirectoryW((*ftpRoot_ + L"\\zanvo").c_str(), nullptr);
+    WriteFileBytes(*ftpRoot_ + L"\\zanvo\\updatelog.txt", kNotes.str());
+    http_ = new test_http::Server;
+    ftp_ = new test_ftp::Server;
+    problem_ = new std::string(http_->Start(*pageRoot_));
+    if (problem_->empty()) *problem_ = ftp_->Start(*ftpRoot_, *ftpRoot_ + L".log");
+  }
+  static void TearDownTestSuite() {
+    ftp_->Stop();
+    http_->Stop();
+    delete ftp_;
+    delete http_;
+    delete problem_;
+    delete pageRoot_;
+    delete ftpRoot_;
+  }
+  void SetUp() override { ASSERT_EQ("", *problem_) << "test servers"; }
+
+  // The release page under a name of its own; its address.
+  static std::string Page(const std::string& text) {
+    static int serial = 0;
+    std::string name = "page" + std::to_string(++serial) + ".htm";
+    WriteFileBytes(*pageRoot_ + L"\\" + test_http::Widen(name), text);
+    return http_->Url("/file/" + name);
+  }
+
+  // The server's folder "/zanvo/" lists exactly one program file of that name and size.
+  static void ServeProgram(const wchar_t* name, DWORD size) {
+    DeleteFileW((*ftpRoot_ + L"\\zanvo\\zanvo.exe").c_str());
+    DeleteFileW((*ftpRoot_ + L"\\zanvo\\Zanvo.exe").c_str());
+    WriteFileBytes(*ftpRoot_ + L"\\zanvo\\" + name, std::string(size, 'z'));
+  }
+
+  // config.ini naming the test's servers; `i` null leaves the key out.
+  static std::string Config(const char* i, const std::string& address) {
+    std::string text = "[info]\r\n";
+    if (i) text += std::string("i=") + i + "\r\n";
+    text += "ii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp_->port()) + "\r\naccount=" +
+            test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword + "\r\naddress=" + address + "\r\n";
+    return text;
+  }
+
+  static inline test_http::Server* http_ = nullptr;
+  static inline test_ftp::Server* ftp_ = nullptr;
+  static inline std::string* problem_ = nullptr;
+  static inline std::wstring* pageRoot_ = nullptr;
+  static inline std::wstring* ftpRoot_ = nullptr;
+};
+
+// Nothing listens there.
+const char kUnreachable[] = "http://127.0.0.1:1/release.htm";
+const char kRelease7[] = "<html>+++++7+++++ =====2.0===== -----zanvo-----</html>";
+
+// Release ids that differ: the ready window with notes, versions and size; closing it
+// returns from `更新` and the host ends with 0.
+TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
+  struct Case {
+    const char* what;
+    std::string page;  // the release page's text; empty: unreachable
+    const char* i;
+    const wchar_t* program;  // the name listed in "/zanvo/"
+    DWORD size;
+    bool dateFolder;
+    std::wstring newest, size_shown, notes;
+  } cases[] = {
+      {"newer release", kRelease7, "6", L"zanvo.exe", 1234567, true, L"2.0", L"1205.631835938 KB", kNotesWide},
+      {"empty program", kRelease7, "6", L"zanvo.exe", 0, true, L"2.0", L"0 KB", kNotesWide},
+      {"one +++++ gives an empty id", "+++++7 =====2.0=====", "7", L"zanvo.exe", 1536, true, L"2.0", L"1.5 KB",
+       kNotesWide},
+      {"7 and 07 differ", kRelease7, "07", L"zanvo.exe", 2097152, true, L"2.0", L"2048 KB", kNotesWide},
+      {"7 and \"7 \" differ", "+++++7 +++++=====2.0=====", "7", L"zanvo.exe", 1024, true, L"2.0", L"1 KB",
+       kNotesWide},
+      {"Zanvo.exe is not zanvo.exe", kRelease7, "6", L"Zanvo.exe", 1024, true, L"2.0", L"***", kNotesWide},
+      {"page unreachable, i set", "", "5", L"zanvo.exe", 1234567, true, L"", L"1205.631835938 KB", kNotesWide},
+      {"no date folder", kRelease7, "6", L"zanvo.exe", 1234567, false, L"2.0", L"1205.631835938 KB", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServeProgram(c.program, c.size);
+    ProgramFolder folder;
+    if (c.dateFolder) folder.MakeDateFolder();
+    ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page))));
+    Updater u(folder);
+    ASSERT_TRUE(u.started());
+    Outcome o = WaitForCheck(u);
+    ASSERT_TRUE(o.ready) << "box: " << text_printing::Utf8(o.boxText.text);
+    EXPECT_EQ(nullptr, o.box);
+    EXPECT_EQ(text_printing::Utf8(c.newest), text_printing::Utf8(o.shown.newest));
+    EXPECT_EQ("1.3.7", text_printing::Utf8(o.shown.version));
+    EXPECT_EQ(text_printing::Utf8(c.size_shown), text_printing::Utf8(o.shown.size));
+    EXPECT_EQ(text_printing::Utf8(c.notes), text_printing::Utf8(o.shown.notes));
+    EXPECT_TRUE(o.shown.buttonEnabled);
+    if (c.dateFolder)
+      EXPECT_EQ(kNotes.str(), ReadFileBytes(folder.Notes())) << "the notes stay after the check";
+    else
+      EXPECT_FALSE(Exists(folder.path() + L"\\date")) << "nothing creates the folder";
+
+    PostMessageW(o.window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, u.WaitForEnd()) << "closing the window returns from 更新 and the host ends";
+  }
+}
+
+// Equal release ids (also two empty ones): the message, then this host process ends
+// with 0, and no other process named update.exe.
+TEST_F(UpdateComponentTest, CurrentReleaseSaysSoAndEndsOnlyItsOwnHost) {
+  // Another update.exe, started first: waiting in its ready window.
+  ServeProgram(L"zanvo.exe", 1234567);
+  ProgramFolder otherFolder;
+  otherFolder.MakeDateFolder();
+  ASSERT_TRUE(otherFolder.WriteConfig(Config("6", Page(kRelease7))));
+  Updater other(otherFolder);
+  ASSERT_TRUE(other.started());
+  Outcome otherReady = WaitForCheck(other);
+  ASSERT_TRUE(otherReady.ready);
+
+  struct Case {
+    const char* what;
+    std::string page;  // empty: unreachable
+    const char* i;
+    bool config;
+    std::wstring newest, version;
+  } cases[] = {
+      {"same release", kRelease7, "7", true, L"2.0", L"1.3.7"},
+      {"page unreachable, no i", "", nullptr, true, L"", L"1.3.7"},
+      {"page unreachable, empty i", "", "", true, L"", L"1.3.7"},
+      // Without config.ini the built-in addresses are used; none of them answers here.
+      {"config.ini missing", "", nullptr, false, L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder;
+    folder.MakeDateFolder();
+    if (c.config) {
+      ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page))));
+    }
+    Updater u(folder);
+    ASSERT_TRUE(u.started());
+    Outcome o = WaitForCheck(u);
+    ASSERT_NE(nullptr, o.box) << "no message";
+    EXPECT_EQ(L"update", o.boxText.caption);
+    EXPECT_EQ(L"已经是最新版本！", o.boxText.text);
+    EXPECT_EQ(text_printing::Utf8(c.newest), text_printing::Utf8(o.shown.newest));
+    EXPECT_EQ(text_printing::Utf8(c.version), text_printing::Utf8(o.shown.version));
+    EXPECT_EQ(L"***", o.shown.size);
+    EXPECT_FALSE(Exists(folder.Notes())) << "no notes fetched";
+    bool icon = false;
+    for (HWND ch = GetWindow(o.box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT))
+      icon |= message_boxes::ClassOf(ch) == L"Static" && (GetWindowLongW(ch, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+              IsWindowVisible(ch) && SendMessageW(ch, STM_GETICON, 0, 0);
+    EXPECT_FALSE(icon) << "no icon";
+    int buttons = 0;
+    for (HWND ch = GetWindow(o.box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT))
+      buttons += message_boxes::ClassOf(ch) == L"Button" && IsWindowVisible(ch);
+    EXPECT_EQ(1, buttons) << "OK only";
+
+    AnswerOk(o.box);
+    EXPECT_EQ(0u, u.WaitForEnd()) << "the host ends after the message";
+    EXPECT_TRUE(other.running()) << "the other update.exe is not touched";
+  }
+
+  PostMessageW(otherReady.window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, other.WaitForEnd());
+}
+
+// While `按钮1` says a download runs, every close request is refused; then the window
+// closes as usual.
+TEST_F(UpdateComponentTest, WindowRefusesToCloseWhileTheButtonSaysDownloading) {
+  ServeProgram(L"zanvo.exe", 1234567);
+  ProgramFolder folder;
+  folder.MakeDateFolder();
+  ASSERT_TRUE(folder.WriteConfig(Config("6", Page(kRelease7))));
+  Updater u(folder);
+  ASSERT_TRUE(u.started());
+  Outcome o = WaitForCheck(u);
+  ASSERT_TRUE(o.ready);
+  HWND button = ControlAt(o.window, 192, 129);
+  SendMessageW(button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"正在下载.."));
+  SendMessageW(o.window, WM_CLOSE, 0, 0);
+  SendMessageW(o.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(STILL_ACTIVE, u.WaitForEnd(1000));
+  EXPECT_TRUE(IsWindowVisible(o.window));
+
+  SendMessageW(button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"更新"));
+  PostMessageW(o.window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(0u, u.WaitForEnd());
+}
+
+}  // namespace
