@@ -33,7 +33,7 @@ constexpr UnitDef kUnits[] = {
     {更新窗口, K::Window, "", "", 50, 50, 286, 285, "在线更新", kShown, kWindow,
      {{EventId::Created, UpdateWindowCreated}, {EventId::CanBeClosed, UpdateWindowCanClose}}},
     {标签2, K::Label, "标签2", "", 8, 8, 80, 24, "新版特性：", kShown, kNone},
-    {编辑框1, K::EditBox, "编辑框1", "", 8, 32, 264, 88, "", kShownTab, kNotes},
+    {编辑框1, K::EditBox, "编辑框1", "", 8, 32, 264, 88, "", kShown, kNotes},
     {标签3, K::Label, "标签3", "", 8, 128, 56, 24, "当前版本：", kShown, kNone},
     {标签5, K::Label, "标签5", "", 68, 128, 80, 24, "***", kShown, kNone},
     {按钮1, K::Button, "按钮1", "", 192, 129, 80, 24, "更新", kShownTab, kNone,
@@ -108,6 +108,7 @@ const WindowDef kUpdateWindowDef{kUpdateWindow, kUnits, kUpdateUnitCount};
 Reply UpdateWindowCreated(const Event&) {
   ComponentState& c = Component();
   ProcessEvents();
+  if (!IsWindowLoaded(kUpdateWindow)) return Reply::None;
   WriteProperty(kUpdateWindow, 按钮1, Prop::Disabled, true);
   SetCaption(标签1, "正在检查");
   WriteProperty(kUpdateWindow, 更新窗口, Prop::Visible, true);

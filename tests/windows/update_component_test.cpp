@@ -226,8 +226,9 @@ class UpdateComponentTest : public ::testing::Test {
   static std::string Config(const char* i, const std::string& address) {
     std::string text = "[info]\r\n";
     if (i) text += std::string("i=") + i + "\r\n";
-    text += "ii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp_->port()) + "\r\naccount=" +
-            test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword + "\r\naddress=" + address + "\r\n";
+    text += "ii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp_->port()) +
+            "\r\naccount=" + test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword + "\r\naddress=" + address +
+            "\r\n";
     return text;
   }
 
@@ -259,8 +260,7 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
       {"one +++++ gives an empty id", "+++++7 =====2.0=====", "7", L"zanvo.exe", 1536, true, L"2.0", L"1.5 KB",
        kNotesWide},
       {"7 and 07 differ", kRelease7, "07", L"zanvo.exe", 2097152, true, L"2.0", L"2048 KB", kNotesWide},
-      {"7 and \"7 \" differ", "+++++7 +++++=====2.0=====", "7", L"zanvo.exe", 1024, true, L"2.0", L"1 KB",
-       kNotesWide},
+      {"7 and \"7 \" differ", "+++++7 +++++=====2.0=====", "7", L"zanvo.exe", 1024, true, L"2.0", L"1 KB", kNotesWide},
       {"Zanvo.exe is not zanvo.exe", kRelease7, "6", L"Zanvo.exe", 1024, true, L"2.0", L"***", kNotesWide},
       {"page unreachable, i set", "", "5", L"zanvo.exe", 1234567, true, L"", L"1205.631835938 KB", kNotesWide},
       {"no date folder", kRelease7, "6", L"zanvo.exe", 1234567, false, L"2.0", L"1205.631835938 KB", L""},
@@ -281,6 +281,10 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
     EXPECT_EQ(text_printing::Utf8(c.size_shown), text_printing::Utf8(o.shown.size));
     EXPECT_EQ(text_printing::Utf8(c.notes), text_printing::Utf8(o.shown.notes));
     EXPECT_TRUE(o.shown.buttonEnabled);
+    RECT r;
+    GetWindowRect(o.window, &r);
+    EXPECT_EQ(286, r.right - r.left);
+    EXPECT_EQ(285, r.bottom - r.top);
     if (c.dateFolder)
       EXPECT_EQ(kNotes.str(), ReadFileBytes(folder.Notes())) << "the notes stay after the check";
     else
@@ -321,9 +325,7 @@ TEST_F(UpdateComponentTest, CurrentReleaseSaysSoAndEndsOnlyItsOwnHost) {
     SCOPED_TRACE(c.what);
     ProgramFolder folder;
     folder.MakeDateFolder();
-    if (c.config) {
-      ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page))));
-    }
+    if (c.config) { ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page)))); }
     Updater u(folder);
     ASSERT_TRUE(u.started());
     Outcome o = WaitForCheck(u);
