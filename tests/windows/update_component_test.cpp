@@ -378,4 +378,39 @@ TEST_F(UpdateComponentTest, WindowRefusesToCloseWhileTheButtonSaysDownloading) {
   EXPECT_EQ(0u, u.WaitForEnd());
 }
 
+int WindowsOfThisThread() {
+  int n = 0;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND, LPARAM p) CALLBACK -> BOOL {
+        ++*reinterpret_cast<int*>(p);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+
+// Loading the library does only what the loader allows: the host's folder becomes the
+// current folder, and no window is made until `更新` is called. Unloading it, with its
+// exit processing, leaves the host running.
+TEST(UpdateLibrary, LoadMakesTheHostsFolderCurrentAndNoWindow) {
+  wchar_t exe[MAX_PATH];
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring hostFolder = exe;
+  hostFolder.resize(hostFolder.rfind(L'\\'));
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  ASSERT_TRUE(SetCurrentDirectoryW(temp));
+  int windowsBefore = WindowsOfThisThread();
+
+  HMODULE library = LoadLibraryW(BuildPath(ZANVO_UPDATE_DLL).c_str());
+  ASSERT_NE(nullptr, library);
+  wchar_t current[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, current);
+  EXPECT_EQ(text_printing::Utf8(hostFolder), text_printing::Utf8(current));
+  EXPECT_EQ(windowsBefore, WindowsOfThisThread());
+  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_EQ(windowsBefore, WindowsOfThisThread());
+}
+
 }  // namespace
