@@ -11,7 +11,7 @@ need_pkgs=(
   wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev debootstrap
   fonts-wine fonts-wqy-microhei locales
-  python3-pyftpdlib qemu-user curl zstd
+  python3-pyftpdlib qemu-user curl zstd nsis
   openssl libgnutls30 libgnutls30:i386
 )
 
@@ -93,6 +93,9 @@ check "apt-get source (dpkg-dev)" command -v dpkg-source
 check "the 64-bit Wine loader /usr/lib/wine/wine64 (wine64)" /usr/lib/wine/wine64 --version
 check "the 32-bit Wine loader /usr/lib/wine/wine (wine32:i386)" test -x /usr/lib/wine/wine
 check "/usr/lib/wine/wineserver" test -x /usr/lib/wine/wineserver
+check "makensis (nsis)" command -v makensis
+check "NSIS's Unicode stub (nsis-common)" test -f /usr/share/nsis/Stubs/lzma_solid-x86-unicode
+check "NSIS's Modern UI (nsis-common)" test -f "/usr/share/nsis/Contrib/Modern UI 2/MUI2.nsh"
 check "Wine's fonts (fonts-wine)" test -d /usr/share/wine/fonts
 check "WenQuanYi Micro Hei (fonts-wqy-microhei)" test -f /usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 for h in jpeglib.h png.h gif_lib.h zlib.h gtest/gtest.h; do
