@@ -66,9 +66,9 @@ std::vector<TopWindow> TopWindowsOf(DWORD pid) {
 struct Watched {
   bool ended = false;
   DWORD exitCode = STILL_ACTIVE;
-  std::set<std::wstring> shown;         // titles of every visible top-level window
+  std::set<std::wstring> shown;           // titles of every visible top-level window
   std::vector<message_boxes::Box> boxes;  // answered with OK, in order
-  bool startWindowSeen = false;         // "在线更新" existed while a box was up
+  bool startWindowSeen = false;           // "在线更新" existed while a box was up
   SIZE startWindowSize{};
 };
 
