@@ -1,0 +1,92 @@
+; The Windows installer: the shipped program folder installed for the current user alone
+; (no administrator rights), with shortcuts on the Start menu and the desktop and an entry
+; in the user's list of installed programs. The uninstaller removes what it put there and
+; nothing else: pictures saved to the desktop and pictures the user added to "images" stay.
+; makensis -INPUTCHARSET UTF8 -DVERSION=... -DSHIP=<folder> -DICON=<ico> -DPRESETS=<nsh> -DOUTFILE=<exe>
+Unicode true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+
+!include MUI2.nsh
+!include "${PRESETS}"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zanvo"
+
+Name "Zanvo"
+BrandingText "Zanvo ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Zanvo"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\zanvo.exe"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "SimpChinese"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductName" "Zanvo"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "Zanvo"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Copyright (C) 2016 Zanvo"
+
+Section
+  SetShellVarContext current
+  SetOutPath "$INSTDIR"
+  File "${SHIP}/zanvo.exe"
+  File "${SHIP}/update.exe"
+  File "${SHIP}/update.dll"
+  File "${SHIP}/herald.dll"
+  File "${SHIP}/report.dll"
+  File "${SHIP}/gif.dll"
+  File "${SHIP}/config.ini"
+  SetOutPath "$INSTDIR\images"
+  !insertmacro InstallPresets
+  ; The update component writes the release notes here and does not create it.
+  CreateDirectory "$INSTDIR\date"
+
+  SetOutPath "$INSTDIR"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\Zanvo.lnk" "$INSTDIR\zanvo.exe"
+  CreateShortcut "$DESKTOP\Zanvo.lnk" "$INSTDIR\zanvo.exe"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Zanvo"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\zanvo.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Zanvo"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext current
+  Delete "$DESKTOP\Zanvo.lnk"
+  Delete "$SMPROGRAMS\Zanvo.lnk"
+
+  Delete "$INSTDIR\zanvo.exe"
+  Delete "$INSTDIR\update.exe"
+  Delete "$INSTDIR\update.dll"
+  Delete "$INSTDIR\herald.dll"
+  Delete "$INSTDIR\report.dll"
+  Delete "$INSTDIR\gif.dll"
+  Delete "$INSTDIR\config.ini"
+  !insertmacro RemovePresets
+  ; The release notes of the last check, written by the update component.
+  Delete "$INSTDIR\date\updatelog.txt"
+  Delete "$INSTDIR\uninstall.exe"
+  ; Folders go only when empty: pictures the user added to "images" keep theirs.
+  RMDir "$INSTDIR\date"
+  RMDir "$INSTDIR\images"
+  RMDir "$INSTDIR"
+
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
