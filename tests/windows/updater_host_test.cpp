@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shellapi.h>
+#include <tlhelp32.h>
+
 #include <set>
 #include <string>
 #include <vector>
 
 #include "editor_process.h"
+#include "editor_windows.h"
 #include "message_boxes.h"
 
 using editor_process::BuildPath;
+using editor_process::Poll;
 
 namespace {
 
@@ -133,6 +138,94 @@ TEST(UpdaterHost, WithoutUpdateDllShowsTheFatalErrorNamingItAndEndsWithMinusOne)
   EXPECT_EQ(L"错误", w.boxes[0].caption);
   EXPECT_EQ(message_boxes::FatalText(L"无法找到指定DLL库文件“update.dll”中的输出命令“更新”"), w.boxes[0].text);
   EXPECT_EQ(std::set<std::wstring>{L"错误"}, w.shown);
+}
+
+void PutFile(const std::wstring& path, const std::string& bytes) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD put = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  CloseHandle(f);
+}
+
+void RemoveFolder(const std::wstring& folder) {
+  std::wstring from = folder + L'\0';
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+  SHFileOperationW(&op);
+}
+
+// The process running `exe`, opened to wait on, or null.
+HANDLE ProcessRunning(const std::wstring& exe, DWORD* pid) {
+  HANDLE found = nullptr;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, L"update.exe") != 0) continue;
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (p && QueryFullProcessImageNameW(p, 0, path, &size) && lstrcmpiW(path, exe.c_str()) == 0) {
+      found = p;
+      *pid = entry.th32ProcessID;
+    } else if (p) {
+      CloseHandle(p);
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// The real programs in a folder of their own, as installed: "检查更新" in the editor starts
+// update.exe, whose update.dll finds no release page and no server (nothing listens on
+// port 1) and so shows its window with what config.ini says is installed.
+TEST(UpdaterHost, FromTheEditorsMenuOnlyTheUpdateWindowShows) {
+  std::wstring folder = NewTempFolder(L"zanvo_installed_");
+  std::wstring built = BuildPath(ZANVO_PROGRAM_DIR);
+  for (const wchar_t* file : {L"zanvo.exe", L"herald.dll", L"update.exe", L"update.dll"})
+    ASSERT_TRUE(CopyFileW((built + L"\\" + file).c_str(), (folder + L"\\" + file).c_str(), FALSE)) << file;
+  CreateDirectoryW((folder + L"\\date").c_str(), nullptr);
+  PutFile(folder + L"\\config.ini",
+          "[info]\r\ni=5\r\nii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=1\r\n"
+          "address=http://127.0.0.1:1/release.htm\r\n");
+
+  editor_process::RunningEditor editor(folder + L"\\zanvo.exe", folder);
+  HWND main = editor.WaitForMainWindow();
+  ASSERT_NE(nullptr, main);
+  PostMessageW(main, WM_COMMAND, zanvo::MenuItemCommand(zanvo::editor::菜单检查更新), 0);
+
+  DWORD pid = 0;
+  HANDLE host = nullptr;
+  ASSERT_TRUE(Poll([&] { return (host = ProcessRunning(folder + L"\\update.exe", &pid)) != nullptr; }));
+  std::set<std::wstring> shown;
+  HWND window = nullptr;
+  Poll([&] {
+    for (const TopWindow& t : TopWindowsOf(pid))
+      if (t.visible) shown.insert(t.title);
+    window = editor_process::TopWindowOf(pid, L"在线更新");
+    return window && editor_process::ChildWithText(window, L"1.3.7");
+  });
+  ASSERT_NE(nullptr, window) << "the update window";
+  EXPECT_EQ(std::set<std::wstring>{L"在线更新"}, shown);
+  // Two windows of that title: the component's, shown, and the host's start window, hidden.
+  int visible = 0, hidden = 0;
+  for (const TopWindow& t : TopWindowsOf(pid))
+    if (t.title == L"在线更新") ++(t.visible ? visible : hidden);
+  EXPECT_EQ(1, visible);
+  EXPECT_EQ(1, hidden);
+
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host, 30000)) << "closing the window ends the host";
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(host, &code);
+  EXPECT_EQ(0u, code);
+  CloseHandle(host);
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(editor.process(), 0)) << "the editor goes on";
+  PostMessageW(main, WM_KEYDOWN, VK_ESCAPE, 1);
+  WaitForSingleObject(editor.process(), 20000);
+  RemoveFolder(folder);
 }
 
 std::wstring VersionText(const std::vector<char>& info, const wchar_t* name) {
