@@ -222,11 +222,12 @@ class UpdateComponentTest : public ::testing::Test {
     WriteFileBytes(*ftpRoot_ + L"\\zanvo\\" + name, std::string(size, 'z'));
   }
 
-  // config.ini naming the test's servers; `i` null leaves the key out.
-  static std::string Config(const char* i, const std::string& address) {
+  // config.ini naming the test's servers; `i` null leaves the key out. With the server
+  // down the port is one where nothing listens.
+  static std::string Config(const char* i, const std::string& address, bool serverDown = false) {
     std::string text = "[info]\r\n";
     if (i) text += std::string("i=") + i + "\r\n";
-    text += "ii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp_->port()) +
+    text += "ii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(serverDown ? 1 : ftp_->port()) +
             "\r\naccount=" + test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword + "\r\naddress=" + address +
             "\r\n";
     return text;
@@ -254,6 +255,8 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
     DWORD size;
     bool dateFolder;
     std::wstring newest, size_shown, notes;
+    const char* oldNotes = nullptr;  // left in "date" by an earlier check
+    bool serverDown = false;
   } cases[] = {
       {"newer release", kRelease7, "6", L"zanvo.exe", 1234567, true, L"2.0", L"1205.631835938 KB", kNotesWide},
       {"empty program", kRelease7, "6", L"zanvo.exe", 0, true, L"2.0", L"0 KB", kNotesWide},
@@ -264,13 +267,17 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
       {"Zanvo.exe is not zanvo.exe", kRelease7, "6", L"Zanvo.exe", 1024, true, L"2.0", L"***", kNotesWide},
       {"page unreachable, i set", "", "5", L"zanvo.exe", 1234567, true, L"", L"1205.631835938 KB", kNotesWide},
       {"no date folder", kRelease7, "6", L"zanvo.exe", 1234567, false, L"2.0", L"1205.631835938 KB", L""},
+      {"server refuses, earlier notes", kRelease7, "6", L"zanvo.exe", 1234567, true, L"2.0", L"***", L"旧的说明",
+       "旧的说明", true},
+      {"server refuses, no notes", kRelease7, "6", L"zanvo.exe", 1234567, true, L"2.0", L"***", L"", nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ServeProgram(c.program, c.size);
     ProgramFolder folder;
     if (c.dateFolder) folder.MakeDateFolder();
-    ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page))));
+    if (c.oldNotes) ASSERT_TRUE(WriteFileBytes(folder.Notes(), c.oldNotes));
+    ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page), c.serverDown)));
     Updater u(folder);
     ASSERT_TRUE(u.started());
     Outcome o = WaitForCheck(u);
@@ -285,10 +292,14 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
     GetWindowRect(o.window, &r);
     EXPECT_EQ(286, r.right - r.left);
     EXPECT_EQ(285, r.bottom - r.top);
-    if (c.dateFolder)
-      EXPECT_EQ(kNotes.str(), ReadFileBytes(folder.Notes())) << "the notes stay after the check";
-    else
+    if (!c.dateFolder)
       EXPECT_FALSE(Exists(folder.path() + L"\\date")) << "nothing creates the folder";
+    else if (!c.serverDown)
+      EXPECT_EQ(kNotes.str(), ReadFileBytes(folder.Notes())) << "the notes stay after the check";
+    else if (c.oldNotes)
+      EXPECT_EQ(std::string(c.oldNotes), ReadFileBytes(folder.Notes()));
+    else
+      EXPECT_FALSE(Exists(folder.Notes()));
 
     PostMessageW(o.window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, u.WaitForEnd()) << "closing the window returns from 更新 and the host ends";
