@@ -4,8 +4,11 @@
 #include "controls.h"
 #include "editor_windows.h"
 #include "externals.h"
+#include "files.h"
 #include "internet.h"
 #include "program.h"
+#include "release_rules.h"
+#include "text.h"
 
 namespace zanvo::editor {
 void ReleaseChosenPath();
@@ -13,8 +16,15 @@ void ReleaseChosenPath();
 
 namespace {
 
+// The program an update moved aside goes once it no longer runs.
+void RemoveSetAsideProgram() {
+  using namespace zanvo;
+  RemoveFile(JoinText(ProgramFolder(), "\\", SetAsideName(ProgramFileName())));
+}
+
 // The internet context lives until the end, after the program's own clean-up.
 void InitialiseEditor() {
+  RemoveSetAsideProgram();
   zanvo::UseControlKinds();
   zanvo::editor::InstallEditorExternals();
   zanvo::RegisterRuntimeRelease(zanvo::CloseInternet);

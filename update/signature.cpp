@@ -44,8 +44,7 @@ Bytes Sha256(const Bytes& data) {
   std::string digest(32, '\0');
   bool done =
       BCryptHashData(hash, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(data.size()), 0) == kSuccess &&
-      BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()), static_cast<ULONG>(digest.size()), 0) ==
-          kSuccess;
+      BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()), static_cast<ULONG>(digest.size()), 0) == kSuccess;
   BCryptDestroyHash(hash);
   return done ? Bytes(std::move(digest)) : Bytes();
 }

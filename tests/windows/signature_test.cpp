@@ -15,7 +15,9 @@
 namespace zanvo {
 namespace {
 
-Text SigningFile(const char* name) { return FromWide(editor_process::BuildPath(ZANVO_SIGNING_DIR) + L"\\" + ToWide(name)); }
+Text SigningFile(const char* name) {
+  return FromWide(editor_process::BuildPath(ZANVO_SIGNING_DIR) + L"\\" + ToWide(name));
+}
 
 // The first line of a hex file the signing script wrote.
 Bytes HexFile(const char* name) {

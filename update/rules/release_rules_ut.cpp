@@ -17,9 +17,14 @@ TEST(OsVersionCode, NamesTheSystemsOfTheTable) {
     int32_t code;
     const char* name;
   } cases[] = {
-      {Version(5, 0), 1, "Win2000"},   {Version(5, 1), 2, "WinXP"},   {Version(5, 2), 3, "Win2003"},
-      {Version(6, 0), 4, "Win Vista"}, {Version(6, 1), 5, "Win7"},    {Version(6, 2), 6, "Win8"},
-      {Version(10, 0), -1, "未知或 Win10"},                           {Version(6, 3), -1, "未知或 Win10"},
+      {Version(5, 0), 1, "Win2000"},
+      {Version(5, 1), 2, "WinXP"},
+      {Version(5, 2), 3, "Win2003"},
+      {Version(6, 0), 4, "Win Vista"},
+      {Version(6, 1), 5, "Win7"},
+      {Version(6, 2), 6, "Win8"},
+      {Version(10, 0), -1, "未知或 Win10"},
+      {Version(6, 3), -1, "未知或 Win10"},
       {Version(4, 0), -1, "未知或 Win10"},
       // The build number and the high bit of a 9x system do not change the result.
       {static_cast<int32_t>(0x80000000u | (2222u << 16) | 0x0106u), 5, "Win7"},
@@ -51,10 +56,16 @@ TEST(ProgressPercent, RoundsHalvesUpAndHasNoPercentageWithoutAListedSize) {
   struct Case {
     int32_t local, listed, want;
   } cases[] = {
-      {1989000, 2000000, 99},  // 99.45
-      {1990000, 2000000, 100}, // 99.5
-      {2000000, 2000000, 100}, {-1, 2000000, 0}, {0, 2000000, 0},  {3000000, 2000000, 150},
-      {5, 0, 0},               {-1, 0, 0},       {0, 0, 0},        {5, -3, 0},
+      {1989000, 2000000, 99},   // 99.45
+      {1990000, 2000000, 100},  // 99.5
+      {2000000, 2000000, 100},
+      {-1, 2000000, 0},
+      {0, 2000000, 0},
+      {3000000, 2000000, 150},
+      {5, 0, 0},
+      {-1, 0, 0},
+      {0, 0, 0},
+      {5, -3, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.local, c.listed), c.want) << c.local << " of " << c.listed;
 }
@@ -82,8 +93,8 @@ TEST(SignatureBytes, TakesExactly128HexDigits) {
   EXPECT_EQ(bytes.data()[0], 0x09);
   EXPECT_EQ(bytes.data()[1], 0xAF);
 
-  const std::string bad[] = {"", digits.substr(1), digits + "0", digits.substr(2) + "g0", digits.substr(2) + " 0",
-                             digits.substr(2) + "0x"};
+  const std::string bad[] = {
+      "", digits.substr(1), digits + "0", digits.substr(2) + "g0", digits.substr(2) + " 0", digits.substr(2) + "0x"};
   for (const std::string& text : bad) EXPECT_TRUE(SignatureBytes(text).empty()) << text;
 }
 
@@ -92,34 +103,16 @@ TEST(ProgramNameAllowed, KeepsTheNewProgramInTheRunDirectory) {
     const char* name;
     bool allowed;
   } cases[] = {
-      {"zanvo", true},
-      {"zanvo2.1", true},
-      {"表情", true},
+      {"zanvo", true},    {"zanvo2.1", true},      {"表情", true},
       {"\x95\x5C", true},  // a two-byte character whose second byte is 0x5C, not a backslash
-      {"", false},
-      {"..\\evil", false},
-      {"..", false},
-      {"a..b", false},
-      {"sub\\zanvo", false},
-      {"sub/zanvo", false},
-      {"C:zanvo", false},
-      {"zanvo:stream", false},
-      {"\\\\server\\share\\zanvo", false},
-      {"CON", false},
-      {"con", false},
-      {"NUL", false},
-      {"nul.txt", false},
-      {"COM1", false},
-      {"com9.tar", false},
-      {"LPT1", false},
-      {"Lpt3.x", false},
-      {"AUX", false},
-      {"PRN", false},
-      {"CON .txt", false},
-      {"CONSOLE", true},
-      {"COM10", true},
-      {"LPTX", true},
-      {"zanvo\x95", true},  // a lone lead byte at the end hides nothing
+      {"", false},        {"..\\evil", false},     {"..", false},
+      {"a..b", false},    {"sub\\zanvo", false},   {"sub/zanvo", false},
+      {"C:zanvo", false}, {"zanvo:stream", false}, {"\\\\server\\share\\zanvo", false},
+      {"CON", false},     {"con", false},          {"NUL", false},
+      {"nul.txt", false}, {"COM1", false},         {"com9.tar", false},
+      {"LPT1", false},    {"Lpt3.x", false},       {"AUX", false},
+      {"PRN", false},     {"CON .txt", false},     {"CONSOLE", true},
+      {"COM10", true},    {"LPTX", true},          {"zanvo\x95", true},  // a lone lead byte at the end hides nothing
   };
   for (const Case& c : cases) EXPECT_EQ(ProgramNameAllowed(c.name), c.allowed) << c.name;
 }

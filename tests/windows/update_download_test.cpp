@@ -1,0 +1,364 @@
+// "更新" in the update window, through the real update.exe and update.dll in a program
+// folder of their own, against tools/http_server.py (the release page) and
+// tools/ftp_server.py (the update server) on 127.0.0.1. The new release is a small
+// stand-in program that records where it was started from; it is signed with a key pair
+// made for this run, which config.ini names.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor_process.h"
+#include "files.h"
+#include "gbk.h"
+#include "message_boxes.h"
+#include "release_rules.h"
+#include "test_ftp_server.h"
+#include "test_http_server.h"
+#include "text.h"
+
+using editor_process::BuildPath;
+using editor_process::Poll;
+
+namespace {
+
+const wchar_t kDone[] = L"下载完毕！\r\n\r\n即将升级程序";
+const wchar_t kBroken[] = L"下载失败";
+const wchar_t kNotGenuine[] = L"更新文件校验失败";
+const wchar_t kNotReplaced[] = L"更新失败";
+const char kInstalledVersion[] = "1.3.7.9";
+
+std::string ReadFileBytes(const std::wstring& path) { return zanvo::ReadWholeFile(zanvo::FromWide(path)).str(); }
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  return zanvo::WriteWholeFile(zanvo::FromWide(path), zanvo::Bytes(bytes));
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The first line of a file the signing script wrote.
+std::string FirstLine(const std::wstring& path) {
+  std::string text = ReadFileBytes(path);
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+std::wstring SigningFile(const wchar_t* name) { return BuildPath(ZANVO_SIGNING_DIR) + L"\\" + name; }
+
+void EmptyFolder(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring path = folder + L"\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      EmptyFolder(path);
+      RemoveDirectoryW(path.c_str());
+    } else {
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  return names;
+}
+
+// The system name the report gives on this machine, from the test's own GetVersion.
+std::string ThisSystemName() {
+  return zanvo::SystemName(zanvo::ToText(zanvo::OsVersionCode(static_cast<int32_t>(GetVersion())))).str();
+}
+
+// What a case changes from the plain update: the release page's fields, the server's
+// options, and files to put in place before the check and before the click.
+struct Release {
+  std::string name = "zanvo";
+  bool signature = true;
+  std::wstring ftpOptions;
+  std::optional<std::string> served;      // the file listed at the check (else the signed program)
+  std::optional<std::string> downloaded;  // the file served after the check (else the same)
+};
+
+// A program folder (update.exe, update.dll, config.ini, date\) beside the server's and
+// the web server's folders; the servers are started for each update.
+class UpdateRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work = BuildPath(ZANVO_UPDATE_WORK);
+    CreateDirectoryW(work.c_str(), nullptr);
+    EmptyFolder(work);
+    program = work + L"\\program";
+    server = work + L"\\server";
+    web = work + L"\\web";
+    for (const std::wstring& f : {program, program + L"\\date", server, server + L"\\zanvo",
+                                  server + L"\\zanvo\\useruplog", web})
+      CreateDirectoryW(f.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_EXE).c_str(), (program + L"\\update.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_DLL).c_str(), (program + L"\\update.dll").c_str(), FALSE));
+    signedProgram = ReadFileBytes(BuildPath(ZANVO_SIGNED_PROGRAM));
+    ASSERT_FALSE(signedProgram.empty());
+    publicKey = FirstLine(SigningFile(L"release_key.hex"));
+    signature = FirstLine(SigningFile(L"release_signature.hex"));
+    ASSERT_EQ(signature.size(), 128u) << "run through ctest: the signing fixture makes the key and signature";
+    ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\updatelog.txt", "notes"));
+  }
+
+  void TearDown() override {
+    EndHost();
+    ftp->Stop();
+    http->Stop();
+    ftp = std::make_unique<test_ftp::Server>();
+    http = std::make_unique<test_http::Server>();
+  }
+
+  // Servers up, the release page written, config.ini naming them.
+  void Serve(const Release& r) {
+    ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\zanvo.exe", r.served.value_or(signedProgram)));
+    std::string page = "<html>+++++7+++++ =====2.0===== -----" + r.name + "-----";
+    if (r.signature) page += " *****" + signature + "*****";
+    ASSERT_TRUE(WriteFileBytes(web + L"\\release.html", page + "</html>"));
+    ASSERT_EQ(http->Start(web), "");
+    ASSERT_EQ(ftp->Start(server, work + L"\\ftp.log", r.ftpOptions), "");
+    std::string config = std::string("[info]\r\ni=6\r\nii=") + kInstalledVersion +
+                         "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp->port()) +
+                         "\r\naccount=" + test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword +
+                         "\r\naddress=" + http->Url("/file/release.html") + "\r\npublickey=" + publicKey + "\r\n";
+    ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini", config));
+  }
+
+  // update.exe started in its folder; the update window once its release check is over.
+  void StartHost() {
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    std::wstring exe = program + L"\\update.exe", line = L"\"" + exe + L"\"";
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, program.c_str(), &si,
+                               &host));
+    CloseHandle(host.hThread);
+    ASSERT_TRUE(Poll([&] { return (window = editor_process::TopWindowOf(host.dwProcessId, L"在线更新")) != nullptr; }));
+    button = editor_process::ChildWithText(window, L"更新");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; })) << "the release check did not end";
+    bar = FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr);
+    ASSERT_NE(bar, nullptr);
+  }
+
+  void EndHost() {
+    if (!host.hProcess) return;
+    if (WaitForSingleObject(host.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(host.hProcess, 99);
+      WaitForSingleObject(host.hProcess, 10000);
+    }
+    CloseHandle(host.hProcess);
+    host.hProcess = nullptr;
+  }
+
+  void Click() { PostMessageW(button, BM_CLICK, 0, 0); }
+
+  std::wstring ButtonText() { return zanvo::ToWide(editor_process::TextOf(button)); }
+  int BarPosition() {
+    DWORD_PTR pos = 0;
+    SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, 5000, &pos);
+    return static_cast<int>(pos);
+  }
+
+  struct Outcome {
+    std::vector<message_boxes::Box> boxes;
+    int barAtFirstBox = -1;
+    std::wstring buttonAfterBox;  // the button's caption once the first box is answered
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+  };
+
+  // Answers the boxes the host shows until it ends or, with `untilBox`, until the first
+  // box is answered; `meanwhile` runs between looks.
+  Outcome Follow(bool untilBox, const std::function<void()>& meanwhile = nullptr) {
+    Outcome o;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
+      if (WaitForSingleObject(host.hProcess, 50) == WAIT_OBJECT_0) {
+        o.ended = true;
+        GetExitCodeProcess(host.hProcess, &o.exitCode);
+        break;
+      }
+      if (meanwhile) meanwhile();
+      HWND box = message_boxes::BoxOf(host.dwProcessId);
+      if (!box || !o.boxes.empty()) continue;
+      o.barAtFirstBox = BarPosition();
+      o.boxes.push_back({message_boxes::WindowText(box), message_boxes::BoxMessage(box)});
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      if (untilBox) {
+        Poll([&] { return message_boxes::BoxOf(host.dwProcessId) == nullptr; }, 10000);
+        o.buttonAfterBox = ButtonText();
+        break;
+      }
+    }
+    return o;
+  }
+
+  // Closing the window ends `更新`, and the host with 0.
+  void ExpectClosable() {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(host.hProcess, 20000), WAIT_OBJECT_0) << "the window did not close";
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(host.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+  }
+
+  // What the stand-in wrote: its path, as UTF-16.
+  std::wstring StartedPaths() {
+    std::string raw = ReadFileBytes(program + L"\\standin_started.txt");
+    return std::wstring(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / sizeof(wchar_t));
+  }
+
+  std::wstring work, program, server, web;
+  std::string signedProgram, publicKey, signature;
+  std::unique_ptr<test_http::Server> http = std::make_unique<test_http::Server>();
+  std::unique_ptr<test_ftp::Server> ftp = std::make_unique<test_ftp::Server>();
+  PROCESS_INFORMATION host = {};
+  HWND window = nullptr, button = nullptr, bar = nullptr;
+};
+
+TEST_F(UpdateRun, ReportsDownloadsReplacesStartsAndEnds) {
+  // Slow enough to watch the download; the stand-in is tens of kilobytes.
+  Release r;
+  r.ftpOptions = L"--download-rate " + std::to_wstring(signedProgram.size() / 3 + 1);
+  Serve(r);
+  StartHost();
+  zanvo::DateTime before = zanvo::CurrentTime();
+  Click();
+
+  bool refused = false;
+  int lowest = 101, highest = -1;
+  Outcome o = Follow(false, [&] {
+    if (refused || ButtonText() != L"正在下载..") return;
+    int pos = BarPosition();
+    lowest = std::min(lowest, pos);
+    highest = std::max(highest, pos);
+    if (pos > 0 && pos < 100) {
+      DWORD_PTR ignored;
+      SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
+      refused = IsWindow(window) != FALSE;
+    }
+  });
+  zanvo::DateTime after = zanvo::CurrentTime();
+  EXPECT_TRUE(refused) << "the window was not seen refusing to close while downloading";
+  EXPECT_LT(lowest, 100) << "the bar was never seen below 100";
+
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kDone);
+  EXPECT_EQ(o.barAtFirstBox, 100);
+  EXPECT_TRUE(o.ended);
+  EXPECT_EQ(o.exitCode, 0u);
+
+  // Renamed before the box, then started from its final name.
+  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
+  EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(StartedPaths(), program + L"\\zanvo.exe\n");
+
+  // The report: on the server, not left in date\.
+  EXPECT_EQ(FilesIn(program + L"\\date"), std::vector<std::wstring>{L"updatelog.txt"});  // the notes only
+  std::vector<std::wstring> reports = FilesIn(server + L"\\zanvo\\useruplog");
+  ASSERT_EQ(reports.size(), 1u);
+  std::wstring number = reports[0].substr(0, reports[0].size() - 4);
+  EXPECT_EQ(reports[0].substr(number.size()), L".txt");
+  EXPECT_LE(zanvo::ToInt(zanvo::FromWide(number)), 32767);
+  std::string report = ReadFileBytes(server + L"\\zanvo\\useruplog\\" + reports[0]);
+  bool matched = false;
+  for (double t = before.days; t <= after.days + 0.5 / 86400; t += 1.0 / 86400) {
+    std::string want = zanvo::ToText(zanvo::DateTime{t}).str() + kInstalledVersion + ThisSystemName();
+    matched = matched || report == want;
+  }
+  EXPECT_TRUE(matched) << "report: " << report.size() << " bytes, ending "
+                       << report.substr(report.size() > 20 ? report.size() - 20 : 0);
+  EndHost();
+}
+
+// The first click while the window reads "正在验证...": a close then still goes through,
+// and nothing is downloaded or started.
+TEST_F(UpdateRun, ClosingWhileReportingEndsWithoutDownload) {
+  Serve(Release());
+  StartHost();
+  Click();
+  PostMessageW(window, WM_CLOSE, 0, 0);  // handled inside the report's short wait
+  ASSERT_EQ(WaitForSingleObject(host.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(host.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(FilesIn(server + L"\\zanvo\\useruplog").size(), 1u);
+  EXPECT_EQ(FilesIn(program + L"\\date"), std::vector<std::wstring>{L"updatelog.txt"});  // the notes only
+  EXPECT_FALSE(Exists(program + L"\\zanvo.exe"));
+  EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
+  Sleep(500);
+  EXPECT_FALSE(Exists(program + L"\\standin_started.txt"));
+  EndHost();
+}
+
+struct FailureCase {
+  const char* what;
+  std::function<void(Release&, const std::string& program)> setUp;
+  const wchar_t* message;
+};
+
+std::string ByteChanged(std::string s) {
+  s[s.size() / 2] = static_cast<char>(s[s.size() / 2] ^ 0x20);
+  return s;
+}
+
+TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
+  const FailureCase cases[] = {
+      {"a tampered byte", [](Release& r, const std::string& p) { r.served = ByteChanged(p); }, kNotGenuine},
+      {"a truncated file",  // the download brings less than was listed
+       [](Release& r, const std::string& p) { r.downloaded = p.substr(0, p.size() - 100); }, kBroken},
+      {"the server dropping the transfer",
+       [](Release& r, const std::string&) { r.ftpOptions = L"--break-downloads --break-prefix zanvo.exe"; }, kBroken},
+      {"no signature", [](Release& r, const std::string&) { r.signature = false; }, kNotGenuine},
+      {"the name ..\\evil", [](Release& r, const std::string&) { r.name = "..\\evil"; }, kNotGenuine},
+      {"the name CON", [](Release& r, const std::string&) { r.name = "CON"; }, kNotGenuine},
+      {"a listed size of 0",
+       [](Release& r, const std::string& p) {
+         r.served = std::string();
+         r.downloaded = p;
+       },
+       kBroken},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Release r;
+    c.setUp(r, signedProgram);
+    Serve(r);
+    StartHost();
+    if (r.downloaded) ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\zanvo.exe", *r.downloaded));
+    Click();
+    Outcome o = Follow(true);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, c.message);
+    EXPECT_EQ(o.buttonAfterBox, L"更新");
+    EXPECT_TRUE(IsWindowEnabled(button));
+    EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
+    EXPECT_FALSE(Exists(program + L"\\zanvo.exe"));
+    EXPECT_FALSE(Exists(work + L"\\evil.exe"));
+    ExpectClosable();
+    EXPECT_FALSE(Exists(program + L"\\standin_started.txt"));
+    EndHost();
+  }
+}
+
+}  // namespace
