@@ -106,8 +106,8 @@ class UpdateRun : public ::testing::Test {
     program = work + L"\\program";
     server = work + L"\\server";
     web = work + L"\\web";
-    for (const std::wstring& f : {program, program + L"\\date", server, server + L"\\zanvo",
-                                  server + L"\\zanvo\\useruplog", web})
+    for (const std::wstring& f :
+         {program, program + L"\\date", server, server + L"\\zanvo", server + L"\\zanvo\\useruplog", web})
       CreateDirectoryW(f.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_EXE).c_str(), (program + L"\\update.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_DLL).c_str(), (program + L"\\update.dll").c_str(), FALSE));
@@ -147,8 +147,8 @@ class UpdateRun : public ::testing::Test {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     std::wstring exe = program + L"\\update.exe", line = L"\"" + exe + L"\"";
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, program.c_str(), &si,
-                               &host));
+    ASSERT_TRUE(
+        CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, program.c_str(), &si, &host));
     CloseHandle(host.hThread);
     ASSERT_TRUE(Poll([&] { return (window = editor_process::TopWindowOf(host.dwProcessId, L"在线更新")) != nullptr; }));
     button = editor_process::ChildWithText(window, L"更新");
@@ -359,6 +359,92 @@ TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
     EXPECT_FALSE(Exists(program + L"\\standin_started.txt"));
     EndHost();
   }
+}
+
+// The editor the user started the update from still runs from zanvo.exe.
+TEST_F(UpdateRun, ReplacesARunningEditorWhoseNextStartRemovesTheOldOne) {
+  const std::wstring installed = program + L"\\zanvo.exe", aside = program + L"\\zanvo.exe.old";
+  const std::string oldProgram = signedProgram + "an older release";
+  ASSERT_TRUE(WriteFileBytes(installed, oldProgram));
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION old = {};
+  std::wstring line = L"\"" + installed + L"\" stay";
+  ASSERT_TRUE(
+      CreateProcessW(installed.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, program.c_str(), &si, &old));
+  CloseHandle(old.hThread);
+
+  Serve(Release());
+  StartHost();
+  Click();
+  Outcome o = Follow(false);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kDone);
+  EXPECT_TRUE(o.ended);
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_EQ(ReadFileBytes(installed), signedProgram);
+  EXPECT_EQ(ReadFileBytes(aside), oldProgram);
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(StartedPaths(), installed + L"\n");
+  EXPECT_EQ(WaitForSingleObject(old.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the old editor ended";
+
+  // The old editor closes; the next start of the real editor removes what it left.
+  TerminateProcess(old.hProcess, 0);
+  WaitForSingleObject(old.hProcess, 10000);
+  CloseHandle(old.hProcess);
+  ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_EXE).c_str(), installed.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((BuildPath(ZANVO_COMPANION_DIR) + L"\\herald.dll").c_str(), (program + L"\\herald.dll").c_str(),
+                        FALSE));
+  editor_process::RunningEditor editor(installed, program);
+  ASSERT_TRUE(editor.started());
+  EXPECT_NE(editor.WaitForMainWindow(), nullptr);
+  EXPECT_FALSE(Exists(aside));
+  EXPECT_TRUE(Exists(installed));
+}
+
+// A program file that cannot be moved (another program holds it open without sharing)
+// stays in place, and nothing is started.
+TEST_F(UpdateRun, AProgramThatCannotBeMovedStaysInPlace) {
+  const std::wstring installed = program + L"\\zanvo.exe";
+  const std::string oldProgram = "an older release";
+  ASSERT_TRUE(WriteFileBytes(installed, oldProgram));
+  HANDLE held = CreateFileW(installed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  Serve(Release());
+  StartHost();
+  Click();
+  Outcome o = Follow(true);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kNotReplaced);
+  EXPECT_EQ(o.buttonAfterBox, L"更新");
+  CloseHandle(held);
+  EXPECT_EQ(ReadFileBytes(installed), oldProgram);
+  EXPECT_FALSE(Exists(program + L"\\zanvo.exe.old"));
+  EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
+  ExpectClosable();
+  EXPECT_FALSE(Exists(program + L"\\standin_started.txt"));
+}
+
+// A release of another name is put beside zanvo.exe, which stays as it is.
+TEST_F(UpdateRun, ANewProgramOfAnotherNameLeavesZanvoAlone) {
+  const std::wstring installed = program + L"\\zanvo.exe";
+  const std::string oldProgram = "an older release";
+  ASSERT_TRUE(WriteFileBytes(installed, oldProgram));
+  Release r;
+  r.name = "zanvo2";
+  Serve(r);
+  StartHost();
+  Click();
+  Outcome o = Follow(false);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kDone);
+  EXPECT_TRUE(o.ended);
+  EXPECT_EQ(ReadFileBytes(installed), oldProgram);
+  EXPECT_FALSE(Exists(program + L"\\zanvo.exe.old"));
+  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo2.exe"), signedProgram);
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(StartedPaths(), program + L"\\zanvo2.exe\n");
 }
 
 }  // namespace
