@@ -58,6 +58,8 @@ Reply LoadLocalPicture(const Event&);
 Reply LoadNetworkPictureWindow(const Event&);
 Reply DropPicture(const Event&);
 Reply AddNetworkPicture(const Event&);
+// Ctrl+V outside the edit boxes pastes a picture or a file onto the canvas.
+void WatchPasteKey();
 
 // Export.
 Reply SaveCanvas(const Event&);

@@ -1,0 +1,138 @@
+// Ctrl+V in the main window: the clipboard's picture onto the canvas. A file list loads
+// its first file as a drop does; a bitmap (PNG, else a DIB) loads as "剪贴板图片". With the
+// focus in an edit box the key stays the edit box's, which pastes text.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "editor_windows.h"
+#include "gbk.h"
+
+namespace zanvo::editor {
+namespace {
+
+HHOOK pasteHook;
+bool pasting;
+
+uint32_t Get16(const unsigned char* at) { return at[0] | at[1] << 8; }
+uint32_t Get32(const unsigned char* at) { return Get16(at) | Get16(at + 2) << 16; }
+
+void Put32(unsigned char* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Bytes of the colour table and bit masks that follow a DIB's header.
+size_t TableSize(const unsigned char* dib, uint32_t header) {
+  if (header == 12) {
+    const uint32_t bpp = Get16(dib + 10);
+    return bpp <= 8 ? (size_t{3} << bpp) : 0;
+  }
+  const uint32_t bpp = Get16(dib + 14), compression = Get32(dib + 16), used = Get32(dib + 32);
+  size_t table = used ? size_t{used} * 4 : bpp <= 8 ? (size_t{4} << bpp) : 0;
+  if (header == 40 && compression == BI_BITFIELDS) table += 12;
+  if (header == 40 && compression == 6) table += 16;  // BI_ALPHABITFIELDS
+  return table;
+}
+
+// A DIB as the clipboard holds it, made a BMP file by putting the file header before it.
+Bytes BmpFromDib(const unsigned char* dib, size_t size) {
+  if (size < 16) return Bytes();
+  const uint32_t header = Get32(dib);
+  if (header != 12 && (header < 40 || header > size)) return Bytes();
+  const size_t offset = 14 + header + TableSize(dib, header);
+  if (offset - 14 > size || size > 0x7FFFFFF0u) return Bytes();
+  Bytes file;
+  file.str().resize(14 + size);
+  auto* out = reinterpret_cast<unsigned char*>(file.str().data());
+  out[0] = 'B', out[1] = 'M';
+  Put32(out + 2, static_cast<uint32_t>(14 + size));
+  Put32(out + 6, 0);
+  Put32(out + 10, static_cast<uint32_t>(offset));
+  std::copy(dib, dib + size, out + 14);
+  return file;
+}
+
+// The bytes of a clipboard format, as they are; empty when it is not there.
+Bytes FormatBytes(UINT format) {
+  HANDLE data = format ? GetClipboardData(format) : nullptr;
+  if (!data) return Bytes();
+  const void* p = GlobalLock(data);
+  if (!p) return Bytes();
+  Bytes bytes(p, GlobalSize(data));
+  GlobalUnlock(data);
+  return bytes;
+}
+
+// The picture on the open clipboard: PNG keeps transparency, so it comes first.
+Bytes ClipboardPicture() {
+  Bytes png = FormatBytes(RegisterClipboardFormatW(L"PNG"));
+  if (!png.empty()) return png;
+  for (UINT format : {CF_DIB, CF_DIBV5}) {
+    Bytes dib = FormatBytes(format);
+    Bytes bmp = BmpFromDib(dib.data(), dib.size());
+    if (!bmp.empty()) return bmp;
+  }
+  return Bytes();
+}
+
+// The first name of a file list on the open clipboard, or the empty text.
+Text FirstClipboardFile() {
+  auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+  if (!drop || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return Text();
+  std::wstring name(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
+  if (name.empty()) return Text();
+  DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size() + 1));
+  return FromWide(name);
+}
+
+void PasteIntoCanvas(HWND main) {
+  if (!OpenClipboard(main)) return;
+  const Text file = FirstClipboardFile();
+  const Bytes picture = file.empty() ? ClipboardPicture() : Bytes();
+  CloseClipboard();
+  if (!file.empty()) {
+    Event dropped;
+    dropped.window = kMainWindow;
+    dropped.unit = 拖放对象1;
+    dropped.id = EventId::FilesDropped;
+    dropped.text = file;
+    DropPicture(dropped);
+  } else if (!picture.empty()) {
+    WriteProperty(kMainWindow, 主窗口, Prop::Caption, Text("剪贴板图片"));
+    WriteProperty(kMainWindow, 图片框1, Prop::Picture, picture);
+    WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
+  }
+}
+
+bool FocusInEditBox() {
+  wchar_t kind[16];
+  HWND focus = GetFocus();
+  return focus && GetClassNameW(focus, kind, 16) && lstrcmpiW(kind, L"Edit") == 0;
+}
+
+// Sees every message the GUI thread takes from its queue, before the runtime's loop does.
+LRESULT CALLBACK WatchForPaste(int code, WPARAM removed, LPARAM lp) {
+  auto* msg = reinterpret_cast<MSG*>(lp);
+  if (code == HC_ACTION && removed == PM_REMOVE && msg->message == WM_KEYDOWN && msg->wParam == 'V' &&
+      GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0 && !pasting && IsWindowLoaded(kMainWindow)) {
+    HWND main = WindowHandle(kMainWindow);
+    if (main && GetAncestor(msg->hwnd, GA_ROOT) == main && IsWindowEnabled(main) && !FocusInEditBox()) {
+      msg->message = WM_NULL;
+      pasting = true;
+      PasteIntoCanvas(main);
+      pasting = false;
+    }
+  }
+  return CallNextHookEx(pasteHook, code, removed, lp);
+}
+
+}  // namespace
+
+void WatchPasteKey() {
+  if (!pasteHook) pasteHook = SetWindowsHookExW(WH_GETMESSAGE, WatchForPaste, nullptr, GetCurrentThreadId());
+}
+
+}  // namespace zanvo::editor
