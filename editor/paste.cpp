@@ -4,10 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <string>
 
+#include "dib_file.h"
 #include "editor_windows.h"
 #include "gbk.h"
 
@@ -16,44 +15,6 @@ namespace {
 
 HHOOK pasteHook;
 bool pasting;
-
-uint32_t Get16(const unsigned char* at) { return at[0] | at[1] << 8; }
-uint32_t Get32(const unsigned char* at) { return Get16(at) | Get16(at + 2) << 16; }
-
-void Put32(unsigned char* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-// Bytes of the colour table and bit masks that follow a DIB's header.
-size_t TableSize(const unsigned char* dib, uint32_t header) {
-  if (header == 12) {
-    const uint32_t bpp = Get16(dib + 10);
-    return bpp <= 8 ? (size_t{3} << bpp) : 0;
-  }
-  const uint32_t bpp = Get16(dib + 14), compression = Get32(dib + 16), used = Get32(dib + 32);
-  size_t table = used ? size_t{used} * 4 : bpp <= 8 ? (size_t{4} << bpp) : 0;
-  if (header == 40 && compression == BI_BITFIELDS) table += 12;
-  if (header == 40 && compression == 6) table += 16;  // BI_ALPHABITFIELDS
-  return table;
-}
-
-// A DIB as the clipboard holds it, made a BMP file by putting the file header before it.
-Bytes BmpFromDib(const unsigned char* dib, size_t size) {
-  if (size < 16) return Bytes();
-  const uint32_t header = Get32(dib);
-  if (header != 12 && (header < 40 || header > size)) return Bytes();
-  const size_t offset = 14 + header + TableSize(dib, header);
-  if (offset - 14 > size || size > 0x7FFFFFF0u) return Bytes();
-  Bytes file;
-  file.str().resize(14 + size);
-  auto* out = reinterpret_cast<unsigned char*>(file.str().data());
-  out[0] = 'B', out[1] = 'M';
-  Put32(out + 2, static_cast<uint32_t>(14 + size));
-  Put32(out + 6, 0);
-  Put32(out + 10, static_cast<uint32_t>(offset));
-  std::copy(dib, dib + size, out + 14);
-  return file;
-}
 
 // The bytes of a clipboard format, as they are; empty when it is not there.
 Bytes FormatBytes(UINT format) {
@@ -71,9 +32,9 @@ Bytes ClipboardPicture() {
   Bytes png = FormatBytes(RegisterClipboardFormatW(L"PNG"));
   if (!png.empty()) return png;
   for (UINT format : {CF_DIB, CF_DIBV5}) {
-    Bytes dib = FormatBytes(format);
-    Bytes bmp = BmpFromDib(dib.data(), dib.size());
-    if (!bmp.empty()) return bmp;
+    const Bytes dib = FormatBytes(format);
+    std::string bmp = BmpFileFromDib(dib.data(), dib.size());
+    if (!bmp.empty()) return Bytes(std::move(bmp));
   }
   return Bytes();
 }
