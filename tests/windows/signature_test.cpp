@@ -10,27 +10,20 @@
 #include "files.h"
 #include "gbk.h"
 #include "release_rules.h"
+#include "release_signing.h"
 #include "text.h"
 
 namespace zanvo {
 namespace {
 
-Text SigningFile(const char* name) {
-  return FromWide(editor_process::BuildPath(ZANVO_SIGNING_DIR) + L"\\" + ToWide(name));
-}
-
-// The first line of a hex file the signing script wrote.
-Bytes HexFile(const char* name) {
-  std::string text = ReadWholeFile(SigningFile(name)).str();
-  return SignatureBytes(Text(text.substr(0, text.find_first_of("\r\n"))));
-}
+Text SigningFile(const wchar_t* name) { return FromWide(release_signing::File(name)); }
 
 class SignatureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program = ReadWholeFile(FromWide(editor_process::BuildPath(ZANVO_SIGNED_PROGRAM)));
-    signature = HexFile("release_signature.hex");
-    key = HexFile("release_key.hex");
+    signature = SignatureBytes(release_signing::SignatureHex());
+    key = SignatureBytes(release_signing::PublicKeyHex());
     ASSERT_FALSE(program.empty());
     ASSERT_EQ(signature.size(), 64u) << "run through ctest: the signing fixture makes these files";
     ASSERT_EQ(key.size(), 64u);
@@ -60,7 +53,7 @@ TEST_F(SignatureTest, OnlyTheSignedFileWithItsSignatureAndKeyPasses) {
       {"r and s swapped", program, Bytes(signature.str().substr(32) + signature.str().substr(0, 32)), key},
       {"no signature", program, Bytes(), key},
       {"a short signature", program, Bytes(signature.data(), 63), key},
-      {"the built-in key", program, signature, ReleasePublicKey(SigningFile("no such config.ini"))},
+      {"the built-in key", program, signature, ReleasePublicKey(SigningFile(L"no such config.ini"))},
       {"a key off its curve", program, signature, Changed(key, 10)},
       {"no key", program, signature, Bytes()},
   };
@@ -68,12 +61,12 @@ TEST_F(SignatureTest, OnlyTheSignedFileWithItsSignatureAndKeyPasses) {
 }
 
 TEST_F(SignatureTest, ASettingReplacesTheBuiltInKey) {
-  Text config = SigningFile("signature_test_config.ini");
-  Text hex = ReadWholeFile(SigningFile("release_key.hex")).str().substr(0, 128);
+  Text config = SigningFile(L"signature_test_config.ini");
+  Text hex = release_signing::PublicKeyHex();
   ASSERT_TRUE(WriteWholeFile(config, ToBytes(JoinText("[update]\r\npublickey=", hex, "\r\n"))));
   EXPECT_EQ(ReleasePublicKey(config), key);
   ASSERT_TRUE(WriteWholeFile(config, ToBytes(Text("[update]\r\npublickey=12ab\r\n"))));
-  EXPECT_EQ(ReleasePublicKey(config), ReleasePublicKey(SigningFile("no such config.ini")));  // not a key
+  EXPECT_EQ(ReleasePublicKey(config), ReleasePublicKey(SigningFile(L"no such config.ini")));  // not a key
   EXPECT_EQ(ReleasePublicKey(config).size(), 64u);
   RemoveFile(config);
 }

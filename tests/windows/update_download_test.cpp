@@ -18,6 +18,7 @@
 #include "gbk.h"
 #include "message_boxes.h"
 #include "release_rules.h"
+#include "release_signing.h"
 #include "test_ftp_server.h"
 #include "test_http_server.h"
 #include "text.h"
@@ -40,14 +41,6 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The first line of a file the signing script wrote.
-std::string FirstLine(const std::wstring& path) {
-  std::string text = ReadFileBytes(path);
-  return text.substr(0, text.find_first_of("\r\n"));
-}
-
-std::wstring SigningFile(const wchar_t* name) { return BuildPath(ZANVO_SIGNING_DIR) + L"\\" + name; }
 
 void EmptyFolder(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
@@ -93,6 +86,7 @@ struct Release {
   std::wstring ftpOptions;
   std::optional<std::string> served;      // the file listed at the check (else the signed program)
   std::optional<std::string> downloaded;  // the file served after the check (else the same)
+  bool serverGoneAtClick = false;
 };
 
 // A program folder (update.exe, update.dll, config.ini, date\) beside the server's and
@@ -113,8 +107,8 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_DLL).c_str(), (program + L"\\update.dll").c_str(), FALSE));
     signedProgram = ReadFileBytes(BuildPath(ZANVO_SIGNED_PROGRAM));
     ASSERT_FALSE(signedProgram.empty());
-    publicKey = FirstLine(SigningFile(L"release_key.hex"));
-    signature = FirstLine(SigningFile(L"release_signature.hex"));
+    publicKey = release_signing::PublicKeyHex();
+    signature = release_signing::SignatureHex();
     ASSERT_EQ(signature.size(), 128u) << "run through ctest: the signing fixture makes the key and signature";
     ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\updatelog.txt", "notes"));
   }
@@ -327,6 +321,7 @@ TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
        [](Release& r, const std::string& p) { r.downloaded = p.substr(0, p.size() - 100); }, kBroken},
       {"the server dropping the transfer",
        [](Release& r, const std::string&) { r.ftpOptions = L"--break-downloads --break-prefix zanvo.exe"; }, kBroken},
+      {"no server to download from", [](Release& r, const std::string&) { r.serverGoneAtClick = true; }, kBroken},
       {"no signature", [](Release& r, const std::string&) { r.signature = false; }, kNotGenuine},
       {"the name ..\\evil", [](Release& r, const std::string&) { r.name = "..\\evil"; }, kNotGenuine},
       {"the name CON", [](Release& r, const std::string&) { r.name = "CON"; }, kNotGenuine},
@@ -346,6 +341,7 @@ TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
     Serve(r);
     StartHost();
     if (r.downloaded) ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\zanvo.exe", *r.downloaded));
+    if (r.serverGoneAtClick) ftp->Stop();
     Click();
     Outcome o = Follow(true);
     ASSERT_EQ(o.boxes.size(), 1u);
