@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Starts the shipped 32-bit programs (build/win32) on a short smoke set: the editor's
-# main window and Esc, the error boxes of a missing companion or update library, and the
-# stack check of external calls. Where the kernel runs no 32-bit code, qemu-i386 runs it,
-# registered through binfmt_misc for this script only. One line per check; non-zero exit
-# when a check fails.
+# Starts the shipped 32-bit programs (build/win32/ship/Zanvo, stripped as they ship) on a
+# short smoke set: the editor's main window and Esc, the error boxes of a missing companion
+# or update library, and the stack check of external calls. Where the kernel runs no
+# 32-bit code, qemu-i386 runs it, registered through binfmt_misc for this script only. One
+# line per check; non-zero exit when a check fails.
 #   smoke32.sh [--emulate]    --emulate: qemu-i386 even where the host runs 32-bit code
 # The Wine prefix (64-bit with the 32-bit side, as on 64-bit Windows, so that Wine's own
 # services run natively) is kept as a tarball in ZANVO_CACHE (default /var/cache/zanvo).
@@ -266,7 +266,7 @@ expect_fatal_box() { # message
 }
 
 fatal() { printf '运行时出错!\\r\\n\\r\\n%s\\r\\n' "$1"; }
-editor=$build/win32/editor
+editor=$build/win32/ship/Zanvo
 welcome=可将图片文件拖动至本窗口
 
 # One Wine session for all checks; its services start from the probe rather than from
