@@ -237,11 +237,12 @@ enum { kBenchWindow = 90 };
 enum { 窗口, 画框 };
 constexpr Settings kWindowSettings{.position = Place::AsDefined};
 constexpr Settings kBoxSettings{.displayMode = 2};
-// A canvas as large as the editor's window allows, the picture shrunk to fit.
+// The editor's canvas.
+constexpr int kCanvas = 250;
 // clang-format off
 constexpr UnitDef kUnits[] = {
-    {0, Kind::Window, "", "", 0, 0, 680, 520, "picture bench", kShown, kWindowSettings},
-    {1, Kind::PictureBox, "画框", "", 10, 10, 640, 460, "", kShown, kBoxSettings},
+    {0, Kind::Window, "", "", 0, 0, 300, 300, "picture bench", kShown, kWindowSettings},
+    {1, Kind::PictureBox, "画框", "", 10, 10, kCanvas, kCanvas, "", kShown, kBoxSettings},
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
@@ -314,7 +315,29 @@ struct Row {
   const char* name;
   ByteVec bytes;
   bool (*direct)(const ByteVec&, std::vector<uint8_t>&);
+  std::vector<int> modes;
 };
+
+// The box's fast path against the whole picture decoded and shrunk the same way: the
+// mean and largest difference per channel.
+void PrintLook(const Bytes& bytes, int mode) {
+  const BoxView box{kCanvas, kCanvas, mode, GetSysColor(COLOR_BTNFACE)};
+  PlacedPicture fast = PlacePictureData(bytes.data(), bytes.size(), box);
+  PlacedPicture whole = PlaceDecoded(DecodePicture(bytes), box);
+  if (fast.empty() || fast.pixels.size() != whole.pixels.size()) {
+    printf("    looks: sizes differ\n");
+    return;
+  }
+  double sum = 0;
+  int largest = 0;
+  for (size_t i = 0; i < fast.pixels.size(); ++i) {
+    int d = abs(fast.pixels[i] - whole.pixels[i]);
+    sum += d;
+    largest = std::max(largest, d);
+  }
+  printf("    looks: %dx%d, mean difference %.2f levels (goal <= %s), largest %d\n", fast.width, fast.height,
+         sum / (fast.pixels.size() / 4 * 3), mode == 0 ? "0" : "2", largest);
+}
 
 void Compare(IWICImagingFactory* factory, Row& row, int runs) {
   Bytes bytes(row.bytes.data(), row.bytes.size());
@@ -323,27 +346,38 @@ void Compare(IWICImagingFactory* factory, Row& row, int runs) {
          probe.frames.size());
   probe = Picture();
   auto clear = [] { ShowInBox(Bytes()); };
-  double ours = Time(
-      runs, [&] { ShowInBox(bytes); }, clear);
-  clear();
-  double decodeOnly = Time(runs, [&] { Picture p = DecodePicture(bytes); });
   // Every decoder gets fresh memory for its pixels, as a new picture does: touching fresh
   // pages is a large part of the cost.
   double wic = Time(runs, [&] {
     std::vector<uint8_t> out;
     WicDecode(factory, row.bytes, out);
   });
-  printf("  ours, decode + draw %9.1f ms   WIC decode %9.1f ms   ratio %.2f\n", ours, wic, ours / wic);
+  double direct = 0;
   if (row.direct) {
-    double direct = Time(runs, [&] {
+    direct = Time(runs, [&] {
       std::vector<uint8_t> out;
       row.direct(row.bytes, out);
     });
-    printf("  ours, decode only   %9.1f ms   library    %9.1f ms   ratio %.2f (decode + draw: %.2f)\n", decodeOnly,
-           direct, decodeOnly / direct, ours / direct);
-  } else {
-    printf("  ours, decode only   %9.1f ms\n", decodeOnly);
   }
+  printf("  WIC decode %9.1f ms", wic);
+  if (direct > 0) printf("   library's full decode %9.1f ms", direct);
+  printf("\n");
+  for (int mode : row.modes) {
+    SetMode(mode);
+    double ours = Time(
+        runs, [&] { ShowInBox(bytes); }, clear);
+    clear();
+    // What the box did before it decoded only what it shows: everything, then placed.
+    const BoxView box{kCanvas, kCanvas, mode, GetSysColor(COLOR_BTNFACE)};
+    double whole = Time(runs, [&] { PlacedPicture p = PlaceDecoded(DecodePicture(bytes), box); });
+    printf("  mode %d: ours, decode + draw %8.1f ms   / WIC %.3f", mode, ours, ours / wic);
+    if (direct > 0) printf("   / library %.3f", ours / direct);
+    printf("\n          whole decode + place %8.1f ms   / WIC %.3f", whole, whole / wic);
+    if (direct > 0) printf("   / library %.3f", whole / direct);
+    printf("\n");
+    PrintLook(bytes, mode);
+  }
+  SetMode(2);
 }
 
 // With a large picture shown: changing the display mode places it anew; a repaint (a
@@ -443,9 +477,9 @@ int wmain(int argc, wchar_t** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   printf("making the pictures...\n");
   Row rows[] = {
-      {"12-megapixel JPEG (4000x3000)", EncodeJpeg(4000, 3000), DirectJpeg},
-      {"8-megapixel PNG with alpha (3264x2448)", EncodePngWithAlpha(3264, 2448), DirectPng},
-      {"100-frame GIF (500x500)", EncodeGif(500, 100, 4), nullptr},
+      {"12-megapixel JPEG (4000x3000)", EncodeJpeg(4000, 3000), DirectJpeg, {0, 1, 2}},
+      {"8-megapixel PNG with alpha (3264x2448)", EncodePngWithAlpha(3264, 2448), DirectPng, {0, 1, 2}},
+      {"100-frame GIF (500x500)", EncodeGif(500, 100, 4), nullptr, {2}},
   };
   StartRuntime();
   IWICImagingFactory* factory = nullptr;
@@ -454,7 +488,7 @@ int wmain(int argc, wchar_t** argv) {
     printf("no WIC\n");
     return 1;
   }
-  printf("fastest of 7 runs; ours = WriteProperty of the picture into a 640x460 box, display mode 2\n");
+  printf("fastest of 7 runs; ours = WriteProperty of the picture into a %dx%d box, painted\n", kCanvas, kCanvas);
   for (Row& row : rows) Compare(factory, row, 7);
   factory->Release();
   RepaintCosts(rows[0].bytes);

@@ -9,19 +9,15 @@
 namespace zanvo {
 namespace {
 
-// Posted by the drawing thread when the next frame of an animation is due.
-
-// The shown frame already placed in the box: the part of it inside the box, scaled and
-// blended, so that painting is one blit however often the box repaints (a caption dragged
-// over the canvas repaints it on every mouse move).
+// The shown frame drawn into the box's pixels: what the box shows of the picture, so that
+// painting is one blit however often the box repaints (a caption dragged over the canvas
+// repaints it on every mouse move).
 struct View {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ oldBitmap = nullptr;
   int width = 0, height = 0;
   RECT at{};  // where it goes in the client area
-  PictureRect placed{};
-  int frame = -1;
 
   void Drop() {
     if (dc) {
@@ -35,10 +31,14 @@ struct View {
 
 struct PictureState : KindState {
   Bytes picture;  // exactly as written
-  // Decoded; pixels that were not opaque are blended over `blendedOn` already, which keeps
-  // one copy of the pixels however large the picture.
-  Picture shown;
-  COLORREF blendedOn = 0;
+  // What the box shows of it, for `placedFor` and `placedFrame`; placed anew from the bytes
+  // (or the animation's frame) when the box's size, the display mode or the frame changes,
+  // or the background under transparent pixels.
+  PlacedPicture placed;
+  bool placedValid = false;
+  BoxView placedFor;
+  int placedFrame = 0;
+  Picture animation;  // a GIF's frames, composed
   int displayMode = 0;
   bool animate = true;
   int frame = 0;
@@ -89,27 +89,56 @@ bool MakeViewBitmap(View& v, int width, int height) {
   return true;
 }
 
+// Whether what was placed still holds: the background matters only under transparency.
+bool PlacedFor(const PictureState& s, const BoxView& box) {
+  if (!s.placedValid || s.placedFrame != s.frame) return false;
+  BoxView was = s.placedFor;
+  if (!s.placed.blended) was.background = box.background;
+  return was == box;
+}
+
+// Places the picture for the box as it is now: decoding only what it shows.
+void Place(HWND hwnd, PictureState& s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const BoxView box{client.right, client.bottom, s.displayMode, ToColorRef(s.background)};
+  if (PlacedFor(s, box)) return;
+  s.view.Drop();
+  s.placed = PlacedPicture();  // the old pixels go before the new ones come
+  if (!s.animation.empty()) {
+    const Picture& a = s.animation;
+    s.placed = PlaceFrame(a.frames[s.frame].pixels.data(), a.width, a.height, a.has_alpha, box);
+  } else if (!s.picture.empty()) {
+    s.placed = PlacePictureData(s.picture.data(), s.picture.size(), box);
+  }
+  s.placedValid = true;
+  s.placedFor = box;
+  s.placedFrame = s.frame;
+}
+
 // Brings the view up to date for the box's size, the display mode and the frame shown;
 // false when no part of the picture is in the box.
 bool UpdateView(HWND hwnd, PictureState& s) {
-  if (s.shown.empty()) return false;
+  Place(hwnd, s);
+  if (s.placed.empty()) return false;
+  const PlacedPicture& p = s.placed;
   RECT client;
   GetClientRect(hwnd, &client);
-  PictureRect p = PlacePicture(client.right, client.bottom, s.shown.width, s.shown.height, s.displayMode);
-  RECT placed = {p.left, p.top, p.left + p.width, p.top + p.height}, at;
+  // Mode 0 placed only the part inside the box, at natural size.
+  const PictureRect r = s.placedFor.mode == 0 ? PictureRect{0, 0, p.width, p.height} : p.placed;
+  const bool stretched = r.width != p.width || r.height != p.height;
+  RECT placed = {r.left, r.top, r.left + r.width, r.top + r.height}, at;
   if (!IntersectRect(&at, &placed, &client)) return false;
   View& v = s.view;
-  if (v.bitmap && EqualRect(&v.at, &at) && v.placed == p && v.frame == s.frame) return true;
+  if (v.bitmap && EqualRect(&v.at, &at)) return true;
   if (!MakeViewBitmap(v, at.right - at.left, at.bottom - at.top)) return false;
-  bool stretched = p.width != s.shown.width || p.height != s.shown.height;
+  // Shrinking is done; only a picture smaller than the box is stretched here.
   SetStretchBltMode(v.dc, stretched && DeepScreen() ? HALFTONE : COLORONCOLOR);
   SetBrushOrgEx(v.dc, 0, 0, nullptr);
-  BITMAPINFO bi = TopDownInfo(s.shown.width, s.shown.height);
-  StretchDIBits(v.dc, p.left - at.left, p.top - at.top, p.width, p.height, 0, 0, s.shown.width, s.shown.height,
-                s.shown.frames[s.frame].pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+  BITMAPINFO bi = TopDownInfo(p.width, p.height);
+  StretchDIBits(v.dc, r.left - at.left, r.top - at.top, r.width, r.height, 0, 0, p.width, p.height, p.pixels.data(),
+                &bi, DIB_RGB_COLORS, SRCCOPY);
   v.at = at;
-  v.placed = p;
-  v.frame = s.frame;
   return true;
 }
 
@@ -144,30 +173,32 @@ void Repaint(HWND hwnd, bool now) {
 }
 
 void StartAnimation(HWND hwnd, PictureState& s) {
-  if (!s.animate || s.shown.frames.size() < 2) return;
+  if (!s.animate || s.animation.frames.size() < 2) return;
   std::vector<int> delays;
-  for (const PictureFrame& f : s.shown.frames) delays.push_back(f.delay_ms);
+  for (const PictureFrame& f : s.animation.frames) delays.push_back(f.delay_ms);
   s.player = PicturePlayer::Start(hwnd, kNextFrameMessage, std::move(delays));
 }
 
-// Releases what was shown (stopping its animation), then decodes the kept bytes.
+// Releases what was shown (stopping its animation); the kept bytes are placed when the
+// box paints.
 void ShowPicture(HWND hwnd, PictureState& s) {
   s.player.reset();
   s.view.Drop();
-  s.shown = Picture();
+  s.placed = PlacedPicture();
+  s.placedValid = false;
+  s.animation = Picture();
   s.frame = 0;
-  s.shown = DecodePicture(s.picture);
-  s.blendedOn = ToColorRef(s.background);
-  if (s.shown.has_alpha)
-    for (PictureFrame& f : s.shown.frames) BlendOverColour(f.pixels, s.blendedOn);
-  StartAnimation(hwnd, s);
+  if (RecognisePicture(s.picture.data(), s.picture.size()) == PictureFormat::kGif) {
+    s.animation = DecodePicture(s.picture);
+    StartAnimation(hwnd, s);
+  }
 }
 
 void ShowFrame(Unit& u, PictureState& s) {
   if (!s.player) return;
   s.player->FrameTaken();
   int frame = s.player->Frame();
-  if (frame == s.frame || frame >= static_cast<int>(s.shown.frames.size())) return;
+  if (frame == s.frame || frame >= static_cast<int>(s.animation.frames.size())) return;
   s.frame = frame;
   Repaint(u.hwnd, false);
 }
@@ -237,13 +268,11 @@ bool Write(Unit& u, Prop p, const Value& v) {
       ShowPicture(u.hwnd, s);
       break;
     }
-    case Prop::DisplayMode: s.displayMode = ClampInt(AsInt(v), 0, 2); break;
+    case Prop::DisplayMode: s.displayMode = ClampInt(AsInt(v), 0, 2); break;  // the next paint places anew
     case Prop::BackColour: {
       const Colour* c = std::get_if<Colour>(&v);
       s.background = c ? *c : Colour{static_cast<uint32_t>(AsInt(v))};
-      // Transparency was blended over the old colour: blend again from the bytes.
-      if (s.shown.has_alpha && ToColorRef(s.background) != s.blendedOn) ShowPicture(u.hwnd, s);
-      break;
+      break;  // transparency was blended over the old colour: the next paint places anew
     }
     default: return false;
   }

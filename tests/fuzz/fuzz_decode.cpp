@@ -19,6 +19,25 @@ bool WorthDecoding(const uint8_t* data, size_t size) {
   return w * h <= 4 * 1024 * 1024;
 }
 
+#ifdef ZANVO_FUZZ_PLACER
+// A placing path: every display mode in the editor's box and in a tiny one; what comes
+// out must be what the box asked for.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!WorthDecoding(data, size)) return 0;
+  const zanvo::BoxView boxes[] = {{250, 250, 0, 0x00FF00}, {250, 250, 1, 0}, {250, 250, 2, 0x123456}, {3, 5, 2, 0}};
+  for (const zanvo::BoxView& box : boxes) {
+    const zanvo::PlacedPicture p = zanvo::ZANVO_FUZZ_PLACER(data, size, box);
+    if (p.empty()) continue;
+    const zanvo::BoxFit fit = zanvo::FitInBox(p.natural_width, p.natural_height, box);
+    if (p.width != fit.width || p.height != fit.height || !(p.placed == fit.placed) ||
+        p.pixels.size() != static_cast<size_t>(p.width) * p.height * 4)
+      std::abort();
+    for (size_t i = 3; i < p.pixels.size(); i += 4)
+      if (p.pixels[i] != 255) std::abort();
+  }
+  return 0;
+}
+#else
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WorthDecoding(data, size)) return 0;
   const zanvo::Picture p = zanvo::ZANVO_FUZZ_DECODER(data, size);
@@ -37,3 +56,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (opaque == p.has_alpha) std::abort();
   return 0;
 }
+#endif

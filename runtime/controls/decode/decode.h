@@ -88,4 +88,56 @@ PictureRect PlacePicture(int box_width, int box_height, int picture_width, int p
 // Blends BGRA pixels over a colour 0x00BBGGRR in place; every alpha becomes 255.
 void BlendOverColour(std::vector<uint8_t>& bgra, uint32_t colour);
 
+// What a box shows: its size, the display mode and the colour that transparency is
+// blended over (0x00BBGGRR).
+struct BoxView {
+  int width = 0;
+  int height = 0;
+  int mode = 0;
+  uint32_t background = 0;
+  friend bool operator==(const BoxView& a, const BoxView& b) {
+    return a.width == b.width && a.height == b.height && a.mode == b.mode && a.background == b.background;
+  }
+};
+
+// How much of a picture a box needs: mode 0 the top-left part inside the box (`crop`),
+// modes 1 and 2 the placed size, but never more than the picture along either side
+// (enlarging is left to the drawing).
+struct BoxFit {
+  PictureRect placed;
+  int width = 0;
+  int height = 0;
+  bool crop = false;
+};
+BoxFit FitInBox(int picture_width, int picture_height, const BoxView& box);
+
+// The part of a picture that a box shows, ready to draw: transparency blended over the
+// background, then cut or shrunk to FitInBox's size. Shrinking averages the area each
+// output pixel covers; every path uses the same arithmetic, so a picture shows the same
+// however it was decoded.
+struct PlacedPicture {
+  int natural_width = 0;  // the picture's own size
+  int natural_height = 0;
+  PictureRect placed;  // where the box draws `pixels`
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width*height*4 bytes: B, G, R, 255; rows top-down
+  // Some pixel shown was not opaque: another background needs placing anew.
+  bool blended = false;
+
+  bool empty() const { return pixels.empty(); }
+};
+
+// Decodes only what the box shows where the format allows (JPEG at a reduced scale or
+// cut; PNG row by row); else decodes whole and places. An empty result: no picture, or
+// nothing of it inside the box. In mode 0 only the rows shown are read, so a file cut off
+// below them still shows.
+PlacedPicture PlacePictureData(const uint8_t* data, size_t size, const BoxView& box);
+// The full-size path: a decoded picture (its first frame), or one frame of BGRA pixels.
+PlacedPicture PlaceDecoded(const Picture& picture, const BoxView& box);
+PlacedPicture PlaceFrame(const uint8_t* bgra, int width, int height, bool may_have_alpha, const BoxView& box);
+// The fast paths, for the fuzzers and tests; like the single decoders they let a refused
+// allocation through.
+PlacedPicture PlaceJpeg(const uint8_t* data, size_t size, const BoxView& box);
+
 }  // namespace zanvo

@@ -3,9 +3,12 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 extern "C" {
 #include <jpeglib.h>
@@ -234,7 +237,10 @@ void PngFlush(png_structp) {}
 
 }  // namespace
 
-ByteVec MakePng(const Indexed& img, PngKind kind, bool interlaced) {
+namespace {
+
+template <class Image>
+ByteVec EncodePng(const Image& img, PngKind kind, bool interlaced) {
   ByteVec out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -250,13 +256,15 @@ ByteVec MakePng(const Indexed& img, PngKind kind, bool interlaced) {
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> plte;
   std::vector<png_byte> trns;
-  if (kind == PngKind::kPalette) {
-    for (const Rgba& c : img.palette) {
-      plte.push_back({c.r, c.g, c.b});
-      trns.push_back(c.a);
+  if constexpr (std::is_same_v<Image, Indexed>) {
+    if (kind == PngKind::kPalette) {
+      for (const Rgba& c : img.palette) {
+        plte.push_back({c.r, c.g, c.b});
+        trns.push_back(c.a);
+      }
+      png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+      png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
     }
-    png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
-    png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
   }
   png_write_info(png, info);
   png_set_interlace_handling(png);
@@ -268,7 +276,10 @@ ByteVec MakePng(const Indexed& img, PngKind kind, bool interlaced) {
       switch (kind) {
         case PngKind::kRgba: row.insert(row.end(), {c.r, c.g, c.b, c.a}); break;
         case PngKind::kRgb: row.insert(row.end(), {c.r, c.g, c.b}); break;
-        case PngKind::kPalette: row.push_back(img.index[static_cast<size_t>(y) * img.width + x]); break;
+        case PngKind::kPalette:
+          if constexpr (std::is_same_v<Image, Indexed>)
+            row.push_back(img.index[static_cast<size_t>(y) * img.width + x]);
+          break;
         case PngKind::kGray16: row.insert(row.end(), {c.g, c.g}); break;  // big-endian g*257
       }
     }
@@ -280,6 +291,11 @@ ByteVec MakePng(const Indexed& img, PngKind kind, bool interlaced) {
   png_destroy_write_struct(&png, &info);
   return out;
 }
+
+}  // namespace
+
+ByteVec MakePng(const Indexed& img, PngKind kind, bool interlaced) { return EncodePng(img, kind, interlaced); }
+ByteVec MakePng(const TrueColour& img, PngKind kind, bool interlaced) { return EncodePng(img, kind, interlaced); }
 
 namespace {
 
@@ -309,7 +325,10 @@ void JpegTerm(j_compress_ptr c) {
 
 }  // namespace
 
-ByteVec MakeJpeg(const Indexed& img, JpegKind kind) {
+namespace {
+
+template <class Image>
+ByteVec EncodeJpeg(const Image& img, JpegKind kind) {
   ByteVec out;
   jpeg_compress_struct c;
   jpeg_error_mgr err;
@@ -347,6 +366,34 @@ ByteVec MakeJpeg(const Indexed& img, JpegKind kind) {
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
   return out;
+}
+
+}  // namespace
+
+ByteVec MakeJpeg(const Indexed& img, JpegKind kind) { return EncodeJpeg(img, kind); }
+ByteVec MakeJpeg(const TrueColour& img, JpegKind kind) { return EncodeJpeg(img, kind); }
+
+TrueColour Photo(int width, int height, bool alpha) {
+  TrueColour img{width, height, std::vector<Rgba>(static_cast<size_t>(width) * height)};
+  uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(seed >> 28) - 8;
+      const double fx = x / static_cast<double>(width), fy = y / static_cast<double>(height);
+      const int r = static_cast<int>(128 + 100 * std::sin(fx * 9 + fy * 3)) + grain;
+      const int g = static_cast<int>(128 + 90 * std::cos(fy * 7 - fx * 2)) + grain;
+      const int b = ((x / 97 + y / 61) % 2 ? 200 : 60) + grain;
+      Rgba& p = img.px[static_cast<size_t>(y) * width + x];
+      p.r = static_cast<uint8_t>(std::clamp(r, 0, 255));
+      p.g = static_cast<uint8_t>(std::clamp(g, 0, 255));
+      p.b = static_cast<uint8_t>(std::clamp(b, 0, 255));
+      // Opaque in the middle, fading out towards the edges.
+      const double d = std::hypot(fx - 0.5, fy - 0.5) * 2;
+      if (alpha) p.a = static_cast<uint8_t>(std::clamp(static_cast<int>(255 * (1.3 - d)), 0, 255));
+    }
+  }
+  return img;
 }
 
 namespace {

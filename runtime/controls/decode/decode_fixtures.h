@@ -25,6 +25,19 @@ struct Indexed {
   Rgba At(int x, int y) const { return palette[index[static_cast<size_t>(y) * width + x]]; }
 };
 
+// A true-colour image.
+struct TrueColour {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgba> px;  // rows top-down
+
+  Rgba At(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+
+// Smooth shading, edges and grain: compresses, decodes and shrinks like a photograph, not
+// like a flat test pattern. With alpha, opaque in the middle and fading out to the edges.
+TrueColour Photo(int width, int height, bool alpha);
+
 // A width x height image whose pixels cycle through `colours` distinct palette entries
 // (at most 256), in square blocks of `block` pixels, differing from row to row.
 Indexed Pattern(int width, int height, int colours, int block = 1);
@@ -55,9 +68,11 @@ ByteVec MakePcxMono(const Indexed& image);  // index 0 black, anything else whit
 // --- library encoders ---
 enum class PngKind { kRgba, kRgb, kPalette, kGray16 };
 ByteVec MakePng(const Indexed& image, PngKind kind, bool interlaced = false);
+ByteVec MakePng(const TrueColour& image, PngKind kind, bool interlaced = false);  // not kPalette
 
 enum class JpegKind { kRgb, kGray, kProgressive, kAdobeCmyk };
 ByteVec MakeJpeg(const Indexed& image, JpegKind kind);
+ByteVec MakeJpeg(const TrueColour& image, JpegKind kind);
 
 struct GifFrame {
   int left = 0, top = 0;

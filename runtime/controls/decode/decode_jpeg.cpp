@@ -1,6 +1,7 @@
 // JPEG through libjpeg. libjpeg reports errors by calling error_exit, which must not
 // return: it longjmps back to Run. Everything Run touches after setjmp lives in the
 // heap-held job, and Run has no locals with destructors, so the jump skips nothing.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <memory>
@@ -26,8 +27,12 @@ struct JpegJob {
   bool created = false;
   const uint8_t* data = nullptr;
   size_t size = 0;
-  std::vector<uint8_t> row;
+  std::vector<uint8_t> row, bgra;
   Picture picture;
+  // Placing in a box instead of decoding whole.
+  const BoxView* box = nullptr;
+  PlacedPicture placed;
+  std::unique_ptr<detail::RowPlacer> placer;
 
   ~JpegJob() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -63,27 +68,69 @@ void CheckScans(j_common_ptr cinfo) {
   }
 }
 
-void StoreRow(JpegJob* job, JDIMENSION y) {
-  jpeg_decompress_struct& c = job->cinfo;
-  const uint8_t* s = job->row.data();
-  uint8_t* d = job->picture.frames[0].pixels.data() + static_cast<size_t>(y) * c.output_width * 4;
-  for (JDIMENSION x = 0; x < c.output_width; ++x, d += 4) {
-    switch (c.out_color_space) {
-      case JCS_GRAYSCALE: d[0] = d[1] = d[2] = s[x]; break;
-      case JCS_CMYK: {
-        // Adobe's files store CMYK inverted; others plainly.
-        const uint8_t* k = s + x * 4;
-        unsigned cc = k[0], m = k[1], yy = k[2], kk = k[3];
-        if (!c.saw_Adobe_marker) cc = 255 - cc, m = 255 - m, yy = 255 - yy, kk = 255 - kk;
-        d[2] = static_cast<uint8_t>((cc * kk + 127) / 255);
-        d[1] = static_cast<uint8_t>((m * kk + 127) / 255);
-        d[0] = static_cast<uint8_t>((yy * kk + 127) / 255);
-        break;
-      }
-      default: d[2] = s[x * 3], d[1] = s[x * 3 + 1], d[0] = s[x * 3 + 2];
+// Grey and CMYK rows to BGRA; colour comes out of libjpeg as BGRA already.
+void ToBgra(const jpeg_decompress_struct& c, const uint8_t* s, uint8_t* d, JDIMENSION width) {
+  for (JDIMENSION x = 0; x < width; ++x, d += 4) {
+    if (c.out_color_space == JCS_GRAYSCALE) {
+      d[0] = d[1] = d[2] = s[x];
+    } else {
+      // Adobe's files store CMYK inverted; others plainly.
+      const uint8_t* k = s + x * 4;
+      unsigned cc = k[0], m = k[1], yy = k[2], kk = k[3];
+      if (!c.saw_Adobe_marker) cc = 255 - cc, m = 255 - m, yy = 255 - yy, kk = 255 - kk;
+      d[2] = static_cast<uint8_t>((cc * kk + 127) / 255);
+      d[1] = static_cast<uint8_t>((m * kk + 127) / 255);
+      d[0] = static_cast<uint8_t>((yy * kk + 127) / 255);
     }
     d[3] = 255;
   }
+}
+
+// The smallest of libjpeg's reduced scales (n/8) that still gives twice the size the box
+// needs: the DCT does most of the shrinking, the placer's averaging the rest. At just the
+// size needed, the reduced picture's pixels (whole 8 x 8 blocks, colour from 16 x 16)
+// straddle the box's pixels and edges come out visibly softer than the whole picture
+// shrunk.
+void ChooseScale(jpeg_decompress_struct& c, const BoxFit& fit) {
+  const auto w = static_cast<JDIMENSION>(fit.width) * 2, h = static_cast<JDIMENSION>(fit.height) * 2;
+  c.scale_denom = 8;
+  for (c.scale_num = 1; c.scale_num < 8; ++c.scale_num) {
+    jpeg_calc_output_dimensions(&c);
+    if (c.output_width >= w && c.output_height >= h) return;
+  }
+}
+
+// Mode 0 shows the top-left corner: libjpeg skips the columns beyond it. One column more
+// than shown is asked for, as the last column of a cut is upsampled from its own colour
+// only and so differs from the whole picture's.
+void CropColumns(jpeg_decompress_struct& c, const BoxFit& fit) {
+  JDIMENSION x = 0, width = std::min<JDIMENSION>(c.output_width, static_cast<JDIMENSION>(fit.width) + 1);
+  if (width < c.output_width) jpeg_crop_scanline(&c, &x, &width);
+}
+
+bool ReadRows(JpegJob* job) {
+  jpeg_decompress_struct& c = job->cinfo;
+  const bool plain = c.out_color_space != JCS_GRAYSCALE && c.out_color_space != JCS_CMYK;
+  if (!plain) job->row.resize(static_cast<size_t>(c.output_width) * c.output_components);
+  if (job->placer || !plain) job->bgra.resize(static_cast<size_t>(c.output_width) * 4);
+  while (c.output_scanline < c.output_height) {
+    if (job->placer && job->placer->done()) return true;  // the rest is not shown
+    uint8_t* out = job->bgra.data();
+    if (!job->placer && plain)
+      out = job->picture.frames[0].pixels.data() + static_cast<size_t>(c.output_scanline) * c.output_width * 4;
+    JSAMPROW rows[1] = {plain ? out : job->row.data()};
+    const JDIMENSION y = c.output_scanline;
+    if (jpeg_read_scanlines(&c, rows, 1) != 1) return false;
+    if (!plain) ToBgra(c, job->row.data(), out, c.output_width);
+    if (job->placer) {
+      job->placer->Add(out, false);
+    } else if (!plain) {
+      std::copy(out, out + job->bgra.size(),
+                job->picture.frames[0].pixels.data() + static_cast<size_t>(y) * c.output_width * 4);
+    }
+  }
+  // The end of the file does not matter once every row is there.
+  return true;
 }
 
 bool Run(JpegJob* job) {
@@ -110,34 +157,56 @@ bool Run(JpegJob* job) {
     case JCS_GRAYSCALE: c.out_color_space = JCS_GRAYSCALE; break;
     case JCS_CMYK:
     case JCS_YCCK: c.out_color_space = JCS_CMYK; break;
-    default: c.out_color_space = JCS_RGB;
+    default: c.out_color_space = JCS_EXT_BGRA;
+  }
+  BoxFit fit;
+  if (job->box) {
+    fit = FitInBox(static_cast<int>(c.image_width), static_cast<int>(c.image_height), *job->box);
+    job->placed.natural_width = static_cast<int>(c.image_width);
+    job->placed.natural_height = static_cast<int>(c.image_height);
+    job->placed.placed = fit.placed;
+    if (fit.width < 1 || fit.height < 1) return false;
+    if (!fit.crop) ChooseScale(c, fit);
   }
   jpeg_start_decompress(&c);
   if (!detail::SizeAllowed(c.output_width, c.output_height)) return false;
-  job->row.resize(static_cast<size_t>(c.output_width) * c.output_components);
-  job->picture = detail::NewPicture(static_cast<int>(c.output_width), static_cast<int>(c.output_height));
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW rows[1] = {job->row.data()};
-    JDIMENSION y = c.output_scanline;
-    if (jpeg_read_scanlines(&c, rows, 1) != 1) return false;
-    StoreRow(job, y);
+  if (job->box) {
+    if (fit.crop) CropColumns(c, fit);
+    job->placer = std::make_unique<detail::RowPlacer>(static_cast<int>(c.output_width),
+                                                      static_cast<int>(c.output_height), fit, 0, job->placed);
+  } else {
+    job->picture = detail::NewPicture(static_cast<int>(c.output_width), static_cast<int>(c.output_height));
   }
-  // The end of the file does not matter once every row is there.
-  return true;
+  return ReadRows(job);
 }
 
-}  // namespace
-
-Picture DecodeJpeg(const uint8_t* data, size_t size) {
-  if (!data || size < 2 || data[0] != 0xFF || data[1] != 0xD8) return Picture();
+std::unique_ptr<JpegJob> NewJob(const uint8_t* data, size_t size) {
   auto job = std::make_unique<JpegJob>();
   job->data = data;
   job->size = size;
   job->cinfo.err = jpeg_std_error(&job->err);
   job->err.error_exit = ErrorExit;
   job->err.output_message = OutputMessage;
+  return job;
+}
+
+bool IsJpeg(const uint8_t* data, size_t size) { return data && size >= 2 && data[0] == 0xFF && data[1] == 0xD8; }
+
+}  // namespace
+
+Picture DecodeJpeg(const uint8_t* data, size_t size) {
+  if (!IsJpeg(data, size)) return Picture();
+  auto job = NewJob(data, size);
   if (!Run(job.get())) return Picture();
   return std::move(job->picture);
+}
+
+PlacedPicture PlaceJpeg(const uint8_t* data, size_t size, const BoxView& box) {
+  if (!IsJpeg(data, size)) return PlacedPicture();
+  auto job = NewJob(data, size);
+  job->box = &box;
+  if (!Run(job.get())) return PlacedPicture();
+  return std::move(job->placed);
 }
 
 }  // namespace zanvo

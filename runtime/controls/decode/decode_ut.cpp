@@ -701,6 +701,126 @@ TEST(DecodePicture, TextAndJunkBehindASignature) {
   EXPECT_TRUE(Decode(icon).empty());
 }
 
+// ---------------------------------------------------------------- placing in a box
+
+PlacedPicture Place(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
+  return PlacePictureData(v.data(), v.size(), BoxView{w, h, mode, background});
+}
+
+// The reference every fast path is held to: the whole picture decoded, then placed.
+PlacedPicture PlaceWhole(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
+  return PlaceDecoded(DecodePicture(v.data(), v.size()), BoxView{w, h, mode, background});
+}
+
+// Mean difference per channel, and the largest, between two placed pictures of one size.
+testing::AssertionResult LooksTheSame(const PlacedPicture& fast, const PlacedPicture& whole, double mean_limit) {
+  if (fast.empty() || whole.empty()) return testing::AssertionFailure() << "no picture";
+  if (fast.width != whole.width || fast.height != whole.height || !(fast.placed == whole.placed))
+    return testing::AssertionFailure() << fast.width << "x" << fast.height << " instead of " << whole.width << "x"
+                                       << whole.height;
+  double sum = 0;
+  int largest = 0;
+  for (size_t i = 0; i < fast.pixels.size(); ++i) {
+    const int d = std::abs(fast.pixels[i] - whole.pixels[i]);
+    sum += d;
+    largest = std::max(largest, d);
+  }
+  const double mean = sum / (fast.pixels.size() / 4 * 3);
+  if (mean > mean_limit) return testing::AssertionFailure() << "mean difference " << mean << ", largest " << largest;
+  return testing::AssertionSuccess() << "mean difference " << mean << ", largest " << largest;
+}
+
+TEST(FitInBox, WhatTheBoxNeeds) {
+  struct Case {
+    int pic_w, pic_h, box_w, box_h, mode;
+    int want_w, want_h;
+    bool crop;
+  } cases[] = {
+      {4000, 3000, 250, 250, 2, 250, 188, false},
+      {4000, 3000, 250, 250, 1, 250, 250, false},
+      {4000, 3000, 250, 250, 0, 250, 250, true},
+      {100, 400, 250, 250, 1, 100, 250, false},  // no enlarging
+      {100, 50, 250, 250, 0, 100, 50, true},
+      {100, 50, 250, 250, 2, 100, 50, false},
+      {100, 50, 0, 0, 2, 0, 0, false},
+      {100, 50, 0, 10, 0, 0, 10, true},
+  };
+  for (const Case& c : cases) {
+    const BoxFit f = FitInBox(c.pic_w, c.pic_h, BoxView{c.box_w, c.box_h, c.mode, 0});
+    EXPECT_EQ(f.width, c.want_w) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
+    EXPECT_EQ(f.height, c.want_h) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
+    EXPECT_EQ(f.crop, c.crop) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
+  }
+}
+
+TEST(PlaceFrame, ShrinkingAveragesTheAreaEachPixelCovers) {
+  // 6 x 2 grey levels into 4 x 1: each output pixel covers one and a half input columns.
+  const uint8_t levels[2][6] = {{0, 60, 120, 180, 240, 30}, {0, 60, 120, 180, 240, 30}};
+  std::vector<uint8_t> bgra;
+  for (auto& row : levels)
+    for (uint8_t v : row) bgra.insert(bgra.end(), {v, v, v, 255});
+  const PlacedPicture p = PlaceFrame(bgra.data(), 6, 2, false, BoxView{4, 1, 1, 0});
+  ASSERT_EQ(p.width, 4);
+  ASSERT_EQ(p.height, 1);
+  // (0 + 60 / 2) / 1.5, (60 / 2 + 120) / 1.5, (180 + 240 / 2) / 1.5, (240 / 2 + 30) / 1.5
+  const int want[4] = {20, 100, 200, 100};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(p.pixels[x * 4], want[x]) << x;
+    EXPECT_EQ(p.pixels[x * 4 + 1], p.pixels[x * 4]);
+    EXPECT_EQ(p.pixels[x * 4 + 3], 255);
+  }
+  // Not shrunk: the pixels as they are, blended first.
+  std::vector<uint8_t> clear = {10, 20, 30, 0, 10, 20, 30, 255};
+  const PlacedPicture same = PlaceFrame(clear.data(), 2, 1, true, BoxView{250, 250, 2, 0x00CCBBAA});
+  EXPECT_EQ(same.pixels, (std::vector<uint8_t>{0xCC, 0xBB, 0xAA, 255, 10, 20, 30, 255}));
+  EXPECT_TRUE(same.blended);
+  EXPECT_EQ(same.placed, (PictureRect{124, 124, 2, 1}));
+}
+
+TEST(PlaceJpeg, ShowsWhatTheWholeDecodeShows) {
+  using fixtures::JpegKind;
+  const fixtures::TrueColour photo = fixtures::Photo(1203, 611, false);
+  const fixtures::TrueColour tall = fixtures::Photo(97, 900, false);
+  const struct {
+    const char* what;
+    ByteVec jpeg;
+  } files[] = {
+      {"colour", fixtures::MakeJpeg(photo, JpegKind::kRgb)},
+      {"grey", fixtures::MakeJpeg(photo, JpegKind::kGray)},
+      {"progressive", fixtures::MakeJpeg(photo, JpegKind::kProgressive)},
+      {"CMYK", fixtures::MakeJpeg(photo, JpegKind::kAdobeCmyk)},
+      {"tall and narrow", fixtures::MakeJpeg(tall, JpegKind::kRgb)},
+  };
+  const struct {
+    int w, h, mode;
+  } boxes[] = {{250, 250, 2}, {250, 250, 1}, {250, 250, 0}, {256, 256, 0}, {77, 31, 1}, {500, 700, 2}, {250, 250, 0}};
+  for (const auto& f : files) {
+    for (const auto& b : boxes) {
+      SCOPED_TRACE(testing::Message() << f.what << " in " << b.w << "x" << b.h << ", mode " << b.mode);
+      const PlacedPicture fast = Place(f.jpeg, b.w, b.h, b.mode), whole = PlaceWhole(f.jpeg, b.w, b.h, b.mode);
+      if (b.mode == 0) {
+        EXPECT_TRUE(LooksTheSame(fast, whole, 0));
+        EXPECT_EQ(fast.pixels, whole.pixels) << "a cut is the whole picture's own pixels";
+      } else {
+        EXPECT_TRUE(LooksTheSame(fast, whole, 2));
+      }
+      EXPECT_EQ(fast.natural_width, f.what == std::string("tall and narrow") ? 97 : 1203);
+    }
+  }
+}
+
+TEST(PlaceJpeg, DamageAndCuts) {
+  const ByteVec jpeg = fixtures::MakeJpeg(fixtures::Photo(320, 1200, false), fixtures::JpegKind::kRgb);
+  const ByteVec cut = Cut(jpeg, jpeg.size() * 3 / 4);
+  EXPECT_TRUE(Place(cut, 250, 250, 1).empty());
+  EXPECT_TRUE(Place(cut, 250, 250, 2).empty());
+  // Mode 0 reads only the rows it shows: a cut below them is not seen.
+  EXPECT_EQ(Place(cut, 250, 250, 0).pixels, Place(jpeg, 250, 250, 0).pixels);
+  EXPECT_TRUE(Place(Cut(jpeg, 400), 250, 250, 0).empty());
+  EXPECT_TRUE(Place(jpeg, 0, 0, 2).empty());
+  EXPECT_TRUE(Place(JpegWithSize(jpeg, 9000, 9000), 250, 250, 2).empty());
+}
+
 // ---------------------------------------------------------------- drawing helpers
 
 TEST(PlacePicture, DisplayModes) {
