@@ -139,5 +139,6 @@ PlacedPicture PlaceFrame(const uint8_t* bgra, int width, int height, bool may_ha
 // The fast paths, for the fuzzers and tests; like the single decoders they let a refused
 // allocation through.
 PlacedPicture PlaceJpeg(const uint8_t* data, size_t size, const BoxView& box);
+PlacedPicture PlacePng(const uint8_t* data, size_t size, const BoxView& box);
 
 }  // namespace zanvo

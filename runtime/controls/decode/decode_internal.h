@@ -40,10 +40,10 @@ class RowPlacer {
 
  private:
   struct Column {
-    int out;                 // the output pixel it falls in, first
-    uint32_t first, second;  // its weight there and in the next one
+    uint32_t first, second;  // its weight in the output pixel under way, and in the next
+    bool ends;               // the output pixel under way is complete with it
   };
-  bool Blend(uint8_t* bgra);
+  void Blend(uint8_t* bgra);
 
   int in_w_, in_h_, out_w_, out_h_;
   bool crop_;

@@ -10,8 +10,13 @@ namespace zanvo {
 namespace detail {
 
 RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t background, PlacedPicture& into)
-    : in_w_(in_width), in_h_(in_height), out_w_(fit.width), out_h_(fit.height), crop_(fit.crop),
-      background_(background), into_(into) {
+    : in_w_(in_width),
+      in_h_(in_height),
+      out_w_(fit.width),
+      out_h_(fit.height),
+      crop_(fit.crop),
+      background_(background),
+      into_(into) {
   into_.width = out_w_;
   into_.height = out_h_;
   into_.pixels.assign(static_cast<size_t>(out_w_) * out_h_ * 4, 255);
@@ -24,32 +29,29 @@ RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t ba
   // their overlap, and each input pixel overlaps at most two output pixels.
   column_.resize(in_w_);
   for (int x = 0; x < in_w_; ++x) {
-    const int64_t start = int64_t{x} * out_w_, end = start + out_w_;
-    const int j = static_cast<int>(start / in_w_);
-    const int64_t first = std::min<int64_t>(end, int64_t{j + 1} * in_w_) - start;
-    column_[x] = {j, static_cast<uint32_t>(first), static_cast<uint32_t>(out_w_ - first)};
+    const int64_t start = int64_t{x} * out_w_, end = start + out_w_, boundary = (start / in_w_ + 1) * in_w_;
+    const int64_t first = std::min(end, boundary) - start;
+    column_[x] = {static_cast<uint32_t>(first), static_cast<uint32_t>(out_w_ - first), end >= boundary};
   }
-  row_sums_.assign(static_cast<size_t>(out_w_ + 1) * 3, 0);
+  row_sums_.assign(static_cast<size_t>(out_w_) * 3, 0);
   sums_.assign(static_cast<size_t>(out_w_) * 3, 0);
   next_sums_.assign(static_cast<size_t>(out_w_) * 3, 0);
 }
 
-bool RowPlacer::Blend(uint8_t* bgra) {
+void RowPlacer::Blend(uint8_t* bgra) {
   const unsigned back[3] = {(background_ >> 16) & 0xFF, (background_ >> 8) & 0xFF, background_ & 0xFF};
-  bool any = false;
   for (int x = 0; x < in_w_; ++x, bgra += 4) {
     const unsigned a = bgra[3];
     if (a == 255) continue;
-    any = true;
+    into_.blended = true;
     for (int c = 0; c < 3; ++c) bgra[c] = static_cast<uint8_t>((bgra[c] * a + back[c] * (255 - a) + 127) / 255);
     bgra[3] = 255;
   }
-  return any;
 }
 
 void RowPlacer::Add(uint8_t* bgra, bool may_have_alpha) {
   if (done()) return;
-  if (may_have_alpha && Blend(bgra)) into_.blended = true;
+  if (may_have_alpha) Blend(bgra);
   if (copy_) {
     uint8_t* out = into_.pixels.data() + static_cast<size_t>(row_) * out_w_ * 4;
     for (int x = 0; x < out_w_; ++x) {
@@ -60,32 +62,39 @@ void RowPlacer::Add(uint8_t* bgra, bool may_have_alpha) {
     ++row_;
     return;
   }
-  std::fill(row_sums_.begin(), row_sums_.end(), 0);
+  // Across: the output pixel under way is summed in locals and stored once complete.
   uint32_t* sums = row_sums_.data();
+  const Column* column = column_.data();
+  uint32_t b = 0, g = 0, r = 0;
   for (int x = 0; x < in_w_; ++x, bgra += 4) {
-    const Column& c = column_[x];
-    uint32_t* s = sums + c.out * 3;
-    // The second weight is often 0; adding it anyway keeps the loop without branches.
-    s[0] += bgra[0] * c.first, s[1] += bgra[1] * c.first, s[2] += bgra[2] * c.first;
-    s[3] += bgra[0] * c.second, s[4] += bgra[1] * c.second, s[5] += bgra[2] * c.second;
+    const Column c = column[x];
+    const uint32_t pb = bgra[0], pg = bgra[1], pr = bgra[2];
+    b += pb * c.first, g += pg * c.first, r += pr * c.first;
+    if (c.ends) {
+      sums[0] = b, sums[1] = g, sums[2] = r;
+      sums += 3;
+      b = pb * c.second, g = pg * c.second, r = pr * c.second;
+    }
   }
-  // The same on the other axis: this row's weight in the output row under way, and what
-  // spills into the next one.
+  // Down: this row's weight in the output row under way, and what spills into the next.
   const int64_t start = int64_t{in_row_} * out_h_, end = start + out_h_;
   const int64_t boundary = int64_t{row_ + 1} * in_h_;
-  const uint64_t first = static_cast<uint64_t>(std::min(end, boundary) - start);
-  const uint64_t second = static_cast<uint64_t>(out_h_) - first;
+  const auto first = static_cast<uint32_t>(std::min(end, boundary) - start);
+  const auto second = static_cast<uint32_t>(out_h_) - first;
   const size_t n = static_cast<size_t>(out_w_) * 3;
+  const uint32_t* across = row_sums_.data();
+  uint64_t* now = sums_.data();
+  uint64_t* next = next_sums_.data();
   for (size_t i = 0; i < n; ++i) {
-    sums_[i] += row_sums_[i] * first;
-    next_sums_[i] += row_sums_[i] * second;
+    now[i] += uint64_t{across[i]} * first;
+    next[i] += uint64_t{across[i]} * second;
   }
   ++in_row_;
   if (end >= boundary) {
     const uint64_t total = uint64_t{static_cast<uint32_t>(in_w_)} * static_cast<uint32_t>(in_h_);
     uint8_t* out = into_.pixels.data() + static_cast<size_t>(row_) * out_w_ * 4;
     for (int x = 0; x < out_w_; ++x)
-      for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((sums_[x * 3 + c] + total / 2) / total);
+      for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((now[x * 3 + c] + total / 2) / total);
     sums_.swap(next_sums_);
     std::fill(next_sums_.begin(), next_sums_.end(), 0);
     ++row_;
@@ -134,6 +143,7 @@ PlacedPicture PlacePictureData(const uint8_t* data, size_t size, const BoxView& 
   try {
     switch (RecognisePicture(data, size)) {
       case PictureFormat::kJpeg: return PlaceJpeg(data, size, box);
+      case PictureFormat::kPng: return PlacePng(data, size, box);
       case PictureFormat::kNone: return PlacedPicture();
       default: return PlaceDecoded(DecodePicture(data, size), box);
     }

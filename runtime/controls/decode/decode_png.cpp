@@ -21,6 +21,12 @@ struct PngJob {
   size_t pos = 0;
   std::vector<png_bytep> rows;
   Picture picture;
+  // Placing in a box instead of decoding whole; interlaced files are decoded whole.
+  const BoxView* box = nullptr;
+  PlacedPicture placed;
+  bool interlaced = false;
+  std::vector<uint8_t> row;
+  std::unique_ptr<detail::RowPlacer> placer;
 
   ~PngJob() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -36,6 +42,24 @@ void ReadFn(png_structp png, png_bytep out, png_size_t count) {
   if (count > job->size - job->pos) png_error(png, "truncated");
   std::memcpy(out, job->data + job->pos, count);
   job->pos += count;
+}
+
+// One pass: each row blended and shrunk into the box as it comes out of libpng.
+bool PlaceRows(PngJob* job, png_uint_32 width, png_uint_32 height) {
+  const BoxFit fit = FitInBox(static_cast<int>(width), static_cast<int>(height), *job->box);
+  job->placed.natural_width = static_cast<int>(width);
+  job->placed.natural_height = static_cast<int>(height);
+  job->placed.placed = fit.placed;
+  if (fit.width < 1 || fit.height < 1) return false;
+  job->placer = std::make_unique<detail::RowPlacer>(static_cast<int>(width), static_cast<int>(height), fit,
+                                                    job->box->background, job->placed);
+  job->row.resize(static_cast<size_t>(width) * 4);
+  // Rows below those a box in mode 0 shows are not read.
+  while (!job->placer->done()) {
+    png_read_row(job->png, job->row.data(), nullptr);
+    job->placer->Add(job->row.data(), true);
+  }
+  return true;
 }
 
 bool Run(PngJob* job) {
@@ -69,6 +93,8 @@ bool Run(PngJob* job) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) return false;
+  job->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  if (job->box && !job->interlaced) return PlaceRows(job, width, height);
 
   job->picture = detail::NewPicture(static_cast<int>(width), static_cast<int>(height));
   job->rows.resize(height);
@@ -79,20 +105,35 @@ bool Run(PngJob* job) {
   return true;
 }
 
-}  // namespace
-
-Picture DecodePng(const uint8_t* data, size_t size) {
-  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return Picture();
+std::unique_ptr<PngJob> NewJob(const uint8_t* data, size_t size) {
+  if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return nullptr;
   auto job = std::make_unique<PngJob>();
   job->data = data;
   job->size = size;
   job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorFn, WarningFn);
-  if (!job->png) return Picture();
+  if (!job->png) return nullptr;
   job->info = png_create_info_struct(job->png);
-  if (!job->info) return Picture();
-  if (!Run(job.get())) return Picture();
+  if (!job->info) return nullptr;
+  return job;
+}
+
+}  // namespace
+
+Picture DecodePng(const uint8_t* data, size_t size) {
+  auto job = NewJob(data, size);
+  if (!job || !Run(job.get())) return Picture();
   detail::NoteAlpha(job->picture);
   return std::move(job->picture);
+}
+
+PlacedPicture PlacePng(const uint8_t* data, size_t size, const BoxView& box) {
+  auto job = NewJob(data, size);
+  if (!job) return PlacedPicture();
+  job->box = &box;
+  if (!Run(job.get())) return PlacedPicture();
+  if (!job->interlaced) return std::move(job->placed);
+  detail::NoteAlpha(job->picture);
+  return PlaceDecoded(job->picture, box);
 }
 
 }  // namespace zanvo

@@ -821,6 +821,46 @@ TEST(PlaceJpeg, DamageAndCuts) {
   EXPECT_TRUE(Place(JpegWithSize(jpeg, 9000, 9000), 250, 250, 2).empty());
 }
 
+TEST(PlacePng, OnePassShowsExactlyWhatTheWholeDecodeShows) {
+  using fixtures::PngKind;
+  const fixtures::TrueColour photo = fixtures::Photo(613, 419, true);
+  Indexed palette = fixtures::Pattern(301, 277, 16, 5);
+  palette.palette[1].a = 0;
+  palette.palette[2].a = 90;
+  const struct {
+    const char* what;
+    ByteVec png;
+  } files[] = {
+      {"alpha", fixtures::MakePng(photo, PngKind::kRgba)},
+      {"colour", fixtures::MakePng(photo, PngKind::kRgb)},
+      {"palette with transparency", fixtures::MakePng(palette, PngKind::kPalette)},
+      {"grey, 16 bits", fixtures::MakePng(palette, PngKind::kGray16)},
+      {"interlaced (decoded whole)", fixtures::MakePng(photo, PngKind::kRgba, true)},
+  };
+  const BoxView boxes[] = {{250, 250, 0, 0x00FFFFFF}, {250, 250, 1, 0x00102030},   {250, 250, 2, 0x00F0F0F0},
+                           {700, 300, 2, 0},          {1000, 1000, 1, 0x0000FF00}, {31, 7, 0, 0}};
+  for (const auto& f : files) {
+    for (const BoxView& b : boxes) {
+      SCOPED_TRACE(testing::Message() << f.what << " in " << b.width << "x" << b.height << ", mode " << b.mode);
+      const PlacedPicture fast = Place(f.png, b.width, b.height, b.mode, b.background);
+      const PlacedPicture whole = PlaceWhole(f.png, b.width, b.height, b.mode, b.background);
+      EXPECT_TRUE(LooksTheSame(fast, whole, 0));
+      EXPECT_EQ(fast.pixels, whole.pixels);
+      EXPECT_EQ(fast.blended, f.what != std::string("colour") && f.what != std::string("grey, 16 bits"));
+    }
+  }
+}
+
+TEST(PlacePng, DamageAndCuts) {
+  const ByteVec png = fixtures::MakePng(fixtures::Photo(300, 1500, false), fixtures::PngKind::kRgb);
+  const ByteVec cut = Cut(png, png.size() * 3 / 4);
+  EXPECT_TRUE(Place(cut, 250, 250, 1).empty());
+  EXPECT_TRUE(Place(cut, 250, 250, 2).empty());
+  // Mode 0 reads only the rows it shows: a cut below them is not seen.
+  EXPECT_EQ(Place(cut, 250, 250, 0).pixels, Place(png, 250, 250, 0).pixels);
+  EXPECT_TRUE(Place(Cut(png, 200), 250, 250, 0).empty());
+}
+
 // ---------------------------------------------------------------- drawing helpers
 
 TEST(PlacePicture, DisplayModes) {
