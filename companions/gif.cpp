@@ -1,6 +1,68 @@
-// gif.dll: "Gif制作(测试版)" in the editor's file menu. The tool is not out yet.
+// gif.dll: "Gif制作(测试版)" in the editor's file menu. The library runs a window runtime
+// of its own: set up at load as far as the loader allows, started on the first `制作gif`,
+// its exit processing run at unload.
 #include <windows.h>
 
-extern "C" void WINAPI MakeGif() {
-  MessageBoxW(GetActiveWindow(), L"Gif制作功能正在开发中，敬请期待。", L"Gif制作(测试版)", MB_OK | MB_ICONINFORMATION);
+#include "controls.h"
+#include "gif_maker.h"
+#include "program.h"
+#include "window.h"
+
+namespace zanvo::gif {
+namespace {
+
+// The rest of the runtime's start, on the thread of the first call: the editor's GUI thread.
+void StartRuntime() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  StartLibraryRuntime();
+  UseControlKinds();
+  static const WindowDef* const defs[] = {&kGifWindowDef};
+  RegisterWindows(defs, 1);
+}
+
+void ForgetFrames() {
+  CancelEncoding();
+  Maker() = MakerState();
+}
+
+}  // namespace
+
+Reply GifWindowCreated(const Event&) {
+  RegisterDropWindow(kGifWindow, 拖放对象1, WindowHandle(kGifWindow));
+  WriteProperty(kGifWindow, 拖放对象1, Prop::AcceptFiles, true);
+  StatusAddPane(kGifWindow, 状态条1, "可将图片文件拖动至本窗口", -1);
+  RefreshStrip();
+  return Reply::None;
+}
+
+// Closing drops an animation being made; the frames stay for the next opening.
+Reply GifWindowCanClose(const Event&) {
+  CancelEncoding();
+  return Reply::None;
+}
+
+// Opens the window modally, without owner, and returns once it has closed. The editor's
+// own windows stay usable meanwhile, so a frame can be made there and copied with 截图.
+void RunGifMaker() {
+  StartRuntime();
+  LoadWindow(kGifWindow, nullptr, true);
+}
+
+void LoadGifLibrary(HINSTANCE module) {
+  LoadLibraryFrame(module);
+  RegisterExitCleanup(ForgetFrames);
+}
+
+}  // namespace zanvo::gif
+
+extern "C" void WINAPI MakeGif() { zanvo::gif::RunGifMaker(); }
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH: zanvo::gif::LoadGifLibrary(module); break;
+    case DLL_PROCESS_DETACH: zanvo::UnloadLibraryFrame(reserved != nullptr); break;
+  }
+  return TRUE;
 }

@@ -304,7 +304,6 @@ TEST(ExternalProcess, CompanionsAreCalledByTheirNamesAndReturn) {
   } cases[] = {
       {L"herald.dll", L"检查更新", nullptr},
       {L"report.dll", L"反馈", L"意见反馈"},
-      {L"gif.dll", L"制作gif", L"Gif制作(测试版)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(zanvo::FromWide(c.library).str());
@@ -321,6 +320,47 @@ TEST(ExternalProcess, CompanionsAreCalledByTheirNamesAndReturn) {
     EXPECT_EQ(c.boxCaption, run.boxes[0].caption);
     EXPECT_FALSE(run.boxes[0].text.empty());
   }
+}
+
+struct WindowSearch {
+  DWORD processId;
+  const wchar_t* title;
+  HWND found;
+};
+
+BOOL CALLBACK FindTitled(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<WindowSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid != s->processId || !IsWindowVisible(w) || message_boxes::WindowText(w) != s->title) return TRUE;
+  s->found = w;
+  return FALSE;
+}
+
+// gif.dll's function opens a window of its own and returns once the user has closed it.
+TEST(ExternalProcess, GifMakerReturnsWhenItsWindowCloses) {
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.Copy(CompanionFolder() + L"\\gif.dll", L"gif.dll"));
+  std::wstring exe = folder.path() + L"\\external_host.exe", command = L"\"" + exe + L"\" gif.dll 制作gif";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.path().c_str(),
+                             &si, &pi));
+  WindowSearch s{pi.dwProcessId, L"Gif制作(测试版)", nullptr};
+  for (DWORD start = GetTickCount(); !s.found && GetTickCount() - start < 60000; Sleep(100))
+    EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&s));
+  EXPECT_TRUE(s.found) << "no window Gif制作(测试版)";
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "the call returned with the window open";
+  if (s.found) PostMessageW(s.found, WM_CLOSE, 0, 0);
+  const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+  DWORD code = 99;
+  if (!ended) TerminateProcess(pi.hProcess, 99);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(0u, code);
 }
 
 TEST(ExternalProcess, UnbalancedStackIsError6) {

@@ -1,0 +1,160 @@
+// Making the animation: frames fitted to the first frame's size and encoded on a worker
+// thread, so the window stays responsive; the bar follows the frames, and the result comes
+// back to the GUI thread to be previewed or saved to the desktop.
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "files.h"
+#include "gbk.h"
+#include "gif_encode.h"
+#include "gif_maker.h"
+#include "program.h"
+#include "text.h"
+
+namespace zanvo::gif {
+namespace {
+
+enum class Purpose { Preview, Save };
+
+struct EncodeJob {
+  Purpose purpose = Purpose::Preview;
+  std::vector<MakerFrame> frames;
+  GifEncodeOptions options;
+  std::atomic<bool> cancelled{false};
+  std::vector<uint8_t> gif;
+};
+
+// The job running now; the worker holds it too, so a job outlives a closed window.
+std::mutex currentLock;
+std::shared_ptr<EncodeJob> current;
+
+void SetStatus(const Text& text) { StatusSetText(kGifWindow, 状态条1, 0, text); }
+
+void SetProgress(int percent) { WriteProperty(kGifWindow, 进度条, Prop::Position, percent); }
+
+void EnableButtons(bool enabled) {
+  for (int unit : {按钮加入图片, 按钮加入剪贴板, 按钮上移, 按钮下移, 按钮删除, 按钮预览, 按钮保存})
+    WriteProperty(kGifWindow, unit, Prop::Disabled, !enabled);
+}
+
+// Every frame at the first frame's size, as display mode 2 places a picture.
+std::vector<std::vector<uint8_t>> FittedFrames(const EncodeJob& job) {
+  const int width = job.frames[0].width, height = job.frames[0].height;
+  std::vector<std::vector<uint8_t>> fitted;
+  for (const MakerFrame& f : job.frames) {
+    if (job.cancelled) break;
+    fitted.push_back(f.width == width && f.height == height ? f.bgra : FitFrame(f, width, height));
+  }
+  return fitted;
+}
+
+// "ZanvoGif" and the first number whose file does not exist yet; never overwrites.
+bool SaveToDesktop(const std::vector<uint8_t>& gif) {
+  Text folder = SpecialFolder(kDesktopFolder);
+  if (folder.empty() || gif.empty()) return false;
+  if (folder.str().back() != '\\') folder = JoinText(folder, "\\");
+  for (int number = 1; number <= 100000; ++number) {
+    const std::wstring path = ToWide(JoinText(folder, "ZanvoGif", ToText(number), ".gif"));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return false;
+    }
+    DWORD put = 0;
+    bool complete = WriteFile(file, gif.data(), static_cast<DWORD>(gif.size()), &put, nullptr) && put == gif.size();
+    complete = CloseHandle(file) && complete;
+    if (!complete) DeleteFileW(path.c_str());  // no half-written animation stays behind
+    return complete;
+  }
+  return false;
+}
+
+// On the GUI thread once the worker is done.
+void FinishEncoding(const std::shared_ptr<EncodeJob>& job) {
+  {
+    std::lock_guard<std::mutex> lock(currentLock);
+    if (current == job) current.reset();
+  }
+  if (job->cancelled || !IsWindowLoaded(kGifWindow)) return;
+  Maker().encoding = false;
+  EnableButtons(true);
+  const bool made = !job->gif.empty();
+  if (made) WriteProperty(kGifWindow, 预览图, Prop::Picture, Bytes(job->gif.data(), job->gif.size()));
+  if (job->purpose == Purpose::Save)
+    SetStatus(made && SaveToDesktop(job->gif) ? "已保存至桌面" : "保存失败");
+  else
+    SetStatus(made ? "预览已更新" : "预览失败");
+  SetProgress(0);
+}
+
+void EncodeOnWorker(void* argument) {
+  std::shared_ptr<EncodeJob> job(*static_cast<std::shared_ptr<EncodeJob>*>(argument));
+  delete static_cast<std::shared_ptr<EncodeJob>*>(argument);
+  const std::vector<std::vector<uint8_t>> fitted = FittedFrames(*job);
+  std::vector<GifSourceFrame> sources;
+  for (size_t i = 0; i < fitted.size(); ++i)
+    sources.push_back(GifSourceFrame{fitted[i].data(), job->frames[i].delay_ms});
+  int shown = -1;
+  auto progress = [&](int done, int total) {
+    const int percent = done * 100 / total;
+    if (percent != shown && !job->cancelled) SetProgress(shown = percent);
+    return !job->cancelled;
+  };
+  if (!job->cancelled && !sources.empty())
+    job->gif = EncodeGif(job->frames[0].width, job->frames[0].height, sources, job->options, progress);
+  RunOnGuiThread([job] { FinishEncoding(job); });
+}
+
+void StartEncoding(Purpose purpose) {
+  MakerState& m = Maker();
+  if (m.encoding) return;
+  if (m.frames.empty()) {
+    SetStatus(purpose == Purpose::Save ? "保存失败" : "请先加入图片");
+    return;
+  }
+  auto job = std::make_shared<EncodeJob>();
+  job->purpose = purpose;
+  job->frames = m.frames;
+  job->options.loop_count = ReadBool(kGifWindow, 选择框循环, Prop::Checked) ? 0 : 1;
+  job->options.dither = ReadBool(kGifWindow, 选择框抖动, Prop::Checked);
+  {
+    std::lock_guard<std::mutex> lock(currentLock);
+    current = job;
+  }
+  m.encoding = true;
+  EnableButtons(false);
+  SetProgress(0);
+  SetStatus("正在生成…");
+  auto* handed = new std::shared_ptr<EncodeJob>(job);
+  if (!StartThread(EncodeOnWorker, handed)) {
+    delete handed;
+    m.encoding = false;
+    EnableButtons(true);
+    SetStatus(purpose == Purpose::Save ? "保存失败" : "预览失败");
+  }
+}
+
+}  // namespace
+
+void CancelEncoding() {
+  std::lock_guard<std::mutex> lock(currentLock);
+  if (current) current->cancelled = true;
+  current.reset();
+  Maker().encoding = false;
+}
+
+Reply PreviewAnimation(const Event&) {
+  StartEncoding(Purpose::Preview);
+  return Reply::None;
+}
+
+Reply SaveAnimation(const Event&) {
+  StartEncoding(Purpose::Save);
+  return Reply::None;
+}
+
+}  // namespace zanvo::gif

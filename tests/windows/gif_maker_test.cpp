@@ -1,0 +1,312 @@
+// gif.dll's window, opened from the editor's menu in the test's own process and driven from
+// a second thread as a user would: files added through the open dialog, a frame made with
+// the editor's 截图 and added from the clipboard, a frame moved and its delay changed, the
+// animation saved twice to a desktop that already holds a ZanvoGif1.gif.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <dlgs.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "decode.h"
+#include "desktop_state.h"
+#include "editor_in_process.h"
+#include "gbk.h"
+#include "gif_encode.h"
+#include "text.h"
+
+using namespace zanvo;
+using namespace zanvo::editor;
+
+namespace {
+
+const DWORD kWaitMs = 30000;
+
+// A 16 x 16 red PNG.
+const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                              0x44, 0x52, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x10, 0x08, 0x02, 0x00, 0x00,
+                              0x00, 0x90, 0x91, 0x68, 0x36, 0x00, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78,
+                              0xda, 0x63, 0xf8, 0xcf, 0xc0, 0x40, 0x12, 0x62, 0x18, 0xd5, 0x30, 0xaa, 0x61, 0xf8,
+                              0x6a, 0x00, 0x00, 0x90, 0xf9, 0xff, 0x01, 0xf2, 0xee, 0xe8, 0x57, 0x00, 0x00, 0x00,
+                              0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// Two frames, blue for 0.3 s then yellow for 0.4 s, 16 x 16.
+std::vector<uint8_t> AnimatedGif() {
+  std::vector<uint8_t> blue, yellow;
+  for (int i = 0; i < 256; ++i) {
+    blue.insert(blue.end(), {255, 0, 0, 255});
+    yellow.insert(yellow.end(), {0, 255, 255, 255});
+  }
+  return EncodeGif(16, 16, {{blue.data(), 300}, {yellow.data(), 400}});
+}
+
+bool WriteFileBytes(const std::wstring& path, const void* data, size_t size) {
+  std::ofstream out(path.c_str(), std::ios::binary);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return bool(out);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// ---- The GUI thread's windows, seen from the script's thread ----
+
+bool WaitUntil(const std::function<bool()>& done) {
+  for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
+    if (done()) return true;
+    Sleep(50);
+  }
+  return done();
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t b[64] = {};
+  GetClassNameW(h, b, 64);
+  return b;
+}
+
+std::wstring TextOf(HWND h) {
+  wchar_t b[1024] = {};
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(b), SMTO_NORMAL, kWaitMs, &r);
+  return b;
+}
+
+void Type(HWND h, const std::wstring& text) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, kWaitMs, &r);
+}
+
+// Returns when the click's handler has returned.
+void Click(HWND button) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 120000, &r);
+}
+
+struct Found {
+  std::wstring cls, text;
+  HWND hwnd = nullptr;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND h, LPARAM lp) {
+  auto* f = reinterpret_cast<Found*>(lp);
+  if (!IsWindowVisible(h) || (!f->cls.empty() && ClassOf(h) != f->cls) || TextOf(h) != f->text) return TRUE;
+  f->hwnd = h;
+  return FALSE;
+}
+
+HWND WaitForWindow(DWORD thread, const std::wstring& cls, const std::wstring& title) {
+  Found f{cls, title};
+  WaitUntil([&] {
+    EnumThreadWindows(thread, MatchTopLevel, reinterpret_cast<LPARAM>(&f));
+    return f.hwnd != nullptr;
+  });
+  return f.hwnd;
+}
+
+BOOL CALLBACK MatchChild(HWND h, LPARAM lp) {
+  auto* f = reinterpret_cast<Found*>(lp);
+  if (ClassOf(h) != f->cls || (!f->text.empty() && TextOf(h) != f->text)) return TRUE;
+  f->hwnd = h;
+  return FALSE;
+}
+
+HWND Child(HWND parent, const std::wstring& cls, const std::wstring& text = L"") {
+  Found f{cls, text};
+  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&f));
+  return f.hwnd;
+}
+
+BOOL CALLBACK CollectStatic(HWND h, LPARAM lp) {
+  if (ClassOf(h) == L"WTLabel") reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(TextOf(h));
+  return TRUE;
+}
+
+bool ShowsLabel(HWND window, const std::wstring& text) {
+  std::vector<std::wstring> texts;
+  EnumChildWindows(window, CollectStatic, reinterpret_cast<LPARAM>(&texts));
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::wstring StatusOf(HWND window) {
+  HWND bar = Child(window, STATUSCLASSNAMEW);
+  wchar_t b[256] = {};
+  DWORD_PTR r = 0;
+  if (bar) SendMessageTimeoutW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(b), SMTO_NORMAL, kWaitMs, &r);
+  return b;
+}
+
+HWND FileNameBox(HWND dialog) {
+  if (HWND combo = GetDlgItem(dialog, cmb13)) {
+    if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr)) return edit;
+    return combo;
+  }
+  return GetDlgItem(dialog, edt1);
+}
+
+// Runs `script` on a second thread while this (the GUI) thread runs the menu item; the
+// script's complaint, or a note that the window had to be closed for it.
+struct ScriptRun {
+  std::function<std::string()> script;
+  DWORD gui = 0;
+  std::string error;
+  volatile LONG handlerDone = 0;
+};
+
+BOOL CALLBACK CloseGifWindow(HWND h, LPARAM) {
+  if (IsWindowVisible(h) && TextOf(h) == L"Gif制作(测试版)") PostMessageW(h, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+DWORD WINAPI RunScript(void* p) {
+  auto* run = static_cast<ScriptRun*>(p);
+  run->error = run->script();
+  for (int i = 0; i < 100 && !run->handlerDone; ++i) {
+    EnumThreadWindows(run->gui, CloseGifWindow, 0);
+    Sleep(300);
+  }
+  if (!run->handlerDone && run->error.empty()) run->error = "制作gif did not return after its window closed";
+  return 0;
+}
+
+std::string DuringMenuItem(UINT item, std::function<std::string()> script) {
+  ScriptRun run;
+  run.script = std::move(script);
+  run.gui = GetCurrentThreadId();
+  HANDLE thread = CreateThread(nullptr, 0, RunScript, &run, 0, nullptr);
+  if (!thread) return "no script thread";
+  SendMessageW(H(主窗口), WM_COMMAND, item, 0);
+  InterlockedExchange(&run.handlerDone, 1);
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) ProcessEvents();
+  CloseHandle(thread);
+  return run.error;
+}
+
+class GifMaker : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root_ = std::wstring(temp) + L"zanvo_gif_" + std::to_wstring(GetCurrentProcessId());
+    pictures_ = root_ + L"\\图片";
+    desktop_ = root_ + L"\\桌面";
+    CreateDirectoryW(root_.c_str(), nullptr);
+    CreateDirectoryW(pictures_.c_str(), nullptr);
+    CreateDirectoryW(desktop_.c_str(), nullptr);
+    const std::vector<uint8_t> gif = AnimatedGif();
+    ready_ = !gif.empty() && WriteFileBytes(pictures_ + L"\\red.png", kPng, sizeof kPng) &&
+             WriteFileBytes(pictures_ + L"\\anim.gif", gif.data(), gif.size()) &&
+             WriteFileBytes(desktop_ + L"\\ZanvoGif1.gif", "not ours", 8);
+    redirect_ = new desktop_state::DesktopRedirect();
+    desktop_state::DesktopRedirect::Set(desktop_);
+    loaded_ = LoadEditorInProcess();
+  }
+  static void TearDownTestSuite() {
+    if (IsWindowLoaded(kMainWindow)) UnloadWindow(kMainWindow, true);
+    delete redirect_;
+    for (const wchar_t* name : {L"ZanvoGif1.gif", L"ZanvoGif2.gif", L"ZanvoGif3.gif"})
+      DeleteFileW((desktop_ + L"\\" + name).c_str());
+    for (const wchar_t* name : {L"red.png", L"anim.gif"}) DeleteFileW((pictures_ + L"\\" + name).c_str());
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    SetCurrentDirectoryW(temp);
+    RemoveDirectoryW(pictures_.c_str());
+    RemoveDirectoryW(desktop_.c_str());
+    RemoveDirectoryW(root_.c_str());
+  }
+  void SetUp() override {
+    ASSERT_TRUE(ready_);
+    ASSERT_TRUE(loaded_);
+  }
+
+  static inline std::wstring root_, pictures_, desktop_;
+  static inline desktop_state::DesktopRedirect* redirect_ = nullptr;
+  static inline bool ready_ = false, loaded_ = false;
+};
+
+TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
+  // The editor's canvas shows the red picture; its 截图 is the clipboard frame.
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes(kPng, sizeof kPng));
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
+  ProcessEvents();
+  const HWND screenshot = H(按钮2);
+  const UINT gifItem = GetMenuItemID(GetSubMenu(GetMenu(H(主窗口)), 0), 2);
+  const DWORD gui = GetCurrentThreadId();
+
+  const std::string error = DuringMenuItem(gifItem, [&]() -> std::string {
+    HWND win = WaitForWindow(gui, L"", L"Gif制作(测试版)");
+    if (!win) return "no window Gif制作(测试版)";
+    if (!WaitUntil([&] { return ShowsLabel(win, L"共0帧"); })) return "the window does not start empty";
+    HWND addFiles = Child(win, L"Button", L"加入图片"), addClipboard = Child(win, L"Button", L"加入剪贴板图片");
+    HWND up = Child(win, L"Button", L"上移"), save = Child(win, L"Button", L"保存"), delay = Child(win, L"Edit");
+    if (!addFiles || !addClipboard || !up || !save || !delay) return "a button or the delay box is missing";
+    if (TextOf(delay) != L"0.1") return "the delay does not start at 0.1";
+
+    // Two files at once from the open dialog: the PNG and the GIF's two frames.
+    PostMessageW(addFiles, BM_CLICK, 0, 0);
+    HWND dialog = WaitForWindow(gui, L"#32770", L"加入图片");
+    if (!dialog) return "no open dialog 加入图片";
+    // The dialog starts in the program's folder: the folder first, then the two names.
+    Type(FileNameBox(dialog), pictures_);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    Sleep(500);
+    Type(FileNameBox(dialog), L"\"red.png\" \"anim.gif\"");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    if (!WaitUntil([&] { return ShowsLabel(win, L"共3帧，已选第3帧"); }))
+      return "the files did not add three frames: " + FromWide(StatusOf(win)).str();
+    if (!ShowsLabel(win, L"1  0.1秒") || !ShowsLabel(win, L"2  0.3秒") || !ShowsLabel(win, L"【3】0.4秒"))
+      return "the strip does not show the frames' delays";
+
+    // 截图 in the editor, then the clipboard's picture as the fourth frame.
+    Click(screenshot);
+    if (!desktop_state::ClipboardHasBitmap()) return "截图 left no bitmap";
+    Click(addClipboard);
+    if (!WaitUntil([&] { return ShowsLabel(win, L"共4帧，已选第4帧"); })) return "the clipboard frame was not added";
+
+    // Moved up before the yellow frame, then shown 0.5 s.
+    Click(up);
+    if (!ShowsLabel(win, L"共4帧，已选第3帧")) return "上移 did not move the frame";
+    Type(delay, L"0.5");
+    if (!WaitUntil([&] { return ShowsLabel(win, L"【3】0.5秒"); })) return "the delay did not apply";
+
+    // Saved twice: new names each time, the file already there left alone.
+    for (const wchar_t* name : {L"ZanvoGif2.gif", L"ZanvoGif3.gif"}) {
+      Click(save);
+      if (!WaitUntil([&] { return Exists(desktop_ + L"\\" + name) && StatusOf(win) == L"已保存至桌面"; }))
+        return "not saved as " + FromWide(name).str() + ": " + FromWide(StatusOf(win)).str();
+    }
+    PostMessageW(win, WM_CLOSE, 0, 0);
+    return std::string();
+  });
+  ASSERT_EQ("", error);
+
+  EXPECT_EQ(std::vector<uint8_t>({'n', 'o', 't', ' ', 'o', 'u', 'r', 's'}),
+            ReadFileBytes(desktop_ + L"\\ZanvoGif1.gif"));
+  const std::vector<uint8_t> saved = ReadFileBytes(desktop_ + L"\\ZanvoGif2.gif");
+  EXPECT_EQ(saved, ReadFileBytes(desktop_ + L"\\ZanvoGif3.gif"));
+  const Picture p = DecodePicture(saved.data(), saved.size());
+  ASSERT_EQ(4u, p.frames.size());
+  EXPECT_EQ(16, p.width) << "the first frame's size";
+  EXPECT_EQ(16, p.height);
+  const int delays[] = {100, 300, 500, 400};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(delays[i], p.frames[i].delay_ms) << i;
+  auto colour = [&](int frame) {
+    const uint8_t* px = &p.frames[frame].pixels[(8 * 16 + 8) * 4];
+    return (px[2] << 16) | (px[1] << 8) | px[0];
+  };
+  EXPECT_EQ(0xFF0000, colour(0));
+  EXPECT_EQ(0x0000FF, colour(1));
+  EXPECT_EQ(0xFFFF00, colour(3));
+}
+
+}  // namespace
