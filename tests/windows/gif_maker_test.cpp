@@ -279,6 +279,11 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
     Type(delay, L"0.5");
     if (!WaitUntil([&] { return ShowsLabel(win, L"【3】0.5秒"); })) return "the delay did not apply";
 
+    // The preview plays what would be saved.
+    Click(Child(win, L"Button", L"预览"));
+    if (!WaitUntil([&] { return StatusOf(win) == L"预览已更新"; }))
+      return "no preview: " + FromWide(StatusOf(win)).str();
+
     // Saved twice: new names each time, the file already there left alone.
     for (const wchar_t* name : {L"ZanvoGif2.gif", L"ZanvoGif3.gif"}) {
       Click(save);
