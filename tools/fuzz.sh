@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the decoders' libFuzzer targets (clang, ASan+UBSan) and runs each for the given
 # number of seconds (default 60) over its corpus.
-#   tools/fuzz.sh [seconds] [target...]      targets: bmp icon pcx jpeg png gif place_jpeg place_png (default all)
+#   tools/fuzz.sh [seconds] [target...]      targets: bmp icon pcx jpeg png gif place_jpeg place_png gif_encode (default all)
 # A place_<format> target places pictures in a box and shares the format's seeds and dictionary.
 # The corpus grows in build/fuzz/corpus/<target>, seeded from build/fuzz/seeds/<target>;
 # findings (crash-*, leak-*, timeout-*, oom-*) land in build/fuzz/findings/<target>/.
@@ -10,7 +10,7 @@ set -uo pipefail
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bmp icon pcx jpeg png gif place_jpeg place_png)
+[ ${#targets[@]} -gt 0 ] || targets=(bmp icon pcx jpeg png gif place_jpeg place_png gif_encode)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz

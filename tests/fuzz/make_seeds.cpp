@@ -88,5 +88,14 @@ int main(int argc, char** argv) {
   c.disposal = 3;
   Write("gif", "one.gif", MakeGif(6, 4, Pattern(1, 1, 4).palette, {a}));
   Write("gif", "three.gif", MakeGif(6, 9, Pattern(1, 1, 4).palette, {a, b, c, a}));
+
+  // The encoder's inputs: an options byte, then a picture.
+  auto withOptions = [](uint8_t options, ByteVec picture) {
+    picture.insert(picture.begin(), options);
+    return picture;
+  };
+  Write("gif_encode", "three.gif", withOptions(1, MakeGif(6, 9, Pattern(1, 1, 4).palette, {a, b, c, a})));
+  Write("gif_encode", "rgba.png", withOptions(4, MakePng(Pattern(40, 30, 200), PngKind::kRgba)));
+  Write("gif_encode", "photo.jpg", withOptions(0, MakeJpeg(photo, JpegKind::kRgb)));
   return 0;
 }
