@@ -6,6 +6,7 @@
 #include "download.h"
 #include "files.h"
 #include "internet.h"
+#include "program.h"
 #include "release_rules.h"
 #include "text.h"
 
@@ -28,7 +29,8 @@ void SetButton(const Text& caption, bool disabled) {
 // A failed connection still starts the timer: its tick reports the failure.
 void DownloadNewProgram(void*) {
   bool connected = FtpConnect(g_server.host, g_server.account, g_server.password, g_server.port) == 1;
-  WriteProperty(kUpdateWindow, 时钟1, Prop::Period, 10);  // carried to the GUI thread, which owns the timer
+  // The timer is the GUI thread's: the request to start it is posted there.
+  PostToGuiThread([] { WriteProperty(kUpdateWindow, 时钟1, Prop::Period, 10); });
   bool transferred = connected && FtpDownload("/zanvo/zanvo.exe", DownloadPath()) == 1;
   g_transferred = transferred;
   g_ended = true;

@@ -3,6 +3,8 @@
 #include <ole2.h>
 
 #include <functional>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "allocation.h"
@@ -41,6 +43,11 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case kEndProgramMessage: EndProgram(static_cast<int>(wp));
     case kRunOnGuiMessage: (*reinterpret_cast<const std::function<void()>*>(lp))(); return 1;
+    case kPostedWorkMessage: {
+      std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lp));
+      (*work)();
+      return 1;
+    }
     case kFatalMessage: {
       auto* r = reinterpret_cast<FatalRequest*>(lp);
       FatalError(r->code, r->message);
@@ -132,6 +139,18 @@ bool RunOnGuiThread(const std::function<void()>& work) {
   };
   SendMessageW(frame().owner, kRunOnGuiMessage, 0, reinterpret_cast<LPARAM>(&call));
   return ran;
+}
+
+bool PostToGuiThread(std::function<void()> work) {
+  if (!HandOffToGuiThread()) {
+    work();
+    return true;
+  }
+  auto* posted = new (std::nothrow) std::function<void()>(std::move(work));
+  if (!posted) return false;
+  if (PostMessageW(frame().owner, kPostedWorkMessage, 0, reinterpret_cast<LPARAM>(posted))) return true;
+  delete posted;
+  return false;
 }
 
 static void AddOnce(std::vector<CleanupRoutine>& list, CleanupRoutine r) {

@@ -39,6 +39,10 @@ bool OnGuiThread();
 // the GUI thread could not take it (the program is ending).
 bool RunOnGuiThread(const std::function<void()>& work);
 
+// Hands `work` to the GUI thread without waiting for it: it runs when the GUI thread next
+// handles messages (at once when called there). False when the GUI thread cannot take it.
+bool PostToGuiThread(std::function<void()> work);
+
 // Appends a routine to the exit clean-up list, unless it is there already.
 void RegisterExitCleanup(CleanupRoutine routine);
 

@@ -87,6 +87,7 @@ struct Release {
   std::optional<std::string> served;      // the file listed at the check (else the signed program)
   std::optional<std::string> downloaded;  // the file served after the check (else the same)
   bool serverGoneAtClick = false;
+  std::wstring serverName = L"zanvo.exe";  // of the file on the server
 };
 
 // A program folder (update.exe, update.dll, config.ini, date\) beside the server's and
@@ -123,7 +124,7 @@ class UpdateRun : public ::testing::Test {
 
   // Servers up, the release page written, config.ini naming them.
   void Serve(const Release& r) {
-    ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\zanvo.exe", r.served.value_or(signedProgram)));
+    ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\" + r.serverName, r.served.value_or(signedProgram)));
     std::string page = "<html>+++++7+++++ =====2.0===== -----" + r.name + "-----";
     if (r.signature) page += " *****" + signature + "*****";
     ASSERT_TRUE(WriteFileBytes(web + L"\\release.html", page + "</html>"));
@@ -321,6 +322,8 @@ TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
        [](Release& r, const std::string& p) { r.downloaded = p.substr(0, p.size() - 100); }, kBroken},
       {"the server dropping the transfer",
        [](Release& r, const std::string&) { r.ftpOptions = L"--break-downloads --break-prefix zanvo.exe"; }, kBroken},
+      {"nothing listed and nothing to download", [](Release& r, const std::string&) { r.serverName = L"Zanvo.exe"; },
+       kBroken},
       {"no server to download from", [](Release& r, const std::string&) { r.serverGoneAtClick = true; }, kBroken},
       {"no signature", [](Release& r, const std::string&) { r.signature = false; }, kNotGenuine},
       {"the name ..\\evil", [](Release& r, const std::string&) { r.name = "..\\evil"; }, kNotGenuine},

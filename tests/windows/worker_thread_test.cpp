@@ -1,5 +1,6 @@
 // Windows belong to the GUI thread: a worker's property accesses and status texts are
-// carried out there, when the GUI thread handles messages, and the worker waits for them.
+// carried out there, when the GUI thread handles messages, and the worker waits for them;
+// work it posts runs there too, without the worker waiting.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -110,6 +111,17 @@ TEST_F(WorkerThread, ATimerStartedByAWorkerTicksOnTheGuiThread) {
   for (int i = 0; i < 500 && tickThreads.empty(); ++i) DelayWithEvents(10);
   ASSERT_FALSE(tickThreads.empty());
   EXPECT_EQ(GetCurrentThreadId(), tickThreads[0]);
+}
+
+// A posted request does not hold the worker up; it runs on the GUI thread once that
+// handles messages.
+TEST_F(WorkerThread, PostedWorkRunsOnTheGuiThreadWithoutTheWorkerWaiting) {
+  static std::atomic<DWORD> ranOn{0};
+  ranOn = 0;
+  EXPECT_TRUE(FinishedBeforeMessagesWereHandled([] { PostToGuiThread([] { ranOn = GetCurrentThreadId(); }); }));
+  EXPECT_EQ(0u, ranOn.load()) << "ran before the GUI thread handled messages";
+  for (int i = 0; i < 500 && !ranOn; ++i) DelayWithEvents(10);
+  EXPECT_EQ(GetCurrentThreadId(), ranOn.load());
 }
 
 }  // namespace
