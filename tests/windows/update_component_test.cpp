@@ -199,6 +199,13 @@ class UpdateComponentTest : public ::testing::Test {
   static void TearDownTestSuite() {
     ftp_->Stop();
     http_->Stop();
+    for (int n = 1; n <= pages_; ++n) DeleteFileW((*pageRoot_ + L"\\page" + std::to_wstring(n) + L".htm").c_str());
+    RemoveDirectoryW(pageRoot_->c_str());
+    for (const wchar_t* f : {L"\\zanvo\\zanvo.exe", L"\\zanvo\\Zanvo.exe", L"\\zanvo\\updatelog.txt"})
+      DeleteFileW((*ftpRoot_ + f).c_str());
+    RemoveDirectoryW((*ftpRoot_ + L"\\zanvo").c_str());
+    RemoveDirectoryW(ftpRoot_->c_str());
+    DeleteFileW((*ftpRoot_ + L".log").c_str());
     delete ftp_;
     delete http_;
     delete problem_;
@@ -209,8 +216,7 @@ class UpdateComponentTest : public ::testing::Test {
 
   // The release page under a name of its own; its address.
   static std::string Page(const std::string& text) {
-    static int serial = 0;
-    std::string name = "page" + std::to_string(++serial) + ".htm";
+    std::string name = "page" + std::to_string(++pages_) + ".htm";
     WriteFileBytes(*pageRoot_ + L"\\" + test_http::Widen(name), text);
     return http_->Url("/file/" + name);
   }
@@ -238,6 +244,7 @@ class UpdateComponentTest : public ::testing::Test {
   static inline std::string* problem_ = nullptr;
   static inline std::wstring* pageRoot_ = nullptr;
   static inline std::wstring* ftpRoot_ = nullptr;
+  static inline int pages_ = 0;
 };
 
 // Nothing listens there.
