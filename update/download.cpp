@@ -44,11 +44,6 @@ bool StartDownload() {
   return StartThread(DownloadNewProgram);
 }
 
-int32_t ListedSize() {
-  const ComponentState& c = Component();
-  return c.listedIndex > 0 ? c.listingSizes[c.listedIndex] : 0;
-}
-
 // Without a listed size the bar has nothing to measure against: empty until the
 // transfer has ended well.
 int32_t Percentage(bool ended) {
@@ -60,6 +55,11 @@ int32_t Percentage(bool ended) {
 }  // namespace
 
 Text DownloadPath() { return JoinText(RunDirectory(), "\\zanvo.download"); }
+
+int32_t ListedSize() {
+  const ComponentState& c = Component();
+  return c.listedIndex > 0 ? c.listingSizes[c.listedIndex] : 0;
+}
 
 Reply UpdateButtonClicked(const Event&) {
   SetButton("正在验证...", true);

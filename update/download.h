@@ -1,5 +1,7 @@
 // The usage report, the download and the hand-over behind the button "更新".
 #pragma once
+#include <cstdint>
+
 #include "value.h"
 
 namespace zanvo::update {
@@ -11,6 +13,9 @@ void SendUsageReport();
 // Where the new program arrives: a name of the run directory's own that no running
 // program can hold.
 Text DownloadPath();
+
+// The listing's size of the new program; 0 when it was not listed.
+int32_t ListedSize();
 
 // Puts the verified download in place of `target`, an existing file of that name moved
 // aside first and put back when the download cannot follow it. False when the folder

@@ -15,10 +15,9 @@ namespace {
 constexpr int kInformationIcon = 64;
 constexpr int kErrorIcon = 16;
 
+// Without a listing entry only the transfer's own end vouches for the size.
 bool Complete(bool transferred, const Text& download) {
-  const ComponentState& c = Component();
-  if (!transferred) return false;
-  return c.listedIndex <= 0 || FileSize(download) == c.listingSizes[c.listedIndex];
+  return transferred && (Component().listedIndex <= 0 || FileSize(download) == ListedSize());
 }
 
 bool Genuine(const Text& download) {
