@@ -120,6 +120,7 @@ class UpdateRun : public ::testing::Test {
     http->Stop();
     ftp = std::make_unique<test_ftp::Server>();
     http = std::make_unique<test_http::Server>();
+    EmptyFolder(work);
   }
 
   // Servers up, the release page written, config.ini naming them.
