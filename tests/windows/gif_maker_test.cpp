@@ -1,5 +1,5 @@
 // gif.dll's window, opened from the editor's menu in the test's own process and driven from
-// a second thread as a user would: files added through the open dialog, a frame made with
+// a second thread as a user would: files added through the open dialog and by a drop, a frame made with
 // the editor's 截图 and added from the clipboard, a frame moved and its delay changed, the
 // animation saved twice to a desktop that already holds a ZanvoGif1.gif.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "editor_in_process.h"
 #include "gbk.h"
 #include "gif_encode.h"
+#include "ole_drag.h"
 #include "text.h"
 
 using namespace zanvo;
@@ -192,6 +193,30 @@ std::string DuringMenuItem(UINT item, std::function<std::string()> script) {
   return run.error;
 }
 
+// Drops are made on the GUI thread, where DoDragDrop runs a loop of its own; the script
+// asks for one through this window.
+struct DropRequest {
+  HWND target;
+  std::vector<std::wstring> paths;
+};
+
+LRESULT CALLBACK DropHelper(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_APP) return DefWindowProcW(h, m, wp, lp);
+  const auto* request = reinterpret_cast<const DropRequest*>(lp);
+  ole_drag::DataObject data;
+  data.AddFiles(request->paths);
+  return SUCCEEDED(ole_drag::DragOnto(request->target, &data).hr);
+}
+
+HWND MakeDropHelper() {
+  WNDCLASSW c{};
+  c.lpfnWndProc = DropHelper;
+  c.hInstance = GetModuleHandleW(nullptr);
+  c.lpszClassName = L"GifMakerTestDrops";
+  RegisterClassW(&c);
+  return CreateWindowW(c.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, c.hInstance, nullptr);
+}
+
 class GifMaker : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -242,6 +267,8 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
   const HWND screenshot = H(按钮2);
   const UINT gifItem = GetMenuItemID(GetSubMenu(GetMenu(H(主窗口)), 0), 2);
   const DWORD gui = GetCurrentThreadId();
+  const HWND dropHelper = MakeDropHelper();
+  ASSERT_TRUE(dropHelper);
 
   const std::string error = DuringMenuItem(gifItem, [&]() -> std::string {
     HWND win = WaitForWindow(gui, L"", L"Gif制作(测试版)");
@@ -267,17 +294,24 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
     if (!ShowsLabel(win, L"1  0.1秒") || !ShowsLabel(win, L"2  0.3秒") || !ShowsLabel(win, L"【3】0.4秒"))
       return "the strip does not show the frames' delays";
 
-    // 截图 in the editor, then the clipboard's picture as the fourth frame.
+    // The PNG again, dropped on the window.
+    DropRequest drop{win, {pictures_ + L"\\red.png"}};
+    DWORD_PTR dropped = 0;
+    SendMessageTimeoutW(dropHelper, WM_APP, 0, reinterpret_cast<LPARAM>(&drop), SMTO_NORMAL, kWaitMs, &dropped);
+    if (!dropped || !WaitUntil([&] { return ShowsLabel(win, L"共4帧，已选第4帧"); }))
+      return "the dropped file was not added: " + FromWide(StatusOf(win)).str();
+
+    // 截图 in the editor, then the clipboard's picture as the fifth frame.
     Click(screenshot);
     if (!desktop_state::ClipboardHasBitmap()) return "截图 left no bitmap";
     Click(addClipboard);
-    if (!WaitUntil([&] { return ShowsLabel(win, L"共4帧，已选第4帧"); })) return "the clipboard frame was not added";
+    if (!WaitUntil([&] { return ShowsLabel(win, L"共5帧，已选第5帧"); })) return "the clipboard frame was not added";
 
-    // Moved up before the yellow frame, then shown 0.5 s.
+    // Moved up before the dropped frame, then shown 0.5 s.
     Click(up);
-    if (!ShowsLabel(win, L"共4帧，已选第3帧")) return "上移 did not move the frame";
+    if (!ShowsLabel(win, L"共5帧，已选第4帧")) return "上移 did not move the frame";
     Type(delay, L"0.5");
-    if (!WaitUntil([&] { return ShowsLabel(win, L"【3】0.5秒"); })) return "the delay did not apply";
+    if (!WaitUntil([&] { return ShowsLabel(win, L"【4】0.5秒"); })) return "the delay did not apply";
 
     // The preview plays what would be saved.
     Click(Child(win, L"Button", L"预览"));
@@ -300,18 +334,19 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
   const std::vector<uint8_t> saved = ReadFileBytes(desktop_ + L"\\ZanvoGif2.gif");
   EXPECT_EQ(saved, ReadFileBytes(desktop_ + L"\\ZanvoGif3.gif"));
   const Picture p = DecodePicture(saved.data(), saved.size());
-  ASSERT_EQ(4u, p.frames.size());
+  ASSERT_EQ(5u, p.frames.size());
   EXPECT_EQ(16, p.width) << "the first frame's size";
   EXPECT_EQ(16, p.height);
-  const int delays[] = {100, 300, 500, 400};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(delays[i], p.frames[i].delay_ms) << i;
+  const int delays[] = {100, 300, 400, 500, 100};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(delays[i], p.frames[i].delay_ms) << i;
   auto colour = [&](int frame) {
     const uint8_t* px = &p.frames[frame].pixels[(8 * 16 + 8) * 4];
     return (px[2] << 16) | (px[1] << 8) | px[0];
   };
   EXPECT_EQ(0xFF0000, colour(0));
   EXPECT_EQ(0x0000FF, colour(1));
-  EXPECT_EQ(0xFFFF00, colour(3));
+  EXPECT_EQ(0xFFFF00, colour(2));
+  EXPECT_EQ(0xFF0000, colour(4));
 }
 
 }  // namespace
