@@ -235,8 +235,8 @@ bool WicDecode(IWICImagingFactory* factory, const ByteVec& bytes, std::vector<ui
 
 enum { kBenchWindow = 90 };
 enum { 窗口, 画框 };
-constexpr Settings kWindowSettings{.position = Place::AsDefined};
-constexpr Settings kBoxSettings{.displayMode = 2};
+constexpr WindowSettings kWindowSettings{.position = Place::AsDefined};
+constexpr PictureBoxSettings kBoxSettings{.displayMode = 2};
 // The editor's canvas.
 constexpr int kCanvas = 250;
 // clang-format off
@@ -246,6 +246,7 @@ constexpr UnitDef kUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 const WindowDef kDef{kBenchWindow, kUnits, 2};
 
 void StartRuntime() {

@@ -12,22 +12,22 @@ constexpr int kExpandedHeight = 392;
 constexpr FontSpec kLinkFont{"", -12, FW_NORMAL, false, true};
 constexpr FontSpec kNameFont{"黑体", -24, FW_BOLD};
 
-constexpr Settings kWindow{.border = Border::Fixed,
-                           .controlBox = true,
-                           .minimiseBox = false,
-                           .maximiseBox = false,
-                           .position = Place::Centred,
-                           .movable = true,
-                           .escCloses = true,
-                           .showInTaskbar = true};
-constexpr Settings kPlain{};
-constexpr Settings kLink{.textColour = Colour{0xE03058}, .font = &kLinkFont};
-constexpr Settings kMaker{.hAlign = 1, .wordWrap = true};
-constexpr Settings kName{.textColour = Colour{0x0080FF}, .font = &kNameFont};
+constexpr WindowSettings kWindow{.border = Border::Fixed,
+                                 .controlBox = true,
+                                 .minimiseBox = false,
+                                 .maximiseBox = false,
+                                 .position = Place::Centred,
+                                 .movable = true,
+                                 .escCloses = true,
+                                 .showInTaskbar = true};
+constexpr Defaults kPlain{};
+constexpr LabelSettings kLink{.look = {.textColour = Colour{0xE03058}, .font = &kLinkFont}};
+constexpr LabelSettings kMaker{.hAlign = 1, .wordWrap = true};
+constexpr LabelSettings kName{.look = {.textColour = Colour{0x0080FF}, .font = &kNameFont}};
 
 template <size_t N>
-constexpr Settings Picture(const unsigned char (&bytes)[N], int displayMode) {
-  return Settings{.pictureBorder = 0, .displayMode = displayMode, .animate = true, .picture = bytes, .pictureSize = N};
+constexpr PictureBoxSettings Picture(const unsigned char (&bytes)[N], int displayMode) {
+  return {.edge = Edge::None, .displayMode = displayMode, .animate = true, .picture = bytes, .pictureSize = N};
 }
 
 constexpr int kStretched = 1;
@@ -51,6 +51,7 @@ constexpr UnitDef kUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == about::kUnitCount, "one row per unit");
 

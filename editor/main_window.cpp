@@ -7,35 +7,35 @@ namespace {
 constexpr FontSpec kHeiTi{"黑体", -12};
 constexpr FontSpec kYaHei{"微软雅黑", -12};
 
-constexpr Settings kWindow{.border = Border::Fixed,
-                           .controlBox = true,
-                           .minimiseBox = true,
-                           .maximiseBox = false,
-                           .position = Place::Centred,
-                           .escCloses = true,
-                           .showInTaskbar = true};
-constexpr Settings kNone{};
-constexpr Settings kOn{.checked = true};
-constexpr Settings kContentBox{.editBorder = 1, .multiLine = true};
-constexpr Settings kSizeBox{
-    .comboStyle = 1, .items = "8\n9\n10\n11\n12\n13\n14\n15\n16", .selection = 1, .itemHeightAdd = 1};
-constexpr Settings kOverlay{.hAlign = 0, .wordWrap = true};
-constexpr Settings kOverlayHei{.font = &kHeiTi, .hAlign = 0, .wordWrap = true};
-constexpr Settings kOverlayYaHei{.font = &kYaHei, .hAlign = 0, .wordWrap = true};
-constexpr Settings kWrap{.wordWrap = true};
-constexpr Settings kDefault{.defaultButton = true};
-constexpr Settings kCentredLine{.hAlign = 1, .editBorder = 1};
-constexpr Settings kCentredLine3{.hAlign = 1, .editBorder = 1, .maxLength = 3};
-constexpr Settings kSignatureBox{.editBorder = 1, .maxLength = 16, .multiLine = true};
-constexpr Settings kModeBox{
-    .comboStyle = 2, .items = "图片居左上\n缩放图片\n图片居中", .selection = 0, .itemHeightAdd = 1};
-constexpr Settings kOpenDialog{
-    .dialogTitle = "打开-选择一个图片", .fileMustExist = true, .folderMustExist = true, .askOverwrite = true};
-constexpr Settings kClock{.period = 2000};
-constexpr Settings kCanvas{.pictureBorder = 0, .displayMode = 0, .animate = true};
-constexpr Settings kBar{.level = 0};
-constexpr Settings kItem{.level = 1};
-constexpr Settings kSubItem{.level = 2};
+constexpr WindowSettings kWindow{.border = Border::Fixed,
+                                 .controlBox = true,
+                                 .minimiseBox = true,
+                                 .maximiseBox = false,
+                                 .position = Place::Centred,
+                                 .escCloses = true,
+                                 .showInTaskbar = true};
+constexpr Defaults kNone{};
+constexpr CheckBoxSettings kOn{.checked = true};
+constexpr EditBoxSettings kContentBox{.edge = Edge::Sunken, .multiLine = true};
+constexpr ComboBoxSettings kSizeBox{
+    .style = ComboStyle::DropDown, .items = "8\n9\n10\n11\n12\n13\n14\n15\n16", .selection = 1, .itemHeightAdd = 1};
+constexpr LabelSettings kOverlay{.hAlign = 0, .wordWrap = true};
+constexpr LabelSettings kOverlayHei{.look = {.font = &kHeiTi}, .hAlign = 0, .wordWrap = true};
+constexpr LabelSettings kOverlayYaHei{.look = {.font = &kYaHei}, .hAlign = 0, .wordWrap = true};
+constexpr LabelSettings kWrap{.wordWrap = true};
+constexpr ButtonSettings kDefault{.defaultButton = true};
+constexpr EditBoxSettings kCentredLine{.edge = Edge::Sunken, .hAlign = 1};
+constexpr EditBoxSettings kCentredLine3{.edge = Edge::Sunken, .hAlign = 1, .maxLength = 3};
+constexpr EditBoxSettings kSignatureBox{.edge = Edge::Sunken, .maxLength = 16, .multiLine = true};
+constexpr ComboBoxSettings kModeBox{
+    .style = ComboStyle::DropDownList, .items = "图片居左上\n缩放图片\n图片居中", .selection = 0, .itemHeightAdd = 1};
+constexpr CommonDialogSettings kOpenDialog{
+    .title = "打开-选择一个图片", .fileMustExist = true, .folderMustExist = true, .askOverwrite = true};
+constexpr TimerSettings kClock{.period = 2000};
+constexpr PictureBoxSettings kCanvas{.edge = Edge::None, .displayMode = 0, .animate = true};
+constexpr MenuItemSettings kBar{.level = 0};
+constexpr MenuItemSettings kItem{.level = 1};
+constexpr MenuItemSettings kSubItem{.level = 2};
 
 constexpr Binding Clicked(Handler h) { return {EventId::Clicked, h}; }
 constexpr Binding Picked(Handler h) { return {EventId::ListItemSelected, h}; }
@@ -129,6 +129,7 @@ constexpr UnitDef kUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == kMainUnitCount, "one row per unit");
 

@@ -4,15 +4,15 @@
 namespace zanvo::editor {
 namespace {
 
-constexpr Settings kWindow{.border = Border::Fixed,
-                           .controlBox = true,
-                           .minimiseBox = false,
-                           .maximiseBox = false,
-                           .position = Place::Centred,
-                           .movable = true,
-                           .escCloses = true,
-                           .showInTaskbar = true};
-constexpr Settings kNone{};
+constexpr WindowSettings kWindow{.border = Border::Fixed,
+                                 .controlBox = true,
+                                 .minimiseBox = false,
+                                 .maximiseBox = false,
+                                 .position = Place::Centred,
+                                 .movable = true,
+                                 .escCloses = true,
+                                 .showInTaskbar = true};
+constexpr Defaults kNone{};
 
 using K = Kind;
 
@@ -27,6 +27,7 @@ constexpr UnitDef kUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 
 static_assert(sizeof kUnits / sizeof kUnits[0] == network::kUnitCount, "one row per unit");
 

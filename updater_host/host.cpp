@@ -20,15 +20,18 @@ Reply CallUpdate(const Event&) {
   return Reply::None;
 }
 
-constexpr Settings kWindow{.border = Border::Fixed,
-                           .controlBox = true,
-                           .minimiseBox = true,
-                           .maximiseBox = false,
-                           .position = Place::Centred,
-                           .escCloses = true};
-constexpr Settings kNotes{
-    .background = kWhite, .editBorder = 5, .multiLine = true, .inputMode = InputMode::ReadOnly, .vScroll = true};
-constexpr Settings kTimer{.period = 0};
+constexpr WindowSettings kWindow{.border = Border::Fixed,
+                                 .controlBox = true,
+                                 .minimiseBox = true,
+                                 .maximiseBox = false,
+                                 .position = Place::Centred,
+                                 .escCloses = true};
+constexpr EditBoxSettings kNotes{.look = {.background = kWhite},
+                                 .edge = Edge::SingleLine,
+                                 .multiLine = true,
+                                 .inputMode = InputMode::ReadOnly,
+                                 .vScroll = true};
+constexpr TimerSettings kTimer{.period = 0};
 
 // Never shown: its visible flag is off. The controls mirror the update window's.
 // clang-format off
@@ -49,6 +52,7 @@ constexpr UnitDef kUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 
 const WindowDef kStartDef{kStartWindow, kUnits, sizeof kUnits / sizeof kUnits[0]};
 

@@ -5,7 +5,8 @@ namespace zanvo {
 namespace {
 
 HWND Create(Unit& u, HWND parent) {
-  DWORD style = (u.def->s.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | BS_CENTER | BS_VCENTER;
+  DWORD style =
+      (RecordOf<ButtonSettings>(u.def->s).defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | BS_CENTER | BS_VCENTER;
   if (u.def->flags & kTab) style |= WS_TABSTOP;
   return CreateChild(u, parent, L"BUTTON", style, 0, u.def->text);
 }
@@ -14,7 +15,7 @@ void Command(Unit& u, WORD code) {
   if (code == BN_CLICKED) FireEvent(u, EventId::Clicked);
 }
 
-bool IsDefault(const Unit& u) { return u.def->s.defaultButton; }
+bool IsDefault(const Unit& u) { return RecordOf<ButtonSettings>(u.def->s).defaultButton; }
 
 }  // namespace
 

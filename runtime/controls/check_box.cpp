@@ -8,7 +8,7 @@ HWND Create(Unit& u, HWND parent) {
   DWORD style = BS_AUTOCHECKBOX | BS_MULTILINE | BS_LEFT | BS_VCENTER;
   if (u.def->flags & kTab) style |= WS_TABSTOP;
   HWND h = CreateChild(u, parent, L"BUTTON", style, 0, u.def->text);
-  SendMessageW(h, BM_SETCHECK, u.def->s.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(h, BM_SETCHECK, RecordOf<CheckBoxSettings>(u.def->s).checked ? BST_CHECKED : BST_UNCHECKED, 0);
   return h;
 }
 

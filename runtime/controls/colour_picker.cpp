@@ -324,7 +324,7 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 HWND Create(Unit& u, HWND parent) {
   RegisterKindClass(L"WTColourPicker", PickerProc);
   PickerState& s = StateOf<PickerState>(u);
-  s.colour = u.def->s.textColour;
+  s.colour = LookOf(u.def->s).textColour;
   for (COLORREF& c : s.custom) c = RGB(255, 255, 255);
   DWORD style = (u.def->flags & kTab) ? WS_TABSTOP : 0;
   return CreateChild(u, parent, L"WTColourPicker", style, 0, "");

@@ -16,13 +16,15 @@ struct ComboState : KindState {
 };
 
 HWND Create(Unit& u, HWND parent) {
-  const Settings& st = u.def->s;
+  const ComboBoxSettings& st = RecordOf<ComboBoxSettings>(u.def->s);
   DWORD style = WS_VSCROLL | CBS_AUTOHSCROLL;
-  style |= st.comboStyle == 0 ? CBS_SIMPLE : st.comboStyle == 2 ? CBS_DROPDOWNLIST : CBS_DROPDOWN;
+  style |= st.style == ComboStyle::Simple         ? CBS_SIMPLE
+           : st.style == ComboStyle::DropDownList ? CBS_DROPDOWNLIST
+                                                  : CBS_DROPDOWN;
   if (u.def->flags & kTab) style |= WS_TABSTOP;
   HWND h = CreateChild(u, parent, L"COMBOBOX", style, 0, "");
   // Styles 1 and 2: the height covers the text field and the open list together.
-  if (st.comboStyle != 0 && u.def->height < 160)
+  if (st.style != ComboStyle::Simple && u.def->height < 160)
     SetWindowPos(h, nullptr, 0, 0, u.def->width, 160, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   const char* p = st.items;
   while (p && *p) {
@@ -71,8 +73,9 @@ bool Message(Unit& u, UINT m, WPARAM, LPARAM, LRESULT* result) {
 
 HBRUSH Colour_(Unit& u, HDC dc) {
   ComboState& s = StateOf<ComboState>(u);
-  SetTextColor(dc, ToColorRef(u.def->s.textColour));
-  Colour bg = u.def->s.background == kDefaultColour ? kWhite : u.def->s.background;
+  const Look& look = LookOf(u.def->s);
+  SetTextColor(dc, ToColorRef(look.textColour));
+  Colour bg = look.background == kDefaultColour ? kWhite : look.background;
   SetBkColor(dc, ToColorRef(bg));
   return BrushFor(bg, &s.brush, &s.brushColour);
 }

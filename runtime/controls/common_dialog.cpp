@@ -48,7 +48,7 @@ std::wstring DialogFilter(const char* setting) {
   return w;
 }
 
-DWORD DialogFlags(const Settings& s) {
+DWORD DialogFlags(const CommonDialogSettings& s) {
   DWORD flags = OFN_HIDEREADONLY;
   if (s.fileMustExist) flags |= OFN_FILEMUSTEXIST;
   if (s.folderMustExist) flags |= OFN_PATHMUSTEXIST;
@@ -68,14 +68,14 @@ bool OpenCommonDialog(int window, int unit) {
   Unit& u = LoadedUnitOrFatal(window, unit);
   LoadedWindow* w = u.window;
   if (u.def->kind != Kind::CommonDialog) return false;
-  const Settings& s = u.def->s;
+  const CommonDialogSettings& s = RecordOf<CommonDialogSettings>(u.def->s);
 
   // Room for the longest path the platform takes.
   std::vector<wchar_t> file(32768, L'\0');
   std::wstring initial = ToWide(StateOf<DialogState>(u).fileName);
   initial.copy(file.data(), file.size() - 1);
 
-  std::wstring filter, title = ToWide(s.dialogTitle), folder = ToWide(s.initialFolder),
+  std::wstring filter, title = ToWide(s.title), folder = ToWide(s.initialFolder),
                        extension = ToWide(s.defaultExtension);
   OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof ofn;
@@ -88,7 +88,7 @@ bool OpenCommonDialog(int window, int unit) {
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = s.filterIndex < 0 ? 1 : static_cast<DWORD>(s.filterIndex) + 1;
   }
-  if (Given(s.dialogTitle)) ofn.lpstrTitle = title.c_str();
+  if (Given(s.title)) ofn.lpstrTitle = title.c_str();
   if (Given(s.initialFolder)) ofn.lpstrInitialDir = folder.c_str();
   if (Given(s.defaultExtension)) ofn.lpstrDefExt = extension.c_str();
 

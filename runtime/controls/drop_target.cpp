@@ -222,10 +222,11 @@ int SlotOf(Prop p) {
 
 HWND Create(Unit& u, HWND) {
   DropState& s = StateOf<DropState>(u);
-  s.accept[kText] = u.def->s.acceptText;
-  s.accept[kHtml] = u.def->s.acceptHtml;
-  s.accept[kUrl] = u.def->s.acceptUrl;
-  s.accept[kFiles] = u.def->s.acceptFiles;
+  const DropTargetSettings& set = RecordOf<DropTargetSettings>(u.def->s);
+  s.accept[kText] = set.acceptText;
+  s.accept[kHtml] = set.acceptHtml;
+  s.accept[kUrl] = set.acceptUrl;
+  s.accept[kFiles] = set.acceptFiles;
   return nullptr;
 }
 

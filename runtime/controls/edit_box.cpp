@@ -114,7 +114,7 @@ bool Message(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
       *result = 0;
       return true;
     }
-  } else if (m == WM_CHAR && wp == L'\r' && u.def->s.multiLine) {
+  } else if (m == WM_CHAR && wp == L'\r' && RecordOf<EditBoxSettings>(u.def->s).multiLine) {
     if (FreeBytes(u, s.maxBytes) < 2) {
       *result = 0;
       return true;
@@ -137,7 +137,7 @@ bool Message(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
 }
 
 HWND Create(Unit& u, HWND parent) {
-  const Settings& st = u.def->s;
+  const EditBoxSettings& st = RecordOf<EditBoxSettings>(u.def->s);
   DWORD style = st.multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
   style |= st.hAlign == 1 ? ES_CENTER : st.hAlign == 2 ? ES_RIGHT : ES_LEFT;
   if (st.inputMode == InputMode::ReadOnly) style |= ES_READONLY;
@@ -145,13 +145,7 @@ HWND Create(Unit& u, HWND parent) {
   if (st.vScroll) style |= WS_VSCROLL;
   if (u.def->flags & kTab) style |= WS_TABSTOP;
   DWORD ex = 0;
-  switch (st.editBorder) {
-    case 1: ex = WS_EX_CLIENTEDGE; break;
-    case 2: ex = WS_EX_DLGMODALFRAME; break;
-    case 3: ex = WS_EX_STATICEDGE; break;
-    case 4: ex = WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME; break;
-    case 5: style |= WS_BORDER; break;
-  }
+  AddEdge(st.edge, &style, &ex);
   EditState& s = StateOf<EditState>(u);
   s.maxBytes = st.maxLength;
   s.settingContent = true;
@@ -199,15 +193,17 @@ void Command(Unit& u, WORD code) {
 
 HBRUSH Colour_(Unit& u, HDC dc) {
   EditState& s = StateOf<EditState>(u);
-  SetTextColor(dc, ToColorRef(u.def->s.textColour));
-  Colour bg = u.def->s.background == kDefaultColour ? kWhite : u.def->s.background;
+  const Look& look = LookOf(u.def->s);
+  SetTextColor(dc, ToColorRef(look.textColour));
+  Colour bg = look.background == kDefaultColour ? kWhite : look.background;
   SetBkColor(dc, ToColorRef(bg));
   return BrushFor(bg, &s.brush, &s.brushColour);
 }
 
 // A multi-line box that can be typed into makes a new line of Enter.
 bool WantsKey(Unit& u, UINT key) {
-  return key == VK_RETURN && u.def->s.multiLine && u.def->s.inputMode != InputMode::ReadOnly;
+  return key == VK_RETURN && RecordOf<EditBoxSettings>(u.def->s).multiLine &&
+         RecordOf<EditBoxSettings>(u.def->s).inputMode != InputMode::ReadOnly;
 }
 
 // Tabbing into a box selects its text, so that typing replaces it.

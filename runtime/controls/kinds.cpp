@@ -31,6 +31,17 @@ HWND CreateChild(Unit& u, HWND parent, const wchar_t* cls, DWORD style, DWORD ex
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(u.index + 1000)), RuntimeModule(), nullptr);
 }
 
+void AddEdge(Edge edge, DWORD* style, DWORD* exStyle) {
+  switch (edge) {
+    case Edge::None: break;
+    case Edge::Sunken: *exStyle |= WS_EX_CLIENTEDGE; break;
+    case Edge::Raised: *exStyle |= WS_EX_DLGMODALFRAME; break;
+    case Edge::ThinSunken: *exStyle |= WS_EX_STATICEDGE; break;
+    case Edge::SunkenRaised: *exStyle |= WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME; break;
+    case Edge::SingleLine: *style |= WS_BORDER; break;
+  }
+}
+
 void RegisterKindClass(const wchar_t* name, WNDPROC proc, UINT style) {
   WNDCLASSW wc = {};
   if (GetClassInfoW(RuntimeModule(), name, &wc)) return;

@@ -16,6 +16,8 @@ extern const KindOps kButtonOps, kLabelOps, kEditBoxOps, kCheckBoxOps, kComboBox
 // A child window at the unit's defined place; its control id is the unit index + 1000.
 HWND CreateChild(Unit& u, HWND parent, const wchar_t* cls, DWORD style, DWORD exStyle, const Text& text);
 void RegisterKindClass(const wchar_t* name, WNDPROC proc, UINT style = 0);
+// Adds the styles that draw a control's edge.
+void AddEdge(Edge edge, DWORD* style, DWORD* exStyle);
 
 // A solid brush for a colour, remade only when the colour changes.
 HBRUSH BrushFor(Colour c, HBRUSH* cache, Colour* cachedColour);

@@ -45,8 +45,9 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 HWND Create(Unit& u, HWND parent) {
   RegisterKindClass(L"WTLabel", LabelProc);
   LabelState& s = StateOf<LabelState>(u);
-  s.layout = {u.def->s.hAlign, u.def->s.vAlign, u.def->s.wordWrap, u.def->s.effect, u.def->s.textColour};
-  s.background = u.def->s.background;
+  const LabelSettings& set = RecordOf<LabelSettings>(u.def->s);
+  s.layout = {set.hAlign, set.vAlign, set.wordWrap, set.effect, set.look.textColour};
+  s.background = set.look.background;
   return CreateChild(u, parent, L"WTLabel", 0, 0, u.def->text);
 }
 

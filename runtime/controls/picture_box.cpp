@@ -231,19 +231,13 @@ HWND Create(Unit& u, HWND parent) {
   // Placement depends on the size: a resized box paints anew as a whole.
   RegisterKindClass(L"WTPicture", PictureProc, CS_HREDRAW | CS_VREDRAW);
   PictureState& s = StateOf<PictureState>(u);
-  const Settings& set = u.def->s;
+  const PictureBoxSettings& set = RecordOf<PictureBoxSettings>(u.def->s);
   s.displayMode = ClampInt(set.displayMode, 0, 2);
-  s.background = set.background;
+  s.background = set.look.background;
   s.animate = set.animate;
   if (set.picture) s.picture = Bytes(set.picture, set.pictureSize);
   DWORD style = 0, ex = 0;
-  switch (set.pictureBorder) {
-    case 1: ex = WS_EX_CLIENTEDGE; break;
-    case 2: ex = WS_EX_DLGMODALFRAME; break;
-    case 3: ex = WS_EX_STATICEDGE; break;
-    case 4: ex = WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME; break;
-    case 5: style = WS_BORDER; break;
-  }
+  AddEdge(set.edge, &style, &ex);
   HWND hwnd = CreateChild(u, parent, L"WTPicture", style, ex, "");
   if (hwnd && !s.picture.empty()) ShowPicture(hwnd, s);
   return hwnd;

@@ -17,11 +17,13 @@ void Show(Unit& u) {
 
 HWND Create(Unit& u, HWND parent) {
   ProgressState& s = StateOf<ProgressState>(u);
-  s.minimum = ClampInt(u.def->s.minimum, 0, 32767);
-  s.maximum = ClampInt(u.def->s.maximum, 0, 32767);
-  s.position = ClampInt(u.def->s.progress, 0, 32767);
-  DWORD ex = u.def->s.progressBorder == 3 ? WS_EX_STATICEDGE : u.def->s.progressBorder == 1 ? WS_EX_CLIENTEDGE : 0;
-  HWND h = CreateChild(u, parent, PROGRESS_CLASSW, 0, ex, "");
+  const ProgressBarSettings& set = RecordOf<ProgressBarSettings>(u.def->s);
+  s.minimum = ClampInt(set.minimum, 0, 32767);
+  s.maximum = ClampInt(set.maximum, 0, 32767);
+  s.position = ClampInt(set.position, 0, 32767);
+  DWORD style = 0, ex = 0;
+  AddEdge(set.edge, &style, &ex);
+  HWND h = CreateChild(u, parent, PROGRESS_CLASSW, style, ex, "");
   u.hwnd = h;
   Show(u);
   return h;

@@ -69,7 +69,8 @@ void ClockChanged(bool exchanged) {
 
 HWND Create(Unit& u, HWND) {
   TimerState& s = StateOf<TimerState>(u);
-  s.period = u.def->s.period < 0 ? 0 : u.def->s.period;
+  int period = RecordOf<TimerSettings>(u.def->s).period;
+  s.period = period < 0 ? 0 : period;
   SetClockWatcher(ClockChanged);
   {
     std::lock_guard<std::mutex> hold(g_liveLock);

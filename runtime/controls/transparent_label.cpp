@@ -125,7 +125,8 @@ bool Message(Unit& u, UINT m, WPARAM, LPARAM lp, LRESULT*) {
 HWND Create(Unit& u, HWND parent) {
   RegisterKindClass(L"WTTransparentLabel", OverlayProc);
   OverlayState& s = StateOf<OverlayState>(u);
-  s.layout = {u.def->s.hAlign, u.def->s.vAlign, u.def->s.wordWrap, u.def->s.effect, u.def->s.textColour};
+  const LabelSettings& set = RecordOf<LabelSettings>(u.def->s);
+  s.layout = {set.hAlign, set.vAlign, set.wordWrap, set.effect, set.look.textColour};
   HWND h = CreateChild(u, parent, L"WTTransparentLabel", 0, WS_EX_TRANSPARENT, u.def->text);
   return h;
 }

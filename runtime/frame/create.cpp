@@ -9,7 +9,7 @@
 namespace zanvo {
 namespace {
 
-DWORD WindowStyle(const Settings& s, const char* caption, DWORD* exStyle) {
+DWORD WindowStyle(const WindowSettings& s, const char* caption, DWORD* exStyle) {
   DWORD style = WS_CLIPCHILDREN;
   *exStyle = 0;
   bool titled = (caption && *caption) || s.controlBox;
@@ -72,7 +72,7 @@ void CreateControls(LoadedWindow& w) {
 }
 
 void ApplyDefinitionFont(Unit& u) {
-  const FontSpec* f = u.def->s.font;
+  const FontSpec* f = LookOf(u.def->s).font;
   if (!f) return;
   LOGFONTW lf{};
   lf.lfHeight = f->height;
@@ -132,14 +132,15 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
   BuildMenu(*w);
 
   DWORD ex = 0;
-  DWORD style = WindowStyle(wd.s, wd.text, &ex);
+  const WindowSettings& ws = RecordOf<WindowSettings>(wd.s);
+  DWORD style = WindowStyle(ws, wd.text, &ex);
   int x = st.left, y = st.top;
-  if (wd.s.position == Place::Centred) {
+  if (ws.position == Place::Centred) {
     x = (GetSystemMetrics(SM_CXSCREEN) - st.width) / 2;
     y = (GetSystemMetrics(SM_CYSCREEN) - st.height) / 2;
   }
   HWND ownerHwnd = owner;
-  if (modal || (!owner && !wd.s.showInTaskbar)) ownerHwnd = HiddenOwnerWindow();
+  if (modal || (!owner && !ws.showInTaskbar)) ownerHwnd = HiddenOwnerWindow();
   // Listed first: messages sent during creation already find their window.
   r.loaded.push_back(std::move(lw));
   w->hwnd = CreateWindowExW(ex, kWindowClass, ToWide(wd.text).c_str(), style, x, y, st.width, st.height, ownerHwnd,
@@ -149,7 +150,7 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
     return false;
   }
   w->menu.release();  // the window destroys its menu itself
-  if (!wd.s.movable) DeleteMenu(GetSystemMenu(w->hwnd, FALSE), SC_MOVE, MF_BYCOMMAND);
+  if (!ws.movable) DeleteMenu(GetSystemMenu(w->hwnd, FALSE), SC_MOVE, MF_BYCOMMAND);
   w->units[0].hwnd = w->hwnd;
   TagUnit(w->units[0], w->hwnd);
   CreateControls(*w);

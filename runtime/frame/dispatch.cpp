@@ -25,7 +25,7 @@ const wchar_t* UnitProp() {
 void EraseBackground(LoadedWindow& w, HDC dc) {
   RECT rc;
   GetClientRect(w.hwnd, &rc);
-  Colour bg = w.def->units[0].s.background;
+  Colour bg = LookOf(w.def->units[0].s).background;
   HBRUSH b = bg == kDefaultColour ? GetSysColorBrush(COLOR_BTNFACE) : CreateSolidBrush(ToColorRef(bg));
   FillRect(dc, &rc, b);
   if (!(bg == kDefaultColour)) DeleteObject(b);

@@ -22,7 +22,7 @@ void DisableOthers(LoadedWindow& w) {
 }
 
 int ShowCommand(const LoadedWindow& w) {
-  switch (w.def->units[0].s.position) {
+  switch (RecordOf<WindowSettings>(w.def->units[0].s).position) {
     case Place::Minimised: return SW_SHOWMINIMIZED;
     case Place::Maximised: return SW_SHOWMAXIMIZED;
     default: return SW_SHOW;

@@ -106,7 +106,7 @@ bool PreTranslate(MSG& msg) {
           FireEvent(*focus, EventId::Clicked);
           return true;
         }
-        if (w->def->units[0].s.enterMovesFocus) {
+        if (RecordOf<WindowSettings>(w->def->units[0].s).enterMovesFocus) {
           MoveFocus(*w, true);
           return true;
         }
@@ -118,7 +118,7 @@ bool PreTranslate(MSG& msg) {
       }
       case VK_ESCAPE:
         if (WantsKey(focus, VK_ESCAPE)) break;
-        if (w->def->units[0].s.escCloses) {
+        if (RecordOf<WindowSettings>(w->def->units[0].s).escCloses) {
           CloseRequested(w);
           return true;
         }

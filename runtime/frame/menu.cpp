@@ -21,11 +21,12 @@ void BuildMenu(LoadedWindow& w) {
   for (int i = 0; i < n; ++i) {
     Unit& u = w.units[i];
     if (u.def->kind != Kind::MenuItem) continue;
-    int level = std::clamp(u.def->s.level, 0, 2);
+    int level = std::clamp(RecordOf<MenuItemSettings>(u.def->s).level, 0, 2);
     HMENU into = menus[level];
     if (!into || (u.def->flags & kHidden)) continue;
     // An item followed by items of a deeper level opens them.
-    bool opensMore = i + 1 < n && w.units[i + 1].def->kind == Kind::MenuItem && w.units[i + 1].def->s.level > level;
+    bool opensMore = i + 1 < n && w.units[i + 1].def->kind == Kind::MenuItem &&
+                     RecordOf<MenuItemSettings>(w.units[i + 1].def->s).level > level;
     u.menuId = MenuItemCommand(i);
     std::wstring caption = ToWide(u.def->text);
     UINT flags = MF_STRING;

@@ -6,16 +6,9 @@
 #include <cstdint>
 
 #include "property.h"
+#include "settings.h"
 
 namespace zanvo {
-
-// clang-format off
-enum class Kind {
-  Window, MenuItem, Button, Label, EditBox, CheckBox, ComboBox, GroupBox, PictureBox,
-  TransparentLabel, ColourPicker, Timer, StatusBar, ProgressBar, DropTarget, CommonDialog,
-  Count
-};
-// clang-format on
 
 // Common events are negative; kind events are positive.
 // clang-format off
@@ -62,91 +55,6 @@ enum UnitFlags : unsigned {
 constexpr unsigned kShown = kVisible;
 constexpr unsigned kShownTab = kVisible | kTab;
 
-// Font of a definition: height in pixels (negative: character height) as the platform's
-// logical font takes it, so that tables can state "12 pixels" as they are specified.
-struct FontSpec {
-  const char* face = "";  // empty: the system's default face
-  int height = 0;
-  int weight = 0;
-  bool italic = false;
-  bool underline = false;
-};
-
-// A window's frame.
-enum class Border { None, Sizable, Fixed, ToolSizable, ToolFixed, SizableEdged, FixedEdged };
-// Where a window first shows.
-enum class Place { AsDefined, Centred, Minimised, Maximised };
-enum class InputMode { Normal, ReadOnly, Password };
-
-// The settings of every kind in one record; each kind reads its own fields.
-struct Settings {
-  // Window
-  Border border = Border::Fixed;
-  bool controlBox = true;
-  bool minimiseBox = true;
-  bool maximiseBox = false;
-  Place position = Place::Centred;
-  bool movable = true;
-  bool enterMovesFocus = false;
-  bool escCloses = true;
-  bool showInTaskbar = true;
-  // Most kinds
-  Colour textColour = kBlack;
-  Colour background = kDefaultColour;
-  const FontSpec* font = nullptr;  // none: the default GUI font
-  // Button
-  bool defaultButton = false;
-  // Label, TransparentLabel
-  int hAlign = 0;
-  int vAlign = 1;
-  bool wordWrap = false;
-  int effect = 0;
-  // EditBox (and PictureBox border)
-  int editBorder = 1;
-  int maxLength = 0;
-  bool multiLine = false;
-  InputMode inputMode = InputMode::Normal;
-  bool vScroll = false;
-  // CheckBox
-  bool checked = false;
-  // ComboBox: items separated by '\n'
-  int comboStyle = 1;  // 0 simple, 1 drop-down, 2 drop-down list
-  const char* items = "";
-  int selection = -1;
-  int itemHeightAdd = 0;
-  // PictureBox
-  int pictureBorder = 0;
-  int displayMode = 0;
-  bool animate = true;
-  const unsigned char* picture = nullptr;
-  unsigned pictureSize = 0;
-  // Timer
-  int period = 0;
-  // ProgressBar
-  int minimum = 0;
-  int maximum = 100;
-  int progress = 0;
-  int progressBorder = 0;
-  // MenuItem
-  int level = 0;
-  // CommonDialog (open-file dialog)
-  const char* dialogTitle = "";
-  const char* filter = "";
-  int filterIndex = 0;
-  bool fileMustExist = false;
-  bool folderMustExist = false;
-  bool askOverwrite = false;
-  bool offerCreate = false;
-  bool keepCurrentFolder = false;
-  const char* initialFolder = "";
-  const char* defaultExtension = "";
-  // DropTarget
-  bool acceptText = false;
-  bool acceptHtml = false;
-  bool acceptUrl = false;
-  bool acceptFiles = false;
-};
-
 // Enough for every event a unit can fire, each bound once.
 constexpr int kMaxBindings = 16;
 
@@ -167,6 +75,14 @@ template <size_t N>
 constexpr bool RowsInOrder(const UnitDef (&rows)[N]) {
   for (size_t i = 0; i < N; ++i)
     if (rows[i].id != static_cast<int>(i)) return false;
+  return true;
+}
+
+// For a table's static_assert: no row gives another kind's settings record.
+template <size_t N>
+constexpr bool SettingsMatchKinds(const UnitDef (&rows)[N]) {
+  for (const UnitDef& r : rows)
+    if (!SettingsFit(r.kind, r.s)) return false;
   return true;
 }
 

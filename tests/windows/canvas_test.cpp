@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "clock_steps.h"
 #include "editor_in_process.h"
+#include "main_window_views.h"
 #include "gbk.h"
 #include "program.h"
 
@@ -16,12 +17,6 @@ using namespace zanvo;
 using namespace zanvo::editor;
 
 namespace {
-
-Text StatusText() {
-  wchar_t buf[256] = {};
-  SendMessageW(H(状态条1), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buf));
-  return FromWide(buf);
-}
 
 RECT CanvasRect() {
   RECT r;

@@ -33,7 +33,7 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kTwoSeconds{.period = 2000};
+constexpr TimerSettings kTwoSeconds{.period = 2000};
 
 // clang-format off
 constexpr UnitDef kFormUnits[] = {
@@ -43,6 +43,7 @@ constexpr UnitDef kFormUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kFormUnits));
+static_assert(SettingsMatchKinds(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }

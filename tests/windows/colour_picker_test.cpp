@@ -30,8 +30,8 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kFormWindow{.position = Place::AsDefined};
-constexpr Settings kDefault{.defaultButton = true};
+constexpr WindowSettings kFormWindow{.position = Place::AsDefined};
+constexpr ButtonSettings kDefault{.defaultButton = true};
 
 // clang-format off
 constexpr UnitDef kFormUnits[] = {
@@ -42,6 +42,7 @@ constexpr UnitDef kFormUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kFormUnits));
+static_assert(SettingsMatchKinds(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }

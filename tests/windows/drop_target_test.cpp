@@ -32,9 +32,10 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kFormWindow{.position = Place::AsDefined};
-constexpr Settings kFiles{.acceptFiles = true};
-constexpr Settings kEverything{.acceptText = true, .acceptHtml = true, .acceptUrl = true, .acceptFiles = true};
+constexpr WindowSettings kFormWindow{.position = Place::AsDefined};
+constexpr DropTargetSettings kFiles{.acceptFiles = true};
+constexpr DropTargetSettings kEverything{
+    .acceptText = true, .acceptHtml = true, .acceptUrl = true, .acceptFiles = true};
 
 // Two bindings per unit: the form's target reports HTML and files, the edit box's text
 // and URLs; both accept what their settings say.
@@ -46,11 +47,12 @@ constexpr UnitDef kUnits[] = {
     {2, Kind::DropTarget, "拖放2", "", 0, 0, 0, 0, "", 0, kEverything,
      {{EventId::TextDropped, Record}, {EventId::UrlDropped, Record}}},
     {3, Kind::DropTarget, "拖放3", "", 0, 0, 0, 0, "", 0, kFiles},
-    {4, Kind::EditBox, "编辑框", "", 10, 10, 140, 60, "", kShownTab, Settings{.multiLine = true}},
+    {4, Kind::EditBox, "编辑框", "", 10, 10, 140, 60, "", kShownTab, EditBoxSettings{.multiLine = true}},
     {5, Kind::Button, "按钮", "", 10, 120, 80, 24, "按钮", kShownTab, {}},
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 const WindowDef kFormDef{kForm, kUnits, sizeof kUnits / sizeof kUnits[0]};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }

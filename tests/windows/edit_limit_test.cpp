@@ -28,8 +28,8 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kShort{.hAlign = 1, .editBorder = 1, .maxLength = 3};
-constexpr Settings kLong{.editBorder = 1, .maxLength = 16, .multiLine = true};
+constexpr EditBoxSettings kShort{.edge = Edge::Sunken, .hAlign = 1, .maxLength = 3};
+constexpr EditBoxSettings kLong{.edge = Edge::Sunken, .maxLength = 16, .multiLine = true};
 
 // clang-format off
 constexpr UnitDef kFormUnits[] = {
@@ -40,6 +40,7 @@ constexpr UnitDef kFormUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kFormUnits));
+static_assert(SettingsMatchKinds(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }

@@ -72,6 +72,7 @@ constexpr UnitDef kStartUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kStartUnits));
+static_assert(SettingsMatchKinds(kStartUnits));
 const WindowDef kStartDef{kStart, kStartUnits, 1};
 const WindowDef* const kDefs[] = {&kStartDef};
 

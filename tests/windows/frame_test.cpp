@@ -38,11 +38,11 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kFormWindow{.position = Place::AsDefined};
-constexpr Settings kMulti{.multiLine = true};
-constexpr Settings kDefault{.defaultButton = true};
-constexpr Settings kStopped{.period = 0};
-constexpr Settings kCombo{.comboStyle = 2, .items = "一\n二\n三", .selection = 0};
+constexpr WindowSettings kFormWindow{.position = Place::AsDefined};
+constexpr EditBoxSettings kMulti{.multiLine = true};
+constexpr ButtonSettings kDefault{.defaultButton = true};
+constexpr TimerSettings kStopped{.period = 0};
+constexpr ComboBoxSettings kCombo{.style = ComboStyle::DropDownList, .items = "一\n二\n三", .selection = 0};
 
 // clang-format off
 constexpr UnitDef kFormUnits[] = {
@@ -58,6 +58,7 @@ constexpr UnitDef kFormUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kFormUnits));
+static_assert(SettingsMatchKinds(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
 // clang-format off
@@ -66,6 +67,7 @@ constexpr UnitDef kDialogUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kDialogUnits));
+static_assert(SettingsMatchKinds(kDialogUnits));
 const WindowDef kDialogDef{kDialog, kDialogUnits, 1};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }

@@ -31,11 +31,11 @@ const unsigned char kGreenBmp[] = {'B', 'M', 70, 0, 0,   0, 0, 0, 0, 0, 54, 0, 0
                                    0,   255, 0,  0, 255, 0, 0, 0,                            // rows, padded to 4
                                    0,   255, 0,  0, 255, 0, 0, 0};
 
-constexpr Settings kFormWindow{.position = Place::AsDefined, .escCloses = false};
+constexpr WindowSettings kFormWindow{.position = Place::AsDefined, .escCloses = false};
 constexpr FontSpec kBigFont{"", -48, 700};
-constexpr Settings kCaption{.font = &kBigFont};
-constexpr Settings kCanvas{.pictureBorder = 0};
-constexpr Settings kSmall{.displayMode = 1, .picture = kGreenBmp, .pictureSize = sizeof kGreenBmp};
+constexpr LabelSettings kCaption{.look = {.font = &kBigFont}};
+constexpr PictureBoxSettings kCanvas{.edge = Edge::None};
+constexpr PictureBoxSettings kSmall{.displayMode = 1, .picture = kGreenBmp, .pictureSize = sizeof kGreenBmp};
 
 // The caption starts hidden; only the caption test shows it over the canvas.
 // clang-format off
@@ -47,6 +47,7 @@ constexpr UnitDef kFormUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kFormUnits));
+static_assert(SettingsMatchKinds(kFormUnits));
 const WindowDef kFormDef{kForm, kFormUnits, sizeof kFormUnits / sizeof kFormUnits[0]};
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }

@@ -31,11 +31,11 @@ Reply ShowNow(const Event& e) {
   return Reply::None;
 }
 
-constexpr Settings kAsDefined{.position = Place::AsDefined};
+constexpr WindowSettings kAsDefined{.position = Place::AsDefined};
 constexpr FontSpec kBig{.face = "宋体", .height = -16};
-constexpr Settings kBigFont{.font = &kBig};
-constexpr Settings kTopMenu{.level = 0};
-constexpr Settings kSubMenu{.level = 1};
+constexpr LabelSettings kBigFont{.look = {.font = &kBig}};
+constexpr MenuItemSettings kTopMenu{.level = 0};
+constexpr MenuItemSettings kSubMenu{.level = 1};
 
 // clang-format off
 constexpr UnitDef kShownUnits[] = {
@@ -46,6 +46,7 @@ constexpr UnitDef kShownUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kShownUnits));
+static_assert(SettingsMatchKinds(kShownUnits));
 // clang-format off
 constexpr UnitDef kHandlerUnits[] = {
     {0, Kind::Window, "", "", 80, 80, 260, 160, "处理", kShown, kAsDefined, {{EventId::Created, ShowNow}}},
@@ -55,6 +56,7 @@ constexpr UnitDef kHandlerUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kHandlerUnits));
+static_assert(SettingsMatchKinds(kHandlerUnits));
 // clang-format off
 constexpr UnitDef kFontMenuUnits[] = {
     {0, Kind::Window, "", "", 100, 100, 260, 160, "字体", kShown, kAsDefined},
@@ -64,6 +66,7 @@ constexpr UnitDef kFontMenuUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kFontMenuUnits));
+static_assert(SettingsMatchKinds(kFontMenuUnits));
 const WindowDef kShownDef{kShownForm, kShownUnits, 4};
 const WindowDef kHandlerDef{kHandlerShows, kHandlerUnits, 4};
 const WindowDef kFontMenuDef{kWithFontAndMenu, kFontMenuUnits, 4};

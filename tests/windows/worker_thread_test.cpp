@@ -28,7 +28,7 @@ Reply Tick(const Event&) {
   return Reply::None;
 }
 
-constexpr Settings kStopped{.period = 0};
+constexpr TimerSettings kStopped{.period = 0};
 // clang-format off
 constexpr UnitDef kUnits[] = {
     {0, Kind::Window, "", "", 100, 100, 260, 160, "线程", kShown, {}},
@@ -38,6 +38,7 @@ constexpr UnitDef kUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 const WindowDef kDef{kForm, kUnits, 4};
 
 struct Work {
