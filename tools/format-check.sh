@@ -8,7 +8,8 @@ if [ "${1:-}" = --fix ]; then
   exit 0
 fi
 if ! clang-format --dry-run --Werror "${files[@]}" 2>/tmp/zanvo-format.$$; then
-  grep -o '^[^:]*:[0-9]*' /tmp/zanvo-format.$$ | sort -u -t: -k1,1 | sed 's/^/format: /' >&2
+  grep -oE '^[^ :]+:[0-9]+:[0-9]+: (error|warning)' /tmp/zanvo-format.$$ | cut -d: -f1,2 | sort -u -t: -k1,1 |
+    sed 's/^/format: /' >&2
   echo "format: run tools/format-check.sh --fix" >&2
   rm -f /tmp/zanvo-format.$$
   exit 1

@@ -12,18 +12,16 @@ namespace {
 
 constexpr FontSpec kNotesFont{"", -14, FW_NORMAL};
 
-constexpr Settings kWindow{
+constexpr WindowSettings kWindow{
     .border = Border::Fixed, .controlBox = true, .minimiseBox = true, .maximiseBox = false, .position = Place::Centred};
-constexpr Settings kNone{};
-constexpr Settings kNotes{.textColour = kBlack,
-                          .background = kWhite,
-                          .font = &kNotesFont,
-                          .editBorder = 1,
-                          .multiLine = true,
-                          .inputMode = InputMode::ReadOnly,
-                          .vScroll = true};
-constexpr Settings kStopped{.period = 0};
-constexpr Settings kProgress{.minimum = 0, .maximum = 100, .progress = 0, .progressBorder = 3};
+constexpr Defaults kNone{};
+constexpr EditBoxSettings kNotes{.look = {.textColour = kBlack, .background = kWhite, .font = &kNotesFont},
+                                 .edge = Edge::Sunken,
+                                 .multiLine = true,
+                                 .inputMode = InputMode::ReadOnly,
+                                 .vScroll = true};
+constexpr TimerSettings kStopped{.period = 0};
+constexpr ProgressBarSettings kProgress{.edge = Edge::ThinSunken, .minimum = 0, .maximum = 100, .position = 0};
 
 using K = Kind;
 
@@ -49,6 +47,7 @@ constexpr UnitDef kUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 static_assert(sizeof kUnits / sizeof kUnits[0] == kUpdateUnitCount, "one row per unit");
 
 const char kProgramFile[] = "zanvo.exe";

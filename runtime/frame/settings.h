@@ -149,8 +149,10 @@ using Settings = std::variant<Defaults, Look, WindowSettings, MenuItemSettings, 
 template <class R, size_t I = 0>
 constexpr size_t SettingsIndex() {
   static_assert(I < std::variant_size_v<Settings>, "not a settings record");
-  if constexpr (std::is_same_v<std::variant_alternative_t<I, Settings>, R>) return I;
-  else return SettingsIndex<R, I + 1>();
+  if constexpr (std::is_same_v<std::variant_alternative_t<I, Settings>, R>)
+    return I;
+  else
+    return SettingsIndex<R, I + 1>();
 }
 
 // Which record each kind takes.
@@ -193,9 +195,12 @@ inline const Look& LookOf(const Settings& s) {
   return std::visit(
       [](const auto& r) -> const Look& {
         using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, Look>) return r;
-        else if constexpr (requires { r.look; }) return r.look;
-        else return defaults;
+        if constexpr (std::is_same_v<R, Look>)
+          return r;
+        else if constexpr (requires { r.look; })
+          return r.look;
+        else
+          return defaults;
       },
       s);
 }
