@@ -4,21 +4,21 @@
 namespace zanvo::gif {
 namespace {
 
-constexpr Settings kWindow{.border = Border::Fixed,
-                           .controlBox = true,
-                           .minimiseBox = true,
-                           .maximiseBox = false,
-                           .position = Place::Centred,
-                           .escCloses = true,
-                           .showInTaskbar = true};
-constexpr Settings kNone{};
-constexpr Settings kOn{.checked = true};
-constexpr Settings kThumb{.pictureBorder = 1, .displayMode = 2, .animate = false};
-constexpr Settings kPlayer{.pictureBorder = 1, .displayMode = 2, .animate = true};
-constexpr Settings kCentred{.hAlign = 1};
-constexpr Settings kWrap{.wordWrap = true};
-constexpr Settings kDelayBox{.hAlign = 1, .editBorder = 1, .maxLength = 6};
-constexpr Settings kProgress{.minimum = 0, .maximum = 100, .progress = 0, .progressBorder = 3};
+constexpr WindowSettings kWindow{.border = Border::Fixed,
+                                 .controlBox = true,
+                                 .minimiseBox = true,
+                                 .maximiseBox = false,
+                                 .position = Place::Centred,
+                                 .escCloses = true,
+                                 .showInTaskbar = true};
+constexpr Defaults kNone{};
+constexpr CheckBoxSettings kOn{.checked = true};
+constexpr PictureBoxSettings kThumb{.edge = Edge::Sunken, .displayMode = 2, .animate = false};
+constexpr PictureBoxSettings kPlayer{.edge = Edge::Sunken, .displayMode = 2, .animate = true};
+constexpr LabelSettings kCentred{.hAlign = 1};
+constexpr LabelSettings kWrap{.wordWrap = true};
+constexpr EditBoxSettings kDelayBox{.edge = Edge::Sunken, .hAlign = 1, .maxLength = 6};
+constexpr ProgressBarSettings kProgress{.edge = Edge::ThinSunken, .minimum = 0, .maximum = 100, .position = 0};
 
 constexpr Binding Clicked(Handler h) { return {EventId::Clicked, h}; }
 constexpr Binding Pressed(Handler h) { return {EventId::LeftButtonDown, h}; }
@@ -69,6 +69,7 @@ constexpr UnitDef kUnits[] = {
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
+static_assert(SettingsMatchKinds(kUnits));
 static_assert(sizeof kUnits / sizeof kUnits[0] == kGifUnitCount, "one row per unit");
 
 }  // namespace
