@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "external.h"
 #include "files.h"
+#include "gbk.h"
 #include "internet.h"
 #include "program.h"
 #include "text.h"
@@ -36,14 +37,24 @@ int32_t PortOf(const Text& setting) {
   return port > 0 && port <= 65535 ? port : kFtpDefaultPort;
 }
 
+// Tests name a file of their own (ZANVO_UPDATE_DEFAULTS) whose [update] section stands in
+// for the built-in values, so that no test can reach the real servers; an installation's
+// config.ini still comes first.
+Text BuiltIn(const char* key, const char* value) {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return value;
+  return ReadIniValue(FromWide(path), "update", key, value);
+}
+
 void ReadServerSettings() {
   const Text config = ConfigPath();
   ServerSettings& s = Component().server;
-  s.host = ReadIniValue(config, "update", "host", kDefaultHost);
-  s.port = PortOf(ReadIniValue(config, "update", "port"));
-  s.account = ReadIniValue(config, "update", "account", kDefaultAccount);
+  s.host = ReadIniValue(config, "update", "host", BuiltIn("host", kDefaultHost));
+  s.port = PortOf(ReadIniValue(config, "update", "port", BuiltIn("port", "")));
+  s.account = ReadIniValue(config, "update", "account", BuiltIn("account", kDefaultAccount));
   s.password = ReadIniValue(config, "update", "password");
-  s.address = ReadIniValue(config, "update", "address", kDefaultAddress);
+  s.address = ReadIniValue(config, "update", "address", BuiltIn("address", kDefaultAddress));
 }
 
 // The rest of the runtime's start, on the thread of the first call.

@@ -195,6 +195,11 @@ class UpdateComponentTest : public ::testing::Test {
     ftp_ = new test_ftp::Server;
     problem_ = new std::string(http_->Start(*pageRoot_));
     if (problem_->empty()) *problem_ = ftp_->Start(*ftpRoot_, *ftpRoot_ + L".log");
+    // Where config.ini says nothing, the component goes to these instead of the real
+    // servers: nothing listens at either.
+    WriteFileBytes(*ftpRoot_ + L".defaults.ini",
+                   "[update]\r\nhost=127.0.0.1\r\nport=1\r\naddress=http://127.0.0.1:1/release.htm\r\n");
+    SetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", (*ftpRoot_ + L".defaults.ini").c_str());
   }
   static void TearDownTestSuite() {
     ftp_->Stop();
@@ -206,6 +211,8 @@ class UpdateComponentTest : public ::testing::Test {
     RemoveDirectoryW((*ftpRoot_ + L"\\zanvo").c_str());
     RemoveDirectoryW(ftpRoot_->c_str());
     DeleteFileW((*ftpRoot_ + L".log").c_str());
+    SetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", nullptr);
+    DeleteFileW((*ftpRoot_ + L".defaults.ini").c_str());
     delete ftp_;
     delete http_;
     delete problem_;
@@ -283,7 +290,7 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
     ServeProgram(c.program, c.size);
     ProgramFolder folder;
     if (c.dateFolder) folder.MakeDateFolder();
-    if (c.oldNotes) ASSERT_TRUE(WriteFileBytes(folder.Notes(), c.oldNotes));
+    if (c.oldNotes) { ASSERT_TRUE(WriteFileBytes(folder.Notes(), c.oldNotes)); }
     ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page), c.serverDown)));
     Updater u(folder);
     ASSERT_TRUE(u.started());
@@ -336,7 +343,7 @@ TEST_F(UpdateComponentTest, CurrentReleaseSaysSoAndEndsOnlyItsOwnHost) {
       {"same release", kRelease7, "7", true, L"2.0", L"1.3.7"},
       {"page unreachable, no i", "", nullptr, true, L"", L"1.3.7"},
       {"page unreachable, empty i", "", "", true, L"", L"1.3.7"},
-      // Without config.ini the built-in addresses are used; none of them answers here.
+      // Without config.ini the built-in addresses are used; the test stands in for them.
       {"config.ini missing", "", nullptr, false, L"", L""},
   };
   for (const Case& c : cases) {
