@@ -1,6 +1,7 @@
 // Making the animation: frames fitted to the first frame's size and encoded on a worker
 // thread, so the window stays responsive; the bar follows the frames, and the result comes
-// back to the GUI thread to be previewed or saved to the desktop.
+// back to the GUI thread to be previewed or saved to the desktop. The worker holds the
+// library, so the editor's release of it at exit never unmaps code that still runs.
 #include <windows.h>
 
 #include <atomic>
@@ -91,9 +92,8 @@ void FinishEncoding(const std::shared_ptr<EncodeJob>& job) {
   SetProgress(0);
 }
 
-void EncodeOnWorker(void* argument) {
-  std::shared_ptr<EncodeJob> job(*static_cast<std::shared_ptr<EncodeJob>*>(argument));
-  delete static_cast<std::shared_ptr<EncodeJob>*>(argument);
+// The worker never waits for the GUI thread: progress and the result are posted to it.
+void Encode(const std::shared_ptr<EncodeJob>& job) {
   const std::vector<std::vector<uint8_t>> fitted = FittedFrames(*job);
   std::vector<GifSourceFrame> sources;
   for (size_t i = 0; i < fitted.size(); ++i)
@@ -101,12 +101,47 @@ void EncodeOnWorker(void* argument) {
   int shown = -1;
   auto progress = [&](int done, int total) {
     const int percent = done * 100 / total;
-    if (percent != shown && !job->cancelled) SetProgress(shown = percent);
+    if (percent != shown && !job->cancelled) {
+      shown = percent;
+      PostToGuiThread([job, percent] {
+        if (!job->cancelled && IsWindowLoaded(kGifWindow)) SetProgress(percent);
+      });
+    }
     return !job->cancelled;
   };
   if (!job->cancelled && !sources.empty())
     job->gif = EncodeGif(job->frames[0].width, job->frames[0].height, sources, job->options, progress);
-  RunOnGuiThread([job] { FinishEncoding(job); });
+  PostToGuiThread([job] { FinishEncoding(job); });
+}
+
+struct WorkerStart {
+  std::shared_ptr<EncodeJob> job;
+  HMODULE library;  // a reference of the worker's own, so the library stays while it runs
+};
+
+DWORD WINAPI EncodeOnWorker(void* argument) {
+  HMODULE library = nullptr;
+  {
+    std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(argument));
+    library = start->library;
+    Encode(start->job);
+  }
+  FreeLibraryAndExitThread(library, 0);
+}
+
+bool StartWorker(const std::shared_ptr<EncodeJob>& job) {
+  HMODULE library = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&EncodeOnWorker), &library))
+    return false;
+  auto* start = new WorkerStart{job, library};
+  HANDLE thread = CreateThread(nullptr, 0, EncodeOnWorker, start, 0, nullptr);
+  if (!thread) {
+    delete start;
+    FreeLibrary(library);
+    return false;
+  }
+  CloseHandle(thread);
+  return true;
 }
 
 void StartEncoding(Purpose purpose) {
@@ -129,9 +164,7 @@ void StartEncoding(Purpose purpose) {
   EnableButtons(false);
   SetProgress(0);
   SetStatus("正在生成…");
-  auto* handed = new std::shared_ptr<EncodeJob>(job);
-  if (!StartThread(EncodeOnWorker, handed)) {
-    delete handed;
+  if (!StartWorker(job)) {
     m.encoding = false;
     EnableButtons(true);
     SetStatus(purpose == Purpose::Save ? "保存失败" : "预览失败");
