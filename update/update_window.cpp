@@ -118,7 +118,9 @@ Reply UpdateWindowCreated(const Event&) {
   c.installedReleaseId = ReadIniValue(ConfigPath(), "info", "i");
   SetCaption(标签5, ReadIniValue(ConfigPath(), "info", "ii"));
   SetCaption(标签1, c.newestVersion);
-  if (c.releaseId != c.installedReleaseId)
+  // Without a release id (the page unreadable or without one) nothing says this release
+  // is current, so the check never claims it is.
+  if (c.releaseId.empty() || c.releaseId != c.installedReleaseId)
     ShowUpdate();
   else
     EndAsCurrent();

@@ -271,6 +271,8 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
     std::wstring newest, size_shown, notes;
     const char* oldNotes = nullptr;  // left in "date" by an earlier check
     bool serverDown = false;
+    bool config = true;
+    const char* version = "1.3.7";
   } cases[] = {
       {"newer release", kRelease7, "6", L"zanvo.exe", 1234567, true, L"2.0", L"1205.631835938 KB", kNotesWide},
       {"empty program", kRelease7, "6", L"zanvo.exe", 0, true, L"2.0", L"0 KB", kNotesWide},
@@ -280,6 +282,13 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
       {"7 and \"7 \" differ", "+++++7 +++++=====2.0=====", "7", L"zanvo.exe", 1024, true, L"2.0", L"1 KB", kNotesWide},
       {"Zanvo.exe is not zanvo.exe", kRelease7, "6", L"Zanvo.exe", 1024, true, L"2.0", L"***", kNotesWide},
       {"page unreachable, i set", "", "5", L"zanvo.exe", 1234567, true, L"", L"1205.631835938 KB", kNotesWide},
+      // No release id to compare: the check cannot tell the release is current, so it
+      // never says so.
+      {"page unreachable, no i", "", nullptr, L"zanvo.exe", 1234567, true, L"", L"1205.631835938 KB", kNotesWide},
+      {"page unreachable, empty i", "", "", L"zanvo.exe", 1234567, true, L"", L"1205.631835938 KB", kNotesWide},
+      {"page without an id, no i", "=====2.0=====", nullptr, L"zanvo.exe", 1024, true, L"2.0", L"1 KB", kNotesWide},
+      // The built-in servers, which the test stands in for with nothing listening.
+      {"config.ini missing", "", nullptr, L"zanvo.exe", 1024, true, L"", L"***", L"", nullptr, true, false, ""},
       {"no date folder", kRelease7, "6", L"zanvo.exe", 1234567, false, L"2.0", L"1205.631835938 KB", L""},
       {"server refuses, earlier notes", kRelease7, "6", L"zanvo.exe", 1234567, true, L"2.0", L"***", L"旧的说明",
        "旧的说明", true},
@@ -291,14 +300,16 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
     ProgramFolder folder;
     if (c.dateFolder) folder.MakeDateFolder();
     if (c.oldNotes) { ASSERT_TRUE(WriteFileBytes(folder.Notes(), c.oldNotes)); }
-    ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page), c.serverDown)));
+    if (c.config) {
+      ASSERT_TRUE(folder.WriteConfig(Config(c.i, c.page.empty() ? kUnreachable : Page(c.page), c.serverDown)));
+    }
     Updater u(folder);
     ASSERT_TRUE(u.started());
     Outcome o = WaitForCheck(u);
     ASSERT_TRUE(o.ready) << "box: " << text_printing::Utf8(o.boxText.text);
     EXPECT_EQ(nullptr, o.box);
     EXPECT_EQ(text_printing::Utf8(c.newest), text_printing::Utf8(o.shown.newest));
-    EXPECT_EQ("1.3.7", text_printing::Utf8(o.shown.version));
+    EXPECT_EQ(c.version, text_printing::Utf8(o.shown.version));
     EXPECT_EQ(text_printing::Utf8(c.size_shown), text_printing::Utf8(o.shown.size));
     EXPECT_EQ(text_printing::Utf8(c.notes), text_printing::Utf8(o.shown.notes));
     EXPECT_TRUE(o.shown.buttonEnabled);
@@ -320,8 +331,8 @@ TEST_F(UpdateComponentTest, DifferingReleasesShowTheReadyWindow) {
   }
 }
 
-// Equal release ids (also two empty ones): the message, then this host process ends
-// with 0, and no other process named update.exe.
+// Equal release ids: the message, then this host process ends with 0, and no other
+// process named update.exe.
 TEST_F(UpdateComponentTest, CurrentReleaseSaysSoAndEndsOnlyItsOwnHost) {
   // Another update.exe, started first: waiting in its ready window.
   ServeProgram(L"zanvo.exe", 1234567);
@@ -341,10 +352,7 @@ TEST_F(UpdateComponentTest, CurrentReleaseSaysSoAndEndsOnlyItsOwnHost) {
     std::wstring newest, version;
   } cases[] = {
       {"same release", kRelease7, "7", true, L"2.0", L"1.3.7"},
-      {"page unreachable, no i", "", nullptr, true, L"", L"1.3.7"},
-      {"page unreachable, empty i", "", "", true, L"", L"1.3.7"},
-      // Without config.ini the built-in addresses are used; the test stands in for them.
-      {"config.ini missing", "", nullptr, false, L"", L""},
+      {"same release, no version on the page", "<p>+++++7+++++</p>", "7", true, L"", L"1.3.7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
