@@ -400,12 +400,12 @@ void RepaintCosts(const ByteVec& jpeg) {
   ShowInBox(Bytes());
 }
 
-void PlayGifCpu() {
-  Bytes gif = [] {
-    ByteVec v = EncodeGif(250, 20, 10);
+void PlayGifCpu(int side) {
+  Bytes gif = [side] {
+    ByteVec v = EncodeGif(side, 100, 10);
     return Bytes(v.data(), v.size());
   }();
-  SetMode(0);
+  SetMode(2);
   ShowInBox(Bytes());
   RunLoop(500);
   double cpu0 = CpuMs(), wall0 = Now();
@@ -418,11 +418,40 @@ void PlayGifCpu() {
   RunLoop(10000);
   double playing = (CpuMs() - cpu0) / (Now() - wall0) * 100;
   ShowInBox(Bytes());
-  printf("250x250 GIF at 10 frames a second: %.2f %% of one core (idle loop %.2f %%)\n", playing, idle);
+  printf(
+      "100-frame %dx%d GIF at 10 frames a second in the canvas: %.2f %% of one core (goal < 1.5 %%; idle loop "
+      "%.2f %%)\n",
+      side, side, playing, idle);
+}
+
+// The first frame of an animation against one frame's decoding: the whole animation
+// decoded, per frame, and the first frame alone.
+void GifFirstFrame(const ByteVec& file) {
+  Bytes gif(file.data(), file.size());
+  SetMode(2);
+  double shown = Time(
+      7, [&] { ShowInBox(gif); }, [] { ShowInBox(Bytes()); });
+  ShowInBox(Bytes());
+  Picture probe = DecodePicture(gif);
+  const double frames = static_cast<double>(probe.frames.size());
+  probe = Picture();
+  double all = Time(3, [&] { Picture p = DecodeGif(gif.data(), gif.size()); });
+  double first = Time(7, [&] { auto a = GifAnimation::Open(gif.data(), gif.size()); });
+  // Taking the bytes (two copies into fresh memory) costs the same for any picture.
+  Bytes junk(std::string(gif.size(), 'x'));
+  double taking = Time(
+      7, [&] { ShowInBox(junk); }, [] { ShowInBox(Bytes()); });
+  ShowInBox(Bytes());
+  const double frame = all / frames;
+  printf(
+      "GIF: first frame shown after %.1f ms, of which %.1f ms take the bytes as for any block of that size; one "
+      "frame's decode %.1f ms (all %.0f frames %.1f ms; the first alone %.1f ms)\n"
+      "    shown / one frame: %.2f x, without taking the bytes %.2f x (goal <= 2)\n",
+      shown, taking, frame, frames, all, first, shown / frame, (shown - taking) / frame);
 }
 
 // The child: the editor-like window idle, then one picture shown; peak growth against
-// the decoded size.
+// the decoded size (for an animation, one frame's) and the file.
 int MeasureMemory(const wchar_t* file) {
   StartRuntime();
   HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -437,24 +466,31 @@ int MeasureMemory(const wchar_t* file) {
   before.cb = after.cb = sizeof before;
   GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
   ShowInBox(bytes);
-  RunLoop(300);
+  RunLoop(5000);  // the bench's animation goes round once and on
   GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
   Picture probe = DecodePicture(bytes);  // after the measurement: only for the size
-  double decoded = static_cast<double>(probe.width) * probe.height * 4;
+  const bool animated = probe.frames.size() > 1;
+  double frame = static_cast<double>(probe.width) * probe.height * 4;
+  double decoded = frame * static_cast<double>(probe.frames.size());
   double peak = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
   double kept = static_cast<double>(after.WorkingSetSize) - static_cast<double>(before.WorkingSetSize);
-  printf("%dx%d JPEG shown: decoded %.1f MB; peak %.1f MB above idle (%.2f x), %.1f MB kept (%.2f x)\n", probe.width,
-         probe.height, decoded / 1048576, peak / 1048576, peak / decoded, kept / 1048576, kept / decoded);
+  double fileSize = static_cast<double>(bytes.size());
+  printf("%dx%d %s shown: file %.1f MB, decoded %.1f MB; peak %.1f MB above idle (%.2f x decoded), %.1f MB kept\n",
+         probe.width, probe.height, animated ? "GIF animation" : "picture", fileSize / 1048576, decoded / 1048576,
+         peak / 1048576, peak / decoded, kept / 1048576);
+  // The bytes are copied once more while written (the value, then the box's own).
+  printf("    beyond the file: peak %.1f frames (%.1f without the write's second copy), kept %.1f frames\n",
+         (peak - fileSize) / frame, (peak - 2 * fileSize) / frame, (kept - fileSize) / frame);
   return 0;
 }
 
-int MeasureMemoryInChild(const ByteVec& jpeg) {
+int MeasureMemoryInChild(const ByteVec& picture) {
   wchar_t dir[MAX_PATH], file[MAX_PATH], self[MAX_PATH];
   GetTempPathW(MAX_PATH, dir);
   GetTempFileNameW(dir, L"zpb", 0, file);
   HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD put = 0;
-  WriteFile(h, jpeg.data(), static_cast<DWORD>(jpeg.size()), &put, nullptr);
+  WriteFile(h, picture.data(), static_cast<DWORD>(picture.size()), &put, nullptr);
   CloseHandle(h);
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring cmd = L"\"" + std::wstring(self) + L"\" --memory \"" + file + L"\"";
@@ -493,7 +529,10 @@ int wmain(int argc, wchar_t** argv) {
   for (Row& row : rows) Compare(factory, row, 7);
   factory->Release();
   RepaintCosts(rows[0].bytes);
-  PlayGifCpu();
+  GifFirstFrame(rows[2].bytes);
+  PlayGifCpu(250);
+  PlayGifCpu(500);
   MeasureMemoryInChild(rows[0].bytes);
+  MeasureMemoryInChild(rows[2].bytes);
   return 0;
 }

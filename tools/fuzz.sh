@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the decoders' libFuzzer targets (clang, ASan+UBSan) and runs each for the given
 # number of seconds (default 60) over its corpus.
-#   tools/fuzz.sh [seconds] [target...]      targets: bmp icon pcx jpeg png gif place_jpeg place_png gif_encode (default all)
-# A place_<format> target places pictures in a box and shares the format's seeds and dictionary.
+#   tools/fuzz.sh [seconds] [target...]      targets: bmp icon pcx jpeg png gif place_jpeg place_png place_gif play_gif gif_encode (default all)
+# A place_<format> target places pictures in a box, play_gif plays animations; they share the
+# format's seeds and dictionary.
 # The corpus grows in build/fuzz/corpus/<target>, seeded from build/fuzz/seeds/<target>;
 # findings (crash-*, leak-*, timeout-*, oom-*) land in build/fuzz/findings/<target>/.
 # Earlier findings in tests/fuzz/regressions/<target> run first, as part of the corpus.
@@ -10,7 +11,7 @@ set -uo pipefail
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bmp icon pcx jpeg png gif place_jpeg place_png gif_encode)
+[ ${#targets[@]} -gt 0 ] || targets=(bmp icon pcx jpeg png gif place_jpeg place_png place_gif play_gif gif_encode)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
@@ -20,6 +21,7 @@ cmake --build "$build" --target fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}") 
 status=0
 for t in "${targets[@]}"; do
   format=${t#place_}
+  format=${format#play_}
   corpus=$build/corpus/$t
   findings=$build/findings/$t
   mkdir -p "$corpus" "$findings"

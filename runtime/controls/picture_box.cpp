@@ -38,17 +38,19 @@ struct PictureState : KindState {
   bool placedValid = false;
   BoxView placedFor;
   int placedFrame = 0;
-  Picture animation;  // a GIF's frames, composed
   int displayMode = 0;
   bool animate = true;
   int frame = 0;
   std::unique_ptr<PicturePlayer> player;
+  // An animation whose first frame is shown; its drawing thread starts once that is painted.
+  std::unique_ptr<GifAnimation> starting;
   View view;
   Colour background = kDefaultColour;
   HBRUSH brush = nullptr;
   Colour brushColour{};
   ~PictureState() override {
     player.reset();
+    starting.reset();
     view.Drop();
     if (brush) DeleteObject(brush);
   }
@@ -105,9 +107,11 @@ void Place(HWND hwnd, PictureState& s) {
   if (PlacedFor(s, box)) return;
   s.view.Drop();
   s.placed = PlacedPicture();  // the old pixels go before the new ones come
-  if (!s.animation.empty()) {
-    const Picture& a = s.animation;
-    s.placed = PlaceFrame(a.frames[s.frame].pixels.data(), a.width, a.height, a.has_alpha, box);
+  if (s.player) {
+    s.placed = s.player->Place(box);
+  } else if (s.starting) {
+    const GifAnimation& a = *s.starting;
+    s.placed = PlaceFrame(a.frame().data(), a.width(), a.height(), true, box);
   } else if (!s.picture.empty()) {
     s.placed = PlacePictureData(s.picture.data(), s.picture.size(), box);
   }
@@ -172,33 +176,44 @@ void Repaint(HWND hwnd, bool now) {
   RedrawWindow(parent, &r, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void StartAnimation(HWND hwnd, PictureState& s) {
-  if (!s.animate || s.animation.frames.size() < 2) return;
-  std::vector<int> delays;
-  for (const PictureFrame& f : s.animation.frames) delays.push_back(f.delay_ms);
-  s.player = PicturePlayer::Start(hwnd, kNextFrameMessage, std::move(delays));
+// An animated GIF plays from its bytes: its first frame is composed and shown here, the
+// rest by the drawing thread as they fall due. A still one is placed from the bytes like
+// any picture.
+void OpenAnimation(HWND hwnd, PictureState& s) {
+  if (!s.animate || RecognisePicture(s.picture.data(), s.picture.size()) != PictureFormat::kGif) return;
+  // A screen too large to allocate is no picture, as the decoders have it.
+  try {
+    s.starting = GifAnimation::Open(s.picture.data(), s.picture.size());
+  } catch (const std::exception&) {}
+  if (!s.starting || s.starting->still()) {
+    s.starting.reset();
+    return;
+  }
+  // After the first paint, which a write of the picture does at once.
+  PostMessageW(hwnd, kNextFrameMessage, 0, 0);
 }
 
 // Releases what was shown (stopping its animation); the kept bytes are placed when the
 // box paints.
 void ShowPicture(HWND hwnd, PictureState& s) {
   s.player.reset();
+  s.starting.reset();
   s.view.Drop();
   s.placed = PlacedPicture();
   s.placedValid = false;
-  s.animation = Picture();
   s.frame = 0;
-  if (RecognisePicture(s.picture.data(), s.picture.size()) == PictureFormat::kGif) {
-    s.animation = DecodePicture(s.picture);
-    StartAnimation(hwnd, s);
-  }
+  OpenAnimation(hwnd, s);
 }
 
 void ShowFrame(Unit& u, PictureState& s) {
+  if (s.starting) {
+    s.player = PicturePlayer::Start(u.hwnd, kNextFrameMessage, std::move(s.starting));
+    return;
+  }
   if (!s.player) return;
   s.player->FrameTaken();
   int frame = s.player->Frame();
-  if (frame == s.frame || frame >= static_cast<int>(s.animation.frames.size())) return;
+  if (frame == s.frame) return;
   s.frame = frame;
   Repaint(u.hwnd, false);
 }
@@ -258,6 +273,8 @@ bool Write(Unit& u, Prop p, const Value& v) {
   switch (p) {
     case Prop::Picture: {
       const Bytes* b = std::get_if<Bytes>(&v);
+      s.player.reset();  // they read the bytes being replaced
+      s.starting.reset();
       s.picture = b ? *b : Bytes();
       ShowPicture(u.hwnd, s);
       break;

@@ -5,17 +5,19 @@
 
 namespace zanvo {
 
-std::unique_ptr<PicturePlayer> PicturePlayer::Start(HWND box, UINT message, std::vector<int> delaysMs) {
-  if (!box || delaysMs.size() < 2) return nullptr;
+std::unique_ptr<PicturePlayer> PicturePlayer::Start(HWND box, UINT message, std::unique_ptr<GifAnimation> animation) {
+  if (!box || !animation || animation->still()) return nullptr;
   std::unique_ptr<PicturePlayer> p(new PicturePlayer);
   p->box_ = box;
   p->message_ = message;
-  p->delays_ = std::move(delaysMs);
-  for (int& d : p->delays_) d = std::max(d, 1);
+  p->animation_ = std::move(animation);
+  InitializeCriticalSection(&p->lock_);
+  p->locked_ = true;
+  p->shown_ = p->animation_->frame();
   p->stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!p->stop_) return nullptr;
-  // The thread uses no C runtime, so the plain platform thread will do.
-  p->thread_ = CreateThread(nullptr, 64 * 1024, Run, p.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  // Composing a frame needs little stack: giflib and the canvas keep to the heap.
+  p->thread_ = CreateThread(nullptr, 256 * 1024, Run, p.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!p->thread_) return nullptr;
   return p;
 }
@@ -23,22 +25,55 @@ std::unique_ptr<PicturePlayer> PicturePlayer::Start(HWND box, UINT message, std:
 PicturePlayer::~PicturePlayer() {
   if (thread_) {
     SetEvent(stop_);
-    // The thread never waits for the GUI thread (it only posts), so this returns at once.
+    // The thread never waits for the GUI thread (it only posts), so this returns once the
+    // frame under way is composed.
     WaitForSingleObject(thread_, INFINITE);
     CloseHandle(thread_);
   }
   if (stop_) CloseHandle(stop_);
+  if (locked_) DeleteCriticalSection(&lock_);
+}
+
+PlacedPicture PicturePlayer::Place(const BoxView& box) {
+  EnterCriticalSection(&lock_);
+  PlacedPicture placed;
+  // Placing allocates; a refused allocation must not leave the lock held.
+  try {
+    placed = PlaceFrame(shown_.data(), animation_->width(), animation_->height(), true, box);
+  } catch (...) {
+    LeaveCriticalSection(&lock_);
+    throw;
+  }
+  LeaveCriticalSection(&lock_);
+  return placed;
+}
+
+void PicturePlayer::HandOver() {
+  EnterCriticalSection(&lock_);
+  std::copy(animation_->frame().begin(), animation_->frame().end(), shown_.begin());
+  LeaveCriticalSection(&lock_);
+  frame_.store(animation_->index());
+  if (!posted_.exchange(true) && !PostMessageW(box_, message_, 0, 0)) posted_.store(false);
+}
+
+void PicturePlayer::Play() {
+  // Frames fall due at fixed times from the start, however long composing takes.
+  ULONGLONG due = GetTickCount64() + static_cast<ULONGLONG>(std::max(animation_->delay_ms(), 1));
+  for (;;) {
+    if (!animation_->Next()) return;  // still after all: nothing changes
+    const ULONGLONG now = GetTickCount64();
+    if (WaitForSingleObject(stop_, due > now ? static_cast<DWORD>(due - now) : 0) != WAIT_TIMEOUT) return;
+    HandOver();
+    // Behind by more than a frame (a slow machine, a huge frame): the pace starts anew.
+    due = std::max(due + static_cast<ULONGLONG>(std::max(animation_->delay_ms(), 1)), GetTickCount64());
+  }
 }
 
 DWORD WINAPI PicturePlayer::Run(void* self) {
-  PicturePlayer& p = *static_cast<PicturePlayer*>(self);
-  const int count = static_cast<int>(p.delays_.size());
-  int frame = 0;
-  while (WaitForSingleObject(p.stop_, static_cast<DWORD>(p.delays_[frame])) == WAIT_TIMEOUT) {
-    frame = (frame + 1) % count;
-    p.frame_.store(frame);
-    if (!p.posted_.exchange(true) && !PostMessageW(p.box_, p.message_, 0, 0)) p.posted_.store(false);
-  }
+  // A frame that cannot be composed for want of memory ends the animation on the frame shown.
+  try {
+    static_cast<PicturePlayer*>(self)->Play();
+  } catch (...) {}
   return 0;
 }
 

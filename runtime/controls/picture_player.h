@@ -7,21 +7,28 @@
 #include <memory>
 #include <vector>
 
+#include "decode.h"
+
 namespace zanvo {
 
-// The thread touches no runtime state: it only waits out each frame's delay, moves the
-// frame number on and posts `message` to the box, whose own thread then draws. At most
-// one message is waiting at a time, so a busy GUI thread never finds its queue filled;
-// frames it had no time for are skipped and the animation keeps its pace.
+// The thread touches no runtime state: it composes each frame from the file while the one
+// before is shown, waits out that frame's delay, hands the new frame over and posts
+// `message` to the box, whose own thread then places and draws it. At most one message is
+// waiting at a time, so a busy GUI thread never finds its queue filled; frames it had no
+// time for are skipped and the animation keeps its pace. The frames in memory are the
+// animation's canvas (two with disposal 3) and the one handed over.
 class PicturePlayer {
  public:
-  // Null when there is nothing to play (fewer than two frames) or no thread could start.
-  static std::unique_ptr<PicturePlayer> Start(HWND box, UINT message, std::vector<int> delaysMs);
+  // Takes the animation with its first frame composed, which is handed over at once. Null
+  // when it is still or no thread could start.
+  static std::unique_ptr<PicturePlayer> Start(HWND box, UINT message, std::unique_ptr<GifAnimation> animation);
   ~PicturePlayer();  // stops the thread and waits for it
 
   int Frame() const { return frame_.load(); }
   // The box has taken the message: the next frame change may post again.
   void FrameTaken() { posted_.store(false); }
+  // The frame handed over last, placed in a box.
+  PlacedPicture Place(const BoxView& box);
 
   PicturePlayer(const PicturePlayer&) = delete;
   PicturePlayer& operator=(const PicturePlayer&) = delete;
@@ -29,10 +36,15 @@ class PicturePlayer {
  private:
   PicturePlayer() = default;
   static DWORD WINAPI Run(void* self);
+  void Play();
+  void HandOver();
 
   HWND box_ = nullptr;
   UINT message_ = 0;
-  std::vector<int> delays_;
+  std::unique_ptr<GifAnimation> animation_;  // the thread's alone once it runs
+  CRITICAL_SECTION lock_;                    // guards shown_
+  bool locked_ = false;
+  std::vector<uint8_t> shown_;
   std::atomic<int> frame_{0};
   std::atomic<bool> posted_{false};
   HANDLE stop_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "decode.h"
 
@@ -14,12 +15,28 @@
 // mutation of such an input then costs seconds. The GIF target keeps to screens of up to
 // 4 Mi pixels so that it explores the code instead; the unit tests cover the budget.
 bool WorthDecoding(const uint8_t* data, size_t size) {
-  if (std::strcmp(ZANVO_FUZZ_NAME, "DecodeGif") != 0 || size < 10) return true;
+  if (!std::strstr(ZANVO_FUZZ_NAME, "Gif") || size < 10) return true;
   const int64_t w = data[6] | (data[7] << 8), h = data[8] | (data[9] << 8);
   return w * h <= 4 * 1024 * 1024;
 }
 
-#ifdef ZANVO_FUZZ_PLACER
+#if defined(ZANVO_FUZZ_PLAYER)
+// An animation played frame by frame, round more than once: every frame the size of the
+// screen, its first frame what the box shows of the file.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!WorthDecoding(data, size)) return 0;
+  std::unique_ptr<zanvo::GifAnimation> gif = zanvo::GifAnimation::Open(data, size);
+  if (!gif) {
+    if (!zanvo::PlaceGif(data, size, zanvo::BoxView{250, 250, 2, 0}).empty()) std::abort();
+    return 0;
+  }
+  const size_t pixels = static_cast<size_t>(gif->width()) * gif->height();
+  for (int i = 0; i < 40 && gif->Next(); ++i) {
+    if (gif->frame().size() != pixels * 4 || gif->delay_ms() <= zanvo::kShortFrameDelayMs) std::abort();
+  }
+  return 0;
+}
+#elif defined(ZANVO_FUZZ_PLACER)
 // A placing path: every display mode in the editor's box and in a tiny one; what comes
 // out must be what the box asked for.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "value.h"
@@ -23,9 +24,9 @@ namespace zanvo {
 // header claims more gives no picture, before anything large is allocated.
 constexpr int kMaxPictureSide = 32767;                // what GDI reliably stretches
 constexpr int64_t kMaxPicturePixels = 8192LL * 8192;  // 64 Mi pixels = 256 MiB BGRA
-// An animation keeps every frame composed at full size. Frames beyond these budgets are
-// left out (the animation plays the frames that fit); the same pixel budget also bounds
-// the decoding work of the frames' own rectangles.
+// DecodeGif keeps every frame composed at full size. Frames beyond these budgets are
+// left out; the same pixel budget also bounds the decoding work of the frames' own
+// rectangles. A GifAnimation keeps no frames: only the number of frames applies.
 constexpr int64_t kMaxAnimationPixels = 8192LL * 8192;
 constexpr int kMaxAnimationFrames = 10000;
 // GIF delays of 10 ms or less (0 and 1 hundredth) play at 100 ms, as browsers do:
@@ -69,6 +70,38 @@ Picture DecodePcx(const uint8_t* data, size_t size);   // 8-bit and black-and-wh
 Picture DecodeJpeg(const uint8_t* data, size_t size);
 Picture DecodePng(const uint8_t* data, size_t size);
 Picture DecodeGif(const uint8_t* data, size_t size);
+
+// A GIF played frame by frame from its bytes, which must outlive it: only the frame shown
+// (and, for disposal 3, the canvas before it) is in memory, whatever the animation's
+// length. Frames, delays, disposal and transparency are those DecodeGif gives; after the
+// last frame that can be composed comes the first again. Only the number of frames is
+// budgeted, as no frame is kept.
+class GifAnimation {
+ public:
+  // Null when the data makes no picture; else the first frame is composed.
+  static std::unique_ptr<GifAnimation> Open(const uint8_t* data, size_t size);
+  ~GifAnimation();
+
+  int width() const;
+  int height() const;
+  const std::vector<uint8_t>& frame() const;  // BGRA, transparent where nothing is drawn
+  int index() const { return index_; }
+  int delay_ms() const;  // how long the frame stays
+  // Only one frame can be shown: nothing ever changes.
+  bool still() const { return single_; }
+  // Composes the frame that follows; false when the animation turns out to be still.
+  bool Next();
+
+  GifAnimation(const GifAnimation&) = delete;
+  GifAnimation& operator=(const GifAnimation&) = delete;
+
+ private:
+  struct Composition;
+  GifAnimation();
+  std::unique_ptr<Composition> composer_;
+  int index_ = 0;
+  bool single_ = false;
+};
 
 // Where a picture goes in a box, by display mode (clamped to 0..2):
 // 0 natural size at the top-left (the box cuts off the rest), 1 stretched over the
@@ -140,5 +173,6 @@ PlacedPicture PlaceFrame(const uint8_t* bgra, int width, int height, bool may_ha
 // allocation through.
 PlacedPicture PlaceJpeg(const uint8_t* data, size_t size, const BoxView& box);
 PlacedPicture PlacePng(const uint8_t* data, size_t size, const BoxView& box);
+PlacedPicture PlaceGif(const uint8_t* data, size_t size, const BoxView& box);  // the first frame
 
 }  // namespace zanvo

@@ -1,6 +1,6 @@
 // GIF through giflib's record-by-record reader. Each frame is composed onto a canvas of
-// the logical screen size and kept whole, so the player only has to show frame after
-// frame. Rows are decoded one at a time straight onto the canvas: the memory needed is
+// the logical screen size: DecodeGif keeps every frame, an animation only the one it
+// shows. Rows are decoded one at a time straight onto the canvas: the memory needed is
 // the frames kept, never the frame rectangles a file claims.
 #include <gif_lib.h>
 
@@ -28,14 +28,6 @@ int ReadFn(GifFileType* gif, GifByteType* out, int count) {
   in->pos += n;
   return static_cast<int>(n);
 }
-
-struct GifCloser {
-  GifFileType* gif;
-  ~GifCloser() {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
 
 // What a graphic control extension says about the next image.
 struct FrameControl {
@@ -67,34 +59,70 @@ int StoredRowToY(int row, int height, bool interlaced) {
   return 0;  // not reached for row < height
 }
 
+// Composes the frames one after the other onto one canvas of the logical screen size.
+// Frames are checked before anything of them is drawn: a frame that fails those checks
+// ends the animation with the canvas still showing the frame before.
 class Composer {
  public:
-  explicit Composer(GifFileType* gif) : gif_(gif) {}
+  // keep_all: the frames are all kept (DecodeGif), so their memory is budgeted too.
+  Composer(const uint8_t* data, size_t size, bool keep_all) : input_{data, size, 0}, keep_all_(keep_all) {}
+  ~Composer() { Close(); }
 
-  // Reads every record; the frames that decoded completely end up in picture_.
-  void ReadAll() {
-    for (;;) {
-      GifRecordType type;
-      if (DGifGetRecordType(gif_, &type) == GIF_ERROR) break;
-      if (type == IMAGE_DESC_RECORD_TYPE) {
-        if (!ReadImage()) break;
-      } else if (type == EXTENSION_RECORD_TYPE) {
-        if (!ReadExtension()) break;
-      } else {
-        break;  // the trailer, or a record that makes no sense
-      }
-    }
-    // The last complete frame is still on the canvas: it moves instead of being copied,
-    // so a still GIF costs one canvas, not two.
-    if (pending_) {
-      picture_.frames.push_back(PictureFrame{std::move(canvas_), pending_delay_ms_});
-      pending_ = false;
-    }
+  // From the beginning of the file: the first frame composed, or false for no picture.
+  bool Start() {
+    Close();
+    input_.pos = 0;
+    int error = 0;
+    gif_ = DGifOpen(&input_, ReadFn, &error);
+    if (!gif_) return false;
+    frames_ = 0;
+    decoded_pixels_ = 0;
+    control_ = FrameControl();
+    at_image_ = false;
+    if (!canvas_.empty()) std::fill(canvas_.begin(), canvas_.end(), 0);
+    return Advance();
   }
 
-  Picture& picture() { return picture_; }
+  // The next frame composed; false at the end of the file, at a frame cut off or damaged
+  // (the canvas may then hold part of it), or beyond the budgets.
+  bool Advance() {
+    if (!gif_ || !ToNextImage()) return false;
+    at_image_ = false;
+    if (!ReadImage()) return false;
+    ++frames_;
+    return true;
+  }
+
+  // Whether another image follows: the extensions before it are read, nothing of it.
+  bool MoreFollow() { return gif_ && ToNextImage(); }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int delay_ms() const { return delay_ms_; }
+  int frames() const { return frames_; }  // composed since Start
+  std::vector<uint8_t>& canvas() { return canvas_; }
 
  private:
+  void Close() {
+    if (!gif_) return;
+    int error = 0;
+    DGifCloseFile(gif_, &error);
+    gif_ = nullptr;
+  }
+
+  bool ToNextImage() {
+    while (!at_image_) {
+      GifRecordType type;
+      if (DGifGetRecordType(gif_, &type) == GIF_ERROR) return false;
+      if (type == IMAGE_DESC_RECORD_TYPE) {
+        at_image_ = true;
+      } else if (type != EXTENSION_RECORD_TYPE || !ReadExtension()) {
+        return false;  // the trailer, or a record that makes no sense
+      }
+    }
+    return true;
+  }
+
   bool ReadExtension() {
     int code = 0;
     GifByteType* ext = nullptr;
@@ -111,8 +139,8 @@ class Composer {
     // A logical screen of zero size takes the first image's extent.
     if (w == 0 || h == 0) w = int64_t{d.Left} + d.Width, h = int64_t{d.Top} + d.Height;
     if (!detail::SizeAllowed(w, h)) return false;
-    picture_.width = static_cast<int>(w);
-    picture_.height = static_cast<int>(h);
+    width_ = static_cast<int>(w);
+    height_ = static_cast<int>(h);
     canvas_.assign(static_cast<size_t>(w) * h * 4, 0);  // transparent
     return true;
   }
@@ -120,52 +148,48 @@ class Composer {
   bool ReadImage() {
     if (DGifGetImageDesc(gif_) == GIF_ERROR) return false;
     const GifImageDesc& d = gif_->Image;
-    if (picture_.frames.empty() && !pending_ && !StartCanvas(d)) return false;
-    const int64_t canvas_pixels = int64_t{picture_.width} * picture_.height;
+    if (frames_ == 0 && !StartCanvas(d)) return false;
+    const int64_t canvas_pixels = int64_t{width_} * height_;
     const int64_t rect_pixels = int64_t{d.Width} * d.Height;
     if (!detail::SizeAllowed(d.Width, d.Height)) return false;
-    // Over budget: the animation ends with the frames it has.
-    const int64_t frames = static_cast<int64_t>(picture_.frames.size()) + (pending_ ? 1 : 0);
-    if (frames >= kMaxAnimationFrames || (frames + 1) * canvas_pixels > kMaxAnimationPixels ||
-        decoded_pixels_ + rect_pixels > kMaxAnimationPixels)
+    // Over budget: the animation ends with the frames it has. Played frame by frame, the
+    // frames are not kept: only their number counts.
+    if (frames_ >= kMaxAnimationFrames) return false;
+    if (keep_all_ && ((int64_t{frames_} + 1) * canvas_pixels > kMaxAnimationPixels ||
+                      decoded_pixels_ + rect_pixels > kMaxAnimationPixels))
       return false;
     decoded_pixels_ += rect_pixels;
 
-    // The frame before is complete: keep a copy, then clear what it asked to be cleared.
-    if (pending_) {
-      picture_.frames.push_back(PictureFrame{canvas_, pending_delay_ms_});
-      Dispose(pending_rect_, pending_disposal_);
-      pending_ = false;
-    }
+    // The frame before is complete and shown: clear what it asked to be cleared.
+    if (frames_ > 0) Dispose(shown_rect_, shown_disposal_);
     const FrameControl fc = control_;
     control_ = FrameControl();
     if (fc.disposal == 3) previous_ = canvas_;
+    // Each index as the BGRA it draws; 0 (transparent black is never drawn) for the
+    // transparent index, and black beyond the colour table.
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif_->SColorMap;
     const int colours = map ? map->ColorCount : 0;
+    uint32_t bgra[256];
+    for (int i = 0; i < 256; ++i) {
+      const GifColorType c = i < colours ? map->Colors[i] : GifColorType{0, 0, 0};
+      bgra[i] = i == fc.transparent ? 0 : 0xFF000000u | c.Red << 16 | c.Green << 8 | c.Blue;
+    }
     line_.resize(d.Width);
+    // The columns of the frame that lie on the canvas.
+    const int x_end = static_cast<int>(std::clamp<int64_t>(int64_t{width_} - d.Left, 0, d.Width));
     for (int row = 0; row < d.Height; ++row) {
       if (DGifGetLine(gif_, line_.data(), d.Width) == GIF_ERROR) return false;  // a frame cut off is not shown
       const int64_t y = int64_t{d.Top} + StoredRowToY(row, d.Height, d.Interlace);
-      if (y >= picture_.height) continue;
-      uint8_t* out = canvas_.data() + static_cast<size_t>(y) * picture_.width * 4;
-      for (int x = 0; x < d.Width; ++x) {
-        const int64_t cx = int64_t{d.Left} + x;
-        const int index = line_[x];
-        if (cx >= picture_.width || index == fc.transparent) continue;
-        uint8_t* px = out + cx * 4;
-        if (index < colours) {
-          const GifColorType& c = map->Colors[index];
-          px[0] = c.Blue, px[1] = c.Green, px[2] = c.Red;
-        } else {
-          px[0] = px[1] = px[2] = 0;  // beyond the colour table: black
-        }
-        px[3] = 255;
+      if (y >= height_ || x_end == 0) continue;
+      uint8_t* out = canvas_.data() + (static_cast<size_t>(y) * width_ + d.Left) * 4;
+      for (int x = 0; x < x_end; ++x) {
+        const uint32_t c = bgra[line_[x]];
+        if (c) std::memcpy(out + x * 4, &c, 4);  // little-endian: B, G, R, A
       }
     }
-    pending_ = true;
-    pending_delay_ms_ = PlayedDelay(fc.delay_ms);
-    pending_rect_ = d;
-    pending_disposal_ = fc.disposal;
+    delay_ms_ = PlayedDelay(fc.delay_ms);
+    shown_rect_ = d;
+    shown_disposal_ = fc.disposal;
     return true;
   }
 
@@ -175,25 +199,28 @@ class Composer {
     if (disposal == 3) {
       canvas_.swap(previous_);
     } else if (disposal == 2) {
-      const int64_t x0 = std::min<int64_t>(d.Left, picture_.width);
-      const int64_t x1 = std::min<int64_t>(int64_t{d.Left} + d.Width, picture_.width);
-      const int64_t y1 = std::min<int64_t>(int64_t{d.Top} + d.Height, picture_.height);
+      const int64_t x0 = std::min<int64_t>(d.Left, width_);
+      const int64_t x1 = std::min<int64_t>(int64_t{d.Left} + d.Width, width_);
+      const int64_t y1 = std::min<int64_t>(int64_t{d.Top} + d.Height, height_);
       for (int64_t y = d.Top; y < y1; ++y)
-        std::fill(canvas_.data() + (y * picture_.width + x0) * 4, canvas_.data() + (y * picture_.width + x1) * 4, 0);
+        std::fill(canvas_.data() + (y * width_ + x0) * 4, canvas_.data() + (y * width_ + x1) * 4, 0);
     }
   }
 
-  GifFileType* gif_;
-  Picture picture_;
+  GifInput input_;
+  bool keep_all_;
+  GifFileType* gif_ = nullptr;
+  bool at_image_ = false;  // an image record's type has been read, its descriptor not yet
+  int width_ = 0, height_ = 0;
+  int frames_ = 0;
   FrameControl control_;
   std::vector<uint8_t> canvas_, previous_;
   std::vector<GifPixelType> line_;
   int64_t decoded_pixels_ = 0;
-  // The frame last drawn, not yet copied out of the canvas.
-  bool pending_ = false;
-  int pending_delay_ms_ = 0;
-  GifImageDesc pending_rect_{};  // its colour map pointer is not used
-  int pending_disposal_ = 0;
+  // The frame on the canvas.
+  int delay_ms_ = 0;
+  GifImageDesc shown_rect_{};  // its colour map pointer is not used
+  int shown_disposal_ = 0;
 };
 
 }  // namespace
@@ -201,17 +228,62 @@ class Composer {
 Picture DecodeGif(const uint8_t* data, size_t size) {
   if (!data || size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
     return Picture();
-  GifInput input{data, size, 0};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&input, ReadFn, &error);
-  if (!gif) return Picture();
-  GifCloser closer{gif};
-  Composer composer(gif);
-  composer.ReadAll();
-  Picture& picture = composer.picture();
-  if (picture.empty()) return Picture();
+  Composer composer(data, size, true);
+  if (!composer.Start()) return Picture();
+  Picture picture;
+  picture.width = composer.width();
+  picture.height = composer.height();
+  // Each frame is copied before the next is drawn over it; the last one moves, so a still
+  // GIF costs one canvas, not two.
+  for (bool more = true; more;) {
+    const int delay = composer.delay_ms();
+    if (!composer.MoreFollow()) {
+      picture.frames.push_back(PictureFrame{std::move(composer.canvas()), delay});
+      break;
+    }
+    picture.frames.push_back(PictureFrame{composer.canvas(), delay});
+    more = composer.Advance();
+  }
   detail::NoteAlpha(picture);
-  return std::move(picture);
+  return picture;
+}
+
+struct GifAnimation::Composition : Composer {
+  using Composer::Composer;
+};
+
+std::unique_ptr<GifAnimation> GifAnimation::Open(const uint8_t* data, size_t size) {
+  if (!data || size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) return nullptr;
+  std::unique_ptr<GifAnimation> a(new GifAnimation);
+  a->composer_ = std::make_unique<Composition>(data, size, false);
+  if (!a->composer_->Start()) return nullptr;
+  a->single_ = !a->composer_->MoreFollow();
+  return a;
+}
+
+GifAnimation::GifAnimation() = default;
+GifAnimation::~GifAnimation() = default;
+
+int GifAnimation::width() const { return composer_->width(); }
+int GifAnimation::height() const { return composer_->height(); }
+int GifAnimation::delay_ms() const { return composer_->delay_ms(); }
+const std::vector<uint8_t>& GifAnimation::frame() const { return composer_->canvas(); }
+
+bool GifAnimation::Next() {
+  if (single_) return false;
+  if (composer_->Advance()) {
+    index_ = composer_->frames() - 1;
+    return true;
+  }
+  // The end, or a frame that cannot be shown: from the first frame again.
+  if (composer_->frames() <= 1 || !composer_->Start()) {
+    single_ = true;  // only one frame could be composed: nothing changes
+    composer_->Start();
+    index_ = 0;
+    return false;
+  }
+  index_ = 0;
+  return true;
 }
 
 }  // namespace zanvo

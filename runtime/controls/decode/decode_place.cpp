@@ -139,11 +139,18 @@ PlacedPicture PlaceDecoded(const Picture& picture, const BoxView& box) {
   return PlaceFrame(picture.frames[0].pixels.data(), picture.width, picture.height, picture.has_alpha, box);
 }
 
+PlacedPicture PlaceGif(const uint8_t* data, size_t size, const BoxView& box) {
+  const std::unique_ptr<GifAnimation> gif = GifAnimation::Open(data, size);
+  if (!gif) return PlacedPicture();
+  return PlaceFrame(gif->frame().data(), gif->width(), gif->height(), true, box);
+}
+
 PlacedPicture PlacePictureData(const uint8_t* data, size_t size, const BoxView& box) {
   try {
     switch (RecognisePicture(data, size)) {
       case PictureFormat::kJpeg: return PlaceJpeg(data, size, box);
       case PictureFormat::kPng: return PlacePng(data, size, box);
+      case PictureFormat::kGif: return PlaceGif(data, size, box);
       case PictureFormat::kNone: return PlacedPicture();
       default: return PlaceDecoded(DecodePicture(data, size), box);
     }

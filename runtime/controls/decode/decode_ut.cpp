@@ -18,6 +18,14 @@ using fixtures::Indexed;
 using fixtures::Rgba;
 
 Picture Decode(const ByteVec& v) { return DecodePicture(v.data(), v.size()); }
+PlacedPicture Place(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
+  return PlacePictureData(v.data(), v.size(), BoxView{w, h, mode, background});
+}
+
+// The reference every fast path is held to: the whole picture decoded, then placed.
+PlacedPicture PlaceWhole(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
+  return PlaceDecoded(DecodePicture(v.data(), v.size()), BoxView{w, h, mode, background});
+}
 ByteVec Cut(const ByteVec& v, size_t n) { return ByteVec(v.begin(), v.begin() + std::min(n, v.size())); }
 ByteVec Text(const std::string& s) { return ByteVec(s.begin(), s.end()); }
 
@@ -627,6 +635,66 @@ TEST(DecodeGif, FramesBeyondTheBudgetAreLeftOut) {
   EXPECT_EQ(p.frames.size(), 4u);
 }
 
+// Two rounds of an animation, frame by frame, against the frames DecodeGif keeps.
+TEST(GifAnimation, PlaysTheFramesDecodeGifKeepsOverAndOver) {
+  std::vector<fixtures::GifFrame> frames(3);
+  for (int i = 0; i < 3; ++i) frames[i].image = fixtures::Pattern(40, 40, 4, 3 + i);
+  for (auto& f : frames) f.image.palette.clear();
+  frames[0].delay_cs = 7;
+  frames[1].left = 5, frames[1].image = fixtures::Pattern(20, 30, 4, 2), frames[1].disposal = 3;
+  frames[1].transparent = 1;
+  frames[2].disposal = 2, frames[2].interlaced = true, frames[2].delay_cs = 1;
+  const ByteVec whole = fixtures::MakeGif(40, 40, kGifColours, frames);
+  const ByteVec two = fixtures::MakeGif(40, 40, kGifColours, {frames[0], frames[1]});
+  const struct {
+    const char* what;
+    ByteVec gif;
+  } cases[] = {
+      {"whole", whole},
+      {"no trailer", Cut(whole, whole.size() - 1)},
+      {"cut inside the third frame", Cut(whole, two.size() + 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Picture all = Decode(c.gif);
+    std::unique_ptr<GifAnimation> gif = GifAnimation::Open(c.gif.data(), c.gif.size());
+    ASSERT_TRUE(gif);
+    EXPECT_FALSE(gif->still());
+    ASSERT_EQ(gif->width(), all.width);
+    const size_t n = all.frames.size();
+    for (size_t i = 0; i < 2 * n; ++i) {
+      if (i > 0) ASSERT_TRUE(gif->Next());
+      EXPECT_EQ(gif->index(), static_cast<int>(i % n));
+      EXPECT_EQ(gif->delay_ms(), all.frames[i % n].delay_ms) << i;
+      EXPECT_TRUE(gif->frame() == all.frames[i % n].pixels) << "frame " << i;
+    }
+  }
+}
+
+TEST(GifAnimation, StillAndNothing) {
+  fixtures::GifFrame f;
+  f.image = fixtures::Pattern(9, 9, 4, 2);
+  f.image.palette.clear();
+  const ByteVec one = fixtures::MakeGif(9, 9, kGifColours, {f});
+  std::unique_ptr<GifAnimation> gif = GifAnimation::Open(one.data(), one.size());
+  ASSERT_TRUE(gif);
+  EXPECT_TRUE(gif->still());
+  EXPECT_FALSE(gif->Next());
+  EXPECT_TRUE(gif->frame() == Decode(one).frames[0].pixels);
+  // A second frame that cannot be decoded: still, once that shows.
+  const ByteVec two = fixtures::MakeGif(9, 9, kGifColours, {f, f});
+  const ByteVec cut = Cut(two, two.size() - 8);
+  gif = GifAnimation::Open(cut.data(), cut.size());
+  ASSERT_TRUE(gif);
+  EXPECT_FALSE(gif->Next());
+  EXPECT_TRUE(gif->still());
+  EXPECT_TRUE(gif->frame() == Decode(one).frames[0].pixels);
+  EXPECT_FALSE(GifAnimation::Open(one.data(), one.size() - 10));
+  EXPECT_FALSE(GifAnimation::Open(nullptr, 0));
+  // The box shows the first frame of any GIF.
+  EXPECT_EQ(Place(two, 250, 250, 2).pixels, PlaceWhole(two, 250, 250, 2).pixels);
+}
+
 // ---------------------------------------------------------------- every format
 
 TEST(DecodePicture, TruncatedFilesGiveNoPicture) {
@@ -702,15 +770,6 @@ TEST(DecodePicture, TextAndJunkBehindASignature) {
 }
 
 // ---------------------------------------------------------------- placing in a box
-
-PlacedPicture Place(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
-  return PlacePictureData(v.data(), v.size(), BoxView{w, h, mode, background});
-}
-
-// The reference every fast path is held to: the whole picture decoded, then placed.
-PlacedPicture PlaceWhole(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
-  return PlaceDecoded(DecodePicture(v.data(), v.size()), BoxView{w, h, mode, background});
-}
 
 // Mean difference per channel, and the largest, between two placed pictures of one size.
 testing::AssertionResult LooksTheSame(const PlacedPicture& fast, const PlacedPicture& whole, double mean_limit) {
