@@ -12,8 +12,13 @@ namespace {
 
 constexpr FontSpec kNotesFont{"", -14, FW_NORMAL};
 
-constexpr WindowSettings kWindow{
-    .border = Border::Fixed, .controlBox = true, .minimiseBox = true, .maximiseBox = false, .position = Place::Centred};
+constexpr WindowSettings kWindow{.border = Border::Fixed,
+                                 .controlBox = true,
+                                 .minimiseBox = true,
+                                 .maximiseBox = false,
+                                 .position = Place::Centred,
+                                 .escCloses = true,
+                                 .showInTaskbar = true};
 constexpr Defaults kNone{};
 constexpr EditBoxSettings kNotes{.look = {.textColour = kBlack, .background = kWhite, .font = &kNotesFont},
                                  .edge = Edge::Sunken,
