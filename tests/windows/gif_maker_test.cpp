@@ -239,7 +239,7 @@ class GifMaker : public testing::Test {
   static void TearDownTestSuite() {
     if (IsWindowLoaded(kMainWindow)) UnloadWindow(kMainWindow, true);
     delete redirect_;
-    for (const wchar_t* name : {L"ZanvoGif1.gif", L"ZanvoGif2.gif", L"ZanvoGif3.gif"})
+    for (const wchar_t* name : {L"ZanvoGif1.gif", L"ZanvoGif2.gif", L"ZanvoGif3.gif", L"ZanvoGif4.gif"})
       DeleteFileW((desktop_ + L"\\" + name).c_str());
     for (const wchar_t* name : {L"red.png", L"anim.gif"}) DeleteFileW((pictures_ + L"\\" + name).c_str());
     wchar_t temp[MAX_PATH];
@@ -347,6 +347,51 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
   EXPECT_EQ(0x0000FF, colour(1));
   EXPECT_EQ(0xFFFF00, colour(2));
   EXPECT_EQ(0xFF0000, colour(4));
+}
+
+// Runs after the test above: the frames stay from one opening to the next.
+TEST_F(GifMaker, FramesStayAndCanBeRemovedAndPlayedOnce) {
+  const UINT gifItem = GetMenuItemID(GetSubMenu(GetMenu(H(主窗口)), 0), 2);
+  const DWORD gui = GetCurrentThreadId();
+  const std::string error = DuringMenuItem(gifItem, [&]() -> std::string {
+    HWND win = WaitForWindow(gui, L"", L"Gif制作(测试版)");
+    if (!win) return "no window Gif制作(测试版)";
+    if (!WaitUntil([&] { return ShowsLabel(win, L"共5帧，已选第4帧"); }))
+      return "the frames of the last opening are gone";
+
+    // The first frame chosen in the strip and removed; the next one is chosen then.
+    HWND first = nullptr;
+    for (HWND c = GetWindow(win, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (ClassOf(c) == L"WTPicture" && (!first || [&] {
+            RECT a, b;
+            GetWindowRect(c, &a);
+            GetWindowRect(first, &b);
+            return a.top < b.top || (a.top == b.top && a.left < b.left);
+          }()))
+        first = c;
+    if (!first) return "no previews";
+    PostMessageW(first, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(first, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    if (!WaitUntil([&] { return ShowsLabel(win, L"共5帧，已选第1帧"); })) return "a click on the preview chose nothing";
+    Click(Child(win, L"Button", L"删除"));
+    if (!ShowsLabel(win, L"共4帧，已选第1帧") || !ShowsLabel(win, L"【1】0.3秒"))
+      return "删除 did not remove the frame";
+
+    Click(Child(win, L"Button", L"无限循环"));
+    Click(Child(win, L"Button", L"保存"));
+    if (!WaitUntil([&] { return Exists(desktop_ + L"\\ZanvoGif4.gif") && StatusOf(win) == L"已保存至桌面"; }))
+      return "not saved as ZanvoGif4.gif: " + FromWide(StatusOf(win)).str();
+    PostMessageW(win, WM_CLOSE, 0, 0);
+    return std::string();
+  });
+  ASSERT_EQ("", error);
+  const std::vector<uint8_t> saved = ReadFileBytes(desktop_ + L"\\ZanvoGif4.gif");
+  const Picture p = DecodePicture(saved.data(), saved.size());
+  ASSERT_EQ(4u, p.frames.size());
+  EXPECT_EQ(300, p.frames[0].delay_ms) << "the blue frame is first now";
+  const std::string netscape = "NETSCAPE2.0";
+  EXPECT_EQ(saved.end(), std::search(saved.begin(), saved.end(), netscape.begin(), netscape.end()))
+      << "played once: no loop block";
 }
 
 }  // namespace
