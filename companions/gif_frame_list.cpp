@@ -25,6 +25,9 @@ MakerState& Maker() {
 namespace {
 
 constexpr int kPreviewSide = 72;
+// Frames are kept at most this large: every frame is held whole in memory, and animations
+// are stickers, not photo albums.
+constexpr int kLargestFrameSide = 1000;
 
 void SetStatus(const Text& text) { StatusSetText(kGifWindow, 状态条1, 0, text); }
 
@@ -150,8 +153,9 @@ int AddPictureBytes(const Bytes& bytes) {
   Picture picture = DecodePicture(bytes);
   const bool animated = picture.frames.size() > 1;
   for (PictureFrame& f : picture.frames)
-    AddFrame(
-        MakerFrame{picture.width, picture.height, std::move(f.pixels), animated ? f.delay_ms : kDefaultFrameDelayMs});
+    AddFrame(ShrinkToFit(
+        MakerFrame{picture.width, picture.height, std::move(f.pixels), animated ? f.delay_ms : kDefaultFrameDelayMs},
+        kLargestFrameSide));
   return static_cast<int>(picture.frames.size());
 }
 

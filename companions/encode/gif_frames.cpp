@@ -67,6 +67,14 @@ std::vector<uint8_t> FitFrame(const MakerFrame& frame, int width, int height) {
   return out;
 }
 
+MakerFrame ShrinkToFit(MakerFrame frame, int side) {
+  if (!Valid(frame) || side <= 0 || (frame.width <= side && frame.height <= side)) return frame;
+  const PictureRect r = PlacePicture(side, side, frame.width, frame.height, 2);
+  const int w = std::max(r.width, 1), h = std::max(r.height, 1);
+  std::vector<uint8_t> pixels = Resample(frame, w, h);
+  return MakerFrame{w, h, std::move(pixels), frame.delay_ms};
+}
+
 std::string PreviewBmp(const MakerFrame& frame, int side) {
   if (!Valid(frame) || side <= 0) return std::string();
   const PictureRect r = PlacePicture(side, side, frame.width, frame.height, 2);

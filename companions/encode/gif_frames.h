@@ -19,6 +19,10 @@ struct MakerFrame {
 // enlarged. What the picture does not cover is transparent.
 std::vector<uint8_t> FitFrame(const MakerFrame& frame, int width, int height);
 
+// The frame itself when it fits a side x side box, else shrunk to fit it keeping its
+// proportions (pixels averaged); the delay stays.
+MakerFrame ShrinkToFit(MakerFrame frame, int side);
+
 // The frame shrunk to fit a side x side box (not enlarged), over white, as a 24-bit BMP
 // file: a preview for a picture box.
 std::string PreviewBmp(const MakerFrame& frame, int side);

@@ -60,6 +60,22 @@ TEST(GifFrames, ShrinkingAveragesThePixels) {
   EXPECT_EQ(At(out, 1, 0, 0), (Pixel{85, 85, 85, 191}));
 }
 
+TEST(GifFrames, LargePicturesAreShrunkToFit) {
+  const struct {
+    int w, h, side, want_w, want_h;
+  } cases[] = {{40, 20, 10, 10, 5}, {20, 40, 10, 5, 10}, {10, 10, 10, 10, 10}, {3, 7, 10, 3, 7}, {1000, 1, 10, 10, 1}};
+  for (const auto& c : cases) {
+    MakerFrame f = Solid(c.w, c.h, 9, 8, 7);
+    f.delay_ms = 250;
+    const MakerFrame out = ShrinkToFit(f, c.side);
+    EXPECT_EQ(out.width, c.want_w) << c.w << "x" << c.h;
+    EXPECT_EQ(out.height, c.want_h) << c.w << "x" << c.h;
+    ASSERT_EQ(out.bgra.size(), static_cast<size_t>(out.width) * out.height * 4);
+    EXPECT_EQ(At(out.bgra, out.width, out.width - 1, out.height - 1), (Pixel{7, 8, 9, 255}));
+    EXPECT_EQ(out.delay_ms, 250);
+  }
+}
+
 TEST(GifFrames, PreviewIsABmpTheDecoderReads) {
   MakerFrame f = Solid(60, 30, 10, 200, 30, 255);
   const std::string bmp = PreviewBmp(f, 20);
