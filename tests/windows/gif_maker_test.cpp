@@ -350,7 +350,7 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
 }
 
 // Runs after the test above: the frames stay from one opening to the next.
-TEST_F(GifMaker, FramesStayAndCanBeRemovedAndPlayedOnce) {
+TEST_F(GifMaker, FramesStayAndCanBeRemovedPlayedOnceAndPaged) {
   const UINT gifItem = GetMenuItemID(GetSubMenu(GetMenu(H(主窗口)), 0), 2);
   const DWORD gui = GetCurrentThreadId();
   const std::string error = DuringMenuItem(gifItem, [&]() -> std::string {
@@ -381,6 +381,15 @@ TEST_F(GifMaker, FramesStayAndCanBeRemovedAndPlayedOnce) {
     Click(Child(win, L"Button", L"保存"));
     if (!WaitUntil([&] { return Exists(desktop_ + L"\\ZanvoGif4.gif") && StatusOf(win) == L"已保存至桌面"; }))
       return "not saved as ZanvoGif4.gif: " + FromWide(StatusOf(win)).str();
+
+    // Seven frames fill more than the strip: it pages to the chosen one and back.
+    for (int i = 0; i < 3; ++i) Click(Child(win, L"Button", L"加入剪贴板图片"));
+    if (!WaitUntil([&] { return ShowsLabel(win, L"共7帧，已选第7帧"); })) return "the clipboard frames were not added";
+    if (!ShowsLabel(win, L"【7】0.1秒") || ShowsLabel(win, L"1  0.3秒")) return "the strip does not show the 7th frame";
+    Click(Child(win, L"Button", L"上一页"));
+    if (!ShowsLabel(win, L"1  0.3秒") || ShowsLabel(win, L"【7】0.1秒")) return "上一页 did not show the first frames";
+    Click(Child(win, L"Button", L"下一页"));
+    if (!ShowsLabel(win, L"【7】0.1秒")) return "下一页 did not show the 7th frame";
     PostMessageW(win, WM_CLOSE, 0, 0);
     return std::string();
   });
