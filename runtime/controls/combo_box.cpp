@@ -22,10 +22,9 @@ HWND Create(Unit& u, HWND parent) {
            : st.style == ComboStyle::DropDownList ? CBS_DROPDOWNLIST
                                                   : CBS_DROPDOWN;
   if (u.def->flags & kTab) style |= WS_TABSTOP;
-  HWND h = CreateChild(u, parent, L"COMBOBOX", style, 0, "");
   // Styles 1 and 2: the height covers the text field and the open list together.
-  if (st.style != ComboStyle::Simple && u.def->height < 160)
-    SetWindowPos(h, nullptr, 0, 0, u.def->width, 160, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const int height = st.style != ComboStyle::Simple && u.def->height < 160 ? 160 : -1;
+  HWND h = CreateChild(u, parent, L"COMBOBOX", style, 0, "", height);
   const char* p = st.items;
   while (p && *p) {
     const char* end = p;

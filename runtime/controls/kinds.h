@@ -14,7 +14,10 @@ extern const KindOps kButtonOps, kLabelOps, kEditBoxOps, kCheckBoxOps, kComboBox
     kTransparentLabelOps, kColourPickerOps, kTimerOps, kStatusBarOps, kProgressBarOps, kDropTargetOps, kCommonDialogOps;
 
 // A child window at the unit's defined place; its control id is the unit index + 1000.
-HWND CreateChild(Unit& u, HWND parent, const wchar_t* cls, DWORD style, DWORD exStyle, const Text& text);
+// `height` other than -1 replaces the definition's: a window made at its size at once
+// saves a resize, which costs as much as a small window (a combo box's list is one).
+HWND CreateChild(Unit& u, HWND parent, const wchar_t* cls, DWORD style, DWORD exStyle, const Text& text,
+                 int height = -1);
 void RegisterKindClass(const wchar_t* name, WNDPROC proc, UINT style = 0);
 // Adds the styles that draw a control's edge.
 void AddEdge(Edge edge, DWORD* style, DWORD* exStyle);
