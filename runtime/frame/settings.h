@@ -44,7 +44,7 @@ enum class InputMode { Normal, ReadOnly, Password };
 enum class ComboStyle { Simple, DropDown, DropDownList };
 
 struct WindowSettings {
-  Look look;
+  Look look{};
   Border border = Border::Fixed;
   bool controlBox = true;
   bool minimiseBox = true;
@@ -61,13 +61,13 @@ struct MenuItemSettings {
 };
 
 struct ButtonSettings {
-  Look look;
+  Look look{};
   bool defaultButton = false;
 };
 
 // Label and TransparentLabel; alignment and effect are the codes their properties take.
 struct LabelSettings {
-  Look look;
+  Look look{};
   int hAlign = 0;  // 0 left, 1 centre, 2 right
   int vAlign = 1;  // 0 top, 1 centre, 2 bottom
   bool wordWrap = false;
@@ -75,7 +75,7 @@ struct LabelSettings {
 };
 
 struct EditBoxSettings {
-  Look look;
+  Look look{};
   Edge edge = Edge::Sunken;
   int hAlign = 0;
   int maxLength = 0;  // in GBK bytes; 0: no limit
@@ -85,12 +85,12 @@ struct EditBoxSettings {
 };
 
 struct CheckBoxSettings {
-  Look look;
+  Look look{};
   bool checked = false;
 };
 
 struct ComboBoxSettings {
-  Look look;
+  Look look{};
   ComboStyle style = ComboStyle::DropDown;
   const char* items = "";  // separated by '\n'
   int selection = -1;
@@ -98,7 +98,7 @@ struct ComboBoxSettings {
 };
 
 struct PictureBoxSettings {
-  Look look;
+  Look look{};
   Edge edge = Edge::None;
   int displayMode = 0;
   bool animate = true;

@@ -4,6 +4,7 @@
 // stand-in program that records where it was started from; it is signed with a key pair
 // made for this run, which config.ini names.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
@@ -344,7 +345,7 @@ TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
     c.setUp(r, signedProgram);
     Serve(r);
     StartHost();
-    if (r.downloaded) ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\zanvo.exe", *r.downloaded));
+    if (r.downloaded) { ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\zanvo.exe", *r.downloaded)); }
     if (r.serverGoneAtClick) ftp->Stop();
     Click();
     Outcome o = Follow(true);
