@@ -430,6 +430,11 @@ ByteVec MakeGif(int width, int height, const std::vector<Rgba>& palette, const s
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
     }
     ColorMapObject* local = MakeMap(f.image.palette);
+    // giflib forgets the image before's local colour table, unfreed, when this one has none.
+    if (!local && gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     EGifPutImageDesc(gif, f.left, f.top, f.image.width, f.image.height, f.interlaced, local);
     std::vector<int> order;
     if (f.interlaced) {
