@@ -87,12 +87,12 @@ void ToBgra(const jpeg_decompress_struct& c, const uint8_t* s, uint8_t* d, JDIME
 }
 
 // The smallest of libjpeg's reduced scales (n/8) that still gives twice the size the box
-// needs: the DCT does most of the shrinking, the placer's averaging the rest. At just the
-// size needed, the reduced picture's pixels (whole 8 x 8 blocks, colour from 16 x 16)
-// straddle the box's pixels and edges come out visibly softer than the whole picture
-// shrunk.
+// needs, short of a pixel lost to rounding: the DCT does most of the shrinking, the
+// placer's averaging the rest. At just the size needed, the reduced picture's pixels
+// (whole 8 x 8 blocks, colour from 16 x 16) straddle the box's pixels and edges come out
+// visibly softer than the whole picture shrunk.
 void ChooseScale(jpeg_decompress_struct& c, const BoxFit& fit) {
-  const auto w = static_cast<JDIMENSION>(fit.width) * 2, h = static_cast<JDIMENSION>(fit.height) * 2;
+  const auto w = static_cast<JDIMENSION>(fit.width) * 2 - 1, h = static_cast<JDIMENSION>(fit.height) * 2 - 1;
   c.scale_denom = 8;
   for (c.scale_num = 1; c.scale_num < 8; ++c.scale_num) {
     jpeg_calc_output_dimensions(&c);
