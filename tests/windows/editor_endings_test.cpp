@@ -10,6 +10,7 @@
 #include "desktop_state.h"
 #include "editor_process.h"
 #include "gbk.h"
+#include "message_boxes.h"
 #include "process_end.h"
 #include "text_printing.h"
 
@@ -41,11 +42,7 @@ void EmptyFolder(const std::wstring& folder) {
   FindClose(search);
 }
 
-std::wstring ClassOf(HWND h) {
-  wchar_t buf[64] = {};
-  GetClassNameW(h, buf, 64);
-  return buf;
-}
+using message_boxes::ClassOf;
 
 // The control of the main window placed at (left, top) of its client area, found even
 // where the narrow window cuts it off.

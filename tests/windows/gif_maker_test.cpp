@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "cross_thread.h"
+#include "message_boxes.h"
 #include "decode.h"
 #include "desktop_state.h"
 #include "editor_in_process.h"
@@ -62,31 +64,10 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 
 // ---- The GUI thread's windows, seen from the script's thread ----
 
-bool WaitUntil(const std::function<bool()>& done) {
-  for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
-
-std::wstring ClassOf(HWND h) {
-  wchar_t b[64] = {};
-  GetClassNameW(h, b, 64);
-  return b;
-}
-
-std::wstring TextOf(HWND h) {
-  wchar_t b[1024] = {};
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(b), SMTO_NORMAL, kWaitMs, &r);
-  return b;
-}
-
-void Type(HWND h, const std::wstring& text) {
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, kWaitMs, &r);
-}
+using cross_thread::TextOf;
+using cross_thread::Type;
+using cross_thread::WaitUntil;
+using message_boxes::ClassOf;
 
 // Returns when the click's handler has returned.
 void Click(HWND button) {

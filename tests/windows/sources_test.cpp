@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cross_thread.h"
+#include "message_boxes.h"
 #include "editor_in_process.h"
 #include "main_window_views.h"
 #include "gbk.h"
@@ -61,32 +63,10 @@ UINT AddPictureItem(int index) {
 
 // ---- The GUI thread's windows, seen from the second thread ----
 
-bool WaitUntil(const std::function<bool()>& done) {
-  for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
-
-std::wstring ClassOf(HWND h) {
-  wchar_t b[64] = {};
-  GetClassNameW(h, b, 64);
-  return b;
-}
-
-// Window texts travel by message; the GUI thread answers them from the loop it runs.
-std::wstring TextOf(HWND h) {
-  wchar_t b[2048] = {};
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(h, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(b), SMTO_NORMAL, kWaitMs, &r);
-  return b;
-}
-
-void Type(HWND h, const std::wstring& text) {
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, kWaitMs, &r);
-}
+using cross_thread::TextOf;
+using cross_thread::Type;
+using cross_thread::WaitUntil;
+using message_boxes::ClassOf;
 
 struct Search {
   std::wstring cls, title;
