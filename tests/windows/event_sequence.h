@@ -21,14 +21,17 @@ inline std::string Describe(const Sequence& steps) {
   return steps.empty() ? " nothing" : out.str();
 }
 
-inline testing::AssertionResult SequenceIs(const Sequence& seen, std::initializer_list<Step> expected) {
-  Sequence want(expected);
+inline testing::AssertionResult SequenceIs(const Sequence& seen, const Sequence& want) {
   for (size_t i = 0; i < want.size() || i < seen.size(); ++i) {
     if (i < want.size() && i < seen.size() && want[i] == seen[i]) continue;
     return testing::AssertionFailure() << "step " << i << " differs; expected" << Describe(want) << ", saw"
                                        << Describe(seen);
   }
   return testing::AssertionSuccess();
+}
+
+inline testing::AssertionResult SequenceIs(const Sequence& seen, std::initializer_list<Step> expected) {
+  return SequenceIs(seen, Sequence(expected));
 }
 
 }  // namespace event_sequence
