@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "apart_window.h"
+#include "cross_thread.h"
 #include "event_sequence.h"
 #include "key_presses.h"
 #include "program.h"
@@ -161,19 +162,9 @@ HWND FocusOf(DWORD thread) {
   return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
 }
 
-// Bounded: about ten seconds.
-template <typename Done>
-bool WaitUntil(Done done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    Sleep(50);
-  }
-  return done();
-}
-
 DWORD WINAPI RunModalScript(void*) {
   HWND top = nullptr;
-  script.found = WaitUntil([&] {
+  script.found = cross_thread::WaitUntil([&] {
     EnumThreadWindows(script.gui, MatchLibraryWindow, reinterpret_cast<LPARAM>(&top));
     return top != nullptr;
   });
@@ -182,9 +173,9 @@ DWORD WINAPI RunModalScript(void*) {
   key_presses::Post(script.hostEdit, 'A');
   key_presses::Post(script.hostEdit, VK_ESCAPE);
   key_presses::Post(edit, VK_TAB);
-  script.focusMoved = WaitUntil([&] { return FocusOf(script.gui) == button; });
+  script.focusMoved = cross_thread::WaitUntil([&] { return FocusOf(script.gui) == button; });
   key_presses::Post(button, VK_ESCAPE);
-  if (!WaitUntil([&] { return !IsWindow(top); })) {
+  if (!cross_thread::WaitUntil([&] { return !IsWindow(top); })) {
     script.forced = true;
     PostMessageW(top, WM_CLOSE, 0, 0);
   }
@@ -199,7 +190,7 @@ TEST_F(Apart, TheLibrarysModalLoopLeavesTheHostsWindowsAlone) {
   HANDLE thread = CreateThread(nullptr, 0, RunModalScript, nullptr, 0, nullptr);
   ASSERT_NE(nullptr, thread);
   lib.open(Note, true);
-  bool joined = WaitForSingleObject(thread, 30000) == WAIT_OBJECT_0;
+  bool joined = WaitForSingleObject(thread, 4 * cross_thread::kWaitMs) == WAIT_OBJECT_0;
   CloseHandle(thread);
   ASSERT_TRUE(joined);
   ASSERT_TRUE(script.found) << "the library's window, made with its own module's class";
