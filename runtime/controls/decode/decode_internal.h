@@ -39,22 +39,33 @@ class RowPlacer {
   bool done() const { return row_ >= out_h_; }
 
  private:
-  struct Column {
-    uint32_t first, second;  // its weight in the output pixel under way, and in the next
-    bool ends;               // the output pixel under way is complete with it
+  // The input pixels an output pixel covers: the first and last in part (their weights),
+  // those between whole. A pixel alone covers the output pixel's full width.
+  struct Span {
+    uint32_t first, last;
+    uint32_t first_weight, last_weight;
   };
   void Blend(uint8_t* bgra);
+  void Across(const uint8_t* bgra);
+  template <class Sum>
+  void Down(std::vector<Sum>& now, std::vector<Sum>& next);
 
   int in_w_, in_h_, out_w_, out_h_;
   bool crop_;
   uint32_t background_;
   PlacedPicture& into_;
   bool copy_ = false;
-  int row_ = 0;     // the output row under way
-  int in_row_ = 0;  // input rows taken
-  std::vector<Column> column_;
+  bool narrow_ = false;  // 32 bits hold the largest sum
+  int row_ = 0;          // the output row under way
+  int in_row_ = 0;       // input rows taken
+  std::vector<Span> span_;
   std::vector<uint32_t> row_sums_;  // this row, across
+  std::vector<uint32_t> sums32_, next32_;
   std::vector<uint64_t> sums_, next_sums_;
 };
+
+// Whether the SSE2 paths may be used (the CPU has it); the tests turn them off to compare
+// with the plain ones. Returns what was in force.
+bool UseSse2(bool on);
 
 }  // namespace zanvo::detail

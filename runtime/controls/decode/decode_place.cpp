@@ -1,6 +1,12 @@
 // Placing a picture in a box: blending, cutting and shrinking rows as they come, so the
 // decoders that can deliver rows one by one never hold the picture at full size.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "decode.h"
 #include "decode_internal.h"
@@ -8,6 +14,91 @@
 namespace zanvo {
 
 namespace detail {
+
+namespace {
+
+#if defined(__i386__) || defined(__x86_64__)
+#define ZANVO_SSE2 1
+// Asked before main: the CPU model is not filled in yet.
+bool HasSse2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2");
+}
+bool sse2 = HasSse2();
+#else
+bool sse2 = false;
+#endif
+
+// x / 255 for x up to 65152 (a blended channel before rounding), without dividing.
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+#ifdef ZANVO_SSE2
+// Four pixels at a time; the same arithmetic as the plain path in 16-bit lanes.
+__attribute__((target("sse2"))) __m128i BlendHalf(__m128i px, __m128i back, __m128i round) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  __m128i x = _mm_add_epi16(_mm_mullo_epi16(px, a), _mm_mullo_epi16(back, inv));
+  x = _mm_add_epi16(x, round);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Blends the first width & ~3 pixels; returns the AND of their alphas.
+__attribute__((target("sse2"))) uint32_t BlendSse2(uint8_t* bgra, int width, const unsigned back[3]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bg = _mm_setr_epi16(back[0], back[1], back[2], 255, back[0], back[1], back[2], 255);
+  const __m128i round = _mm_set1_epi16(127);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i all = _mm_set1_epi8(-1);
+  for (int x = 0; x + 4 <= width; x += 4, bgra += 16) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra));
+    all = _mm_and_si128(all, px);
+    const __m128i lo = BlendHalf(_mm_unpacklo_epi8(px, zero), bg, round);
+    const __m128i hi = BlendHalf(_mm_unpackhi_epi8(px, zero), bg, round);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bgra), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), all);
+  return (lanes[0] & lanes[1] & lanes[2] & lanes[3]) >> 24;
+}
+
+// The B, G and R sums of n pixels.
+__attribute__((target("sse2"))) void SumSse2(const uint8_t* p, uint32_t n, uint32_t out[3]) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i wide = zero;
+  uint32_t i = 0;
+  while (i + 4 <= n) {
+    // 16-bit lanes take two pixels an iteration: 128 iterations stay below 65536.
+    __m128i narrow = zero;
+    for (int k = 0; k < 128 && i + 4 <= n; ++k, i += 4, p += 16) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      narrow = _mm_add_epi16(narrow, _mm_add_epi16(_mm_unpacklo_epi8(px, zero), _mm_unpackhi_epi8(px, zero)));
+    }
+    wide = _mm_add_epi32(wide, _mm_add_epi32(_mm_unpacklo_epi16(narrow, zero), _mm_unpackhi_epi16(narrow, zero)));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide);
+  for (; i < n; ++i, p += 4) lanes[0] += p[0], lanes[1] += p[1], lanes[2] += p[2];
+  out[0] = lanes[0], out[1] = lanes[1], out[2] = lanes[2];
+}
+#endif
+
+inline void SumPlain(const uint8_t* p, uint32_t n, uint32_t out[3]) {
+  uint32_t b = 0, g = 0, r = 0;
+  for (uint32_t i = 0; i < n; ++i, p += 4) b += p[0], g += p[1], r += p[2];
+  out[0] = b, out[1] = g, out[2] = r;
+}
+
+}  // namespace
+
+bool UseSse2(bool on) {
+  const bool was = sse2;
+#ifdef ZANVO_SSE2
+  sse2 = on && HasSse2();
+#else
+  (void)on;
+#endif
+  return was;
+}
 
 RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t background, PlacedPicture& into)
     : in_w_(in_width),
@@ -27,26 +118,98 @@ RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t ba
   // Input pixel x covers [x * out_w, (x + 1) * out_w) and output pixel j covers
   // [j * in_w, (j + 1) * in_w) on a common scale: a pixel's weight in an output pixel is
   // their overlap, and each input pixel overlaps at most two output pixels.
-  column_.resize(in_w_);
-  for (int x = 0; x < in_w_; ++x) {
-    const int64_t start = int64_t{x} * out_w_, end = start + out_w_, boundary = (start / in_w_ + 1) * in_w_;
-    const int64_t first = std::min(end, boundary) - start;
-    column_[x] = {static_cast<uint32_t>(first), static_cast<uint32_t>(out_w_ - first), end >= boundary};
+  span_.resize(out_w_);
+  for (int j = 0; j < out_w_; ++j) {
+    const int64_t left = int64_t{j} * in_w_, right = left + in_w_;
+    const int64_t first = left / out_w_, last = (right - 1) / out_w_;
+    Span& s = span_[j];
+    s.first = static_cast<uint32_t>(first);
+    s.last = static_cast<uint32_t>(last);
+    if (first == last) {
+      s.first_weight = static_cast<uint32_t>(in_w_);
+      s.last_weight = 0;
+    } else {
+      s.first_weight = static_cast<uint32_t>((first + 1) * out_w_ - left);
+      s.last_weight = static_cast<uint32_t>(right - last * out_w_);
+    }
   }
-  row_sums_.assign(static_cast<size_t>(out_w_) * 3, 0);
-  sums_.assign(static_cast<size_t>(out_w_) * 3, 0);
-  next_sums_.assign(static_cast<size_t>(out_w_) * 3, 0);
+  // The largest sum is 255 x in_w x in_h; rounding adds half of in_w x in_h.
+  narrow_ = uint64_t{static_cast<uint32_t>(in_w_)} * static_cast<uint32_t>(in_h_) * 256 <= UINT32_MAX;
+  const size_t n = static_cast<size_t>(out_w_) * 3;
+  row_sums_.assign(n, 0);
+  if (narrow_) {
+    sums32_.assign(n, 0);
+    next32_.assign(n, 0);
+  } else {
+    sums_.assign(n, 0);
+    next_sums_.assign(n, 0);
+  }
 }
 
+// Exact for opaque pixels, so they need no test of their own.
 void RowPlacer::Blend(uint8_t* bgra) {
   const unsigned back[3] = {(background_ >> 16) & 0xFF, (background_ >> 8) & 0xFF, background_ & 0xFF};
-  for (int x = 0; x < in_w_; ++x, bgra += 4) {
-    const unsigned a = bgra[3];
-    if (a == 255) continue;
-    into_.blended = true;
-    for (int c = 0; c < 3; ++c) bgra[c] = static_cast<uint8_t>((bgra[c] * a + back[c] * (255 - a) + 127) / 255);
+  uint32_t all = 255;
+  int x = 0;
+#ifdef ZANVO_SSE2
+  if (sse2) {
+    x = in_w_ & ~3;
+    all = BlendSse2(bgra, in_w_, back);
+    bgra += x * 4;
+  }
+#endif
+  for (; x < in_w_; ++x, bgra += 4) {
+    const uint32_t a = bgra[3], inv = 255 - a;
+    all &= a;
+    for (int c = 0; c < 3; ++c) bgra[c] = static_cast<uint8_t>(Div255(bgra[c] * a + back[c] * inv + 127));
     bgra[3] = 255;
   }
+  if (all != 255) into_.blended = true;
+}
+
+void RowPlacer::Across(const uint8_t* bgra) {
+  uint32_t* sums = row_sums_.data();
+  const uint32_t whole = static_cast<uint32_t>(out_w_);
+  for (const Span& s : span_) {
+    const uint8_t* first = bgra + size_t{s.first} * 4;
+    const uint8_t* last = bgra + size_t{s.last} * 4;
+    const uint32_t between = s.last > s.first ? s.last - s.first - 1 : 0;
+    uint32_t run[3];
+#ifdef ZANVO_SSE2
+    if (sse2)
+      SumSse2(first + 4, between, run);
+    else
+#endif
+      SumPlain(first + 4, between, run);
+    for (int c = 0; c < 3; ++c) sums[c] = first[c] * s.first_weight + run[c] * whole + last[c] * s.last_weight;
+    sums += 3;
+  }
+}
+
+template <class Sum>
+void RowPlacer::Down(std::vector<Sum>& now_sums, std::vector<Sum>& next) {
+  // This row's weight in the output row under way, and what spills into the next.
+  const int64_t start = int64_t{in_row_} * out_h_, end = start + out_h_;
+  const int64_t boundary = int64_t{row_ + 1} * in_h_;
+  const auto first = static_cast<Sum>(std::min(end, boundary) - start);
+  const auto second = static_cast<Sum>(out_h_) - first;
+  const size_t n = static_cast<size_t>(out_w_) * 3;
+  const uint32_t* across = row_sums_.data();
+  Sum* now = now_sums.data();
+  for (size_t i = 0; i < n; ++i) now[i] += Sum{across[i]} * first;
+  if (second) {
+    Sum* spill = next.data();
+    for (size_t i = 0; i < n; ++i) spill[i] += Sum{across[i]} * second;
+  }
+  ++in_row_;
+  if (end < boundary) return;
+  const Sum total = static_cast<Sum>(static_cast<Sum>(in_w_) * static_cast<Sum>(in_h_));
+  uint8_t* out = into_.pixels.data() + static_cast<size_t>(row_) * out_w_ * 4;
+  for (int x = 0; x < out_w_; ++x)
+    for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((now[x * 3 + c] + total / 2) / total);
+  now_sums.swap(next);
+  std::fill(next.begin(), next.end(), 0);
+  ++row_;
 }
 
 void RowPlacer::Add(uint8_t* bgra, bool may_have_alpha) {
@@ -62,43 +225,11 @@ void RowPlacer::Add(uint8_t* bgra, bool may_have_alpha) {
     ++row_;
     return;
   }
-  // Across: the output pixel under way is summed in locals and stored once complete.
-  uint32_t* sums = row_sums_.data();
-  const Column* column = column_.data();
-  uint32_t b = 0, g = 0, r = 0;
-  for (int x = 0; x < in_w_; ++x, bgra += 4) {
-    const Column c = column[x];
-    const uint32_t pb = bgra[0], pg = bgra[1], pr = bgra[2];
-    b += pb * c.first, g += pg * c.first, r += pr * c.first;
-    if (c.ends) {
-      sums[0] = b, sums[1] = g, sums[2] = r;
-      sums += 3;
-      b = pb * c.second, g = pg * c.second, r = pr * c.second;
-    }
-  }
-  // Down: this row's weight in the output row under way, and what spills into the next.
-  const int64_t start = int64_t{in_row_} * out_h_, end = start + out_h_;
-  const int64_t boundary = int64_t{row_ + 1} * in_h_;
-  const auto first = static_cast<uint32_t>(std::min(end, boundary) - start);
-  const auto second = static_cast<uint32_t>(out_h_) - first;
-  const size_t n = static_cast<size_t>(out_w_) * 3;
-  const uint32_t* across = row_sums_.data();
-  uint64_t* now = sums_.data();
-  uint64_t* next = next_sums_.data();
-  for (size_t i = 0; i < n; ++i) {
-    now[i] += uint64_t{across[i]} * first;
-    next[i] += uint64_t{across[i]} * second;
-  }
-  ++in_row_;
-  if (end >= boundary) {
-    const uint64_t total = uint64_t{static_cast<uint32_t>(in_w_)} * static_cast<uint32_t>(in_h_);
-    uint8_t* out = into_.pixels.data() + static_cast<size_t>(row_) * out_w_ * 4;
-    for (int x = 0; x < out_w_; ++x)
-      for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((now[x * 3 + c] + total / 2) / total);
-    sums_.swap(next_sums_);
-    std::fill(next_sums_.begin(), next_sums_.end(), 0);
-    ++row_;
-  }
+  Across(bgra);
+  if (narrow_)
+    Down(sums32_, next32_);
+  else
+    Down(sums_, next_sums_);
 }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 
 #include "decode.h"
 #include "decode_fixtures.h"
+#include "decode_internal.h"
 
 namespace zanvo {
 namespace {
@@ -834,6 +835,65 @@ TEST(PlaceFrame, ShrinkingAveragesTheAreaEachPixelCovers) {
   EXPECT_EQ(same.pixels, (std::vector<uint8_t>{0xCC, 0xBB, 0xAA, 255, 10, 20, 30, 255}));
   EXPECT_TRUE(same.blended);
   EXPECT_EQ(same.placed, (PictureRect{124, 124, 2, 1}));
+}
+
+// Each output pixel straight from its definition: every input pixel blended, weighted by
+// the area it shares with the output pixel, rounded to nearest.
+std::vector<uint8_t> AreaAverage(const std::vector<uint8_t>& bgra, int w, int h, int out_w, int out_h,
+                                 uint32_t background) {
+  const int back[3] = {static_cast<int>(background >> 16 & 0xFF), static_cast<int>(background >> 8 & 0xFF),
+                       static_cast<int>(background & 0xFF)};
+  auto overlap = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
+    return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+  };
+  std::vector<uint8_t> out(static_cast<size_t>(out_w) * out_h * 4, 255);
+  const int64_t total = int64_t{w} * h;
+  for (int j = 0; j < out_h; ++j)
+    for (int i = 0; i < out_w; ++i)
+      for (int c = 0; c < 3; ++c) {
+        int64_t sum = 0;
+        for (int y = 0; y < h; ++y) {
+          const int64_t wy = overlap(int64_t{y} * out_h, int64_t{y + 1} * out_h, int64_t{j} * h, int64_t{j + 1} * h);
+          for (int x = 0; wy && x < w; ++x) {
+            const int64_t wx = overlap(int64_t{x} * out_w, int64_t{x + 1} * out_w, int64_t{i} * w, int64_t{i + 1} * w);
+            const uint8_t* p = &bgra[(static_cast<size_t>(y) * w + x) * 4];
+            sum += wx * wy * ((p[c] * p[3] + back[c] * (255 - p[3]) + 127) / 255);
+          }
+        }
+        out[(static_cast<size_t>(j) * out_w + i) * 4 + c] = static_cast<uint8_t>((sum + total / 2) / total);
+      }
+  return out;
+}
+
+TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
+  // Widths not a multiple of four, spans with a partial last pixel, one input column per
+  // output column, and runs long enough to need wider sums.
+  const struct {
+    int w, h, out_w, out_h;
+  } cases[] = {{7, 5, 3, 2}, {13, 3, 4, 3}, {9, 9, 9, 4}, {1030, 3, 1, 1}, {1001, 7, 250, 2}, {255, 17, 254, 5}};
+  uint32_t seed = 7;
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bgra(static_cast<size_t>(c.w) * c.h * 4);
+    for (size_t i = 0; i < bgra.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      bgra[i] = static_cast<uint8_t>(seed >> 24);
+      // Alpha mostly opaque or clear, as in real pictures, with every level somewhere.
+      if (i % 4 == 3 && (seed >> 8) % 3) bgra[i] = (seed >> 8) % 2 ? 255 : 0;
+    }
+    const BoxView box{c.out_w, c.out_h, 1, 0x00405060};
+    const std::vector<uint8_t> want = AreaAverage(bgra, c.w, c.h, c.out_w, c.out_h, box.background);
+    for (bool sse2 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.out_w << "x" << c.out_h
+                                      << (sse2 ? ", SSE2" : ", plain"));
+      const bool was = detail::UseSse2(sse2);
+      const PlacedPicture p = PlaceFrame(bgra.data(), c.w, c.h, true, box);
+      detail::UseSse2(was);
+      ASSERT_EQ(p.width, c.out_w);
+      ASSERT_EQ(p.height, c.out_h);
+      EXPECT_EQ(p.pixels, want);
+      EXPECT_TRUE(p.blended);
+    }
+  }
 }
 
 TEST(PlaceJpeg, ShowsWhatTheWholeDecodeShows) {
