@@ -268,15 +268,19 @@ bool Read(Unit& u, Prop p, Value& out) {
   }
 }
 
+void SetPicture(Unit& u, PictureState& s, Bytes picture) {
+  s.player.reset();  // they read the bytes being replaced
+  s.starting.reset();
+  s.picture = std::move(picture);
+  ShowPicture(u.hwnd, s);
+}
+
 bool Write(Unit& u, Prop p, const Value& v) {
   PictureState& s = StateOf<PictureState>(u);
   switch (p) {
     case Prop::Picture: {
       const Bytes* b = std::get_if<Bytes>(&v);
-      s.player.reset();  // they read the bytes being replaced
-      s.starting.reset();
-      s.picture = b ? *b : Bytes();
-      ShowPicture(u.hwnd, s);
+      SetPicture(u, s, b ? *b : Bytes());
       break;
     }
     case Prop::DisplayMode: s.displayMode = ClampInt(AsInt(v), 0, 2); break;  // the next paint places anew
@@ -291,10 +295,19 @@ bool Write(Unit& u, Prop p, const Value& v) {
   return true;
 }
 
+// A picture of several megabytes is moved in, not copied once more.
+bool Take(Unit& u, Prop p, Value& v) {
+  if (p != Prop::Picture) return Write(u, p, v);
+  Bytes* b = std::get_if<Bytes>(&v);
+  SetPicture(u, StateOf<PictureState>(u), b ? std::move(*b) : Bytes());
+  if (u.hwnd) Repaint(u.hwnd, true);
+  return true;
+}
+
 void Destroy(Unit& u) { StateOf<PictureState>(u).player.reset(); }
 
 }  // namespace
 
-const KindOps kPictureBoxOps = {.create = Create, .read = Read, .write = Write, .destroy = Destroy};
+const KindOps kPictureBoxOps = {.create = Create, .read = Read, .write = Write, .take = Take, .destroy = Destroy};
 
 }  // namespace zanvo

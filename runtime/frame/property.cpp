@@ -226,9 +226,13 @@ Value ReadProperty(int window, int unit, Prop prop) {
   return Value();
 }
 
-void WriteProperty(int window, int unit, Prop prop, const Value& value) {
+namespace {
+
+// `movable` is the value itself when the caller gave it up: a kind may take its contents
+// (a picture's bytes) instead of copying them.
+void Write(int window, int unit, Prop prop, const Value& value, Value* movable) {
   if (!OnGuiThread()) {
-    RunOnGuiThread([&] { WriteProperty(window, unit, prop, value); });
+    RunOnGuiThread([&] { Write(window, unit, prop, value, movable); });
     return;
   }
   if (!WindowKnown(window)) FatalError(0, "未载入欲访问窗口组件所在的窗口");
@@ -255,12 +259,18 @@ void WriteProperty(int window, int unit, Prop prop, const Value& value) {
     return;
   }
   const KindOps& ops = OpsOf(u->def->kind);
+  if (movable && ops.take && ops.take(*u, prop, *movable)) return;
   if (ops.write && ops.write(*u, prop, value)) return;
   if (prop == Prop::Caption && u->hwnd) {
     SetWindowTextW(u->hwnd, ToWide(AsText(value)).c_str());
     if (u->index == 0) DrawMenuBar(u->hwnd);
   }
 }
+
+}  // namespace
+
+void WriteProperty(int window, int unit, Prop prop, const Value& value) { Write(window, unit, prop, value, nullptr); }
+void WriteProperty(int window, int unit, Prop prop, Value&& value) { Write(window, unit, prop, value, &value); }
 
 void WriteFontField(int window, int unit, FontField field, const Value& value) {
   if (!OnGuiThread()) {

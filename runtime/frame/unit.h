@@ -72,6 +72,8 @@ struct KindOps {
   HWND (*create)(Unit& u, HWND parent) = nullptr;
   bool (*read)(Unit& u, Prop p, Value& out) = nullptr;
   bool (*write)(Unit& u, Prop p, const Value& v) = nullptr;
+  // As write, for a value the writer gave up: large contents may be moved out of it.
+  bool (*take)(Unit& u, Prop p, Value& v) = nullptr;
   // Notifications from the native control, reflected from its parent.
   void (*command)(Unit& u, WORD code) = nullptr;
   LRESULT (*notify)(Unit& u, NMHDR* header) = nullptr;

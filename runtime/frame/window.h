@@ -24,6 +24,8 @@ void RefreshWindow(int window, int unit = 0);
 
 Value ReadProperty(int window, int unit, Prop prop);
 void WriteProperty(int window, int unit, Prop prop, const Value& value);
+// A value given up (a temporary, most often) may be taken instead of copied.
+void WriteProperty(int window, int unit, Prop prop, Value&& value);
 void WriteFontField(int window, int unit, FontField field, const Value& value);
 
 // Typed shorthands for the common cases.
