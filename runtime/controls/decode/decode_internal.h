@@ -31,9 +31,11 @@ void NoteAlpha(Picture& picture);
 class RowPlacer {
  public:
   // The rows are in_width x in_height (a decoder's reduced size, perhaps); `fit` says what
-  // comes out. `into` must outlive the placer.
-  RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t background, PlacedPicture& into);
-  // One row of BGRA, blended in place when it may hold transparency.
+  // comes out. `into` must outlive the placer. With `rgba` the rows come red first, which
+  // spares a decoder a pass putting blue first.
+  RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t background, PlacedPicture& into,
+            bool rgba = false);
+  // One row of BGRA (or RGBA), blended in place when it may hold transparency.
   void Add(uint8_t* bgra, bool may_have_alpha);
   // Every output row is complete: the rest of the picture is not needed.
   bool done() const { return row_ >= out_h_; }
@@ -54,6 +56,7 @@ class RowPlacer {
   bool crop_;
   uint32_t background_;
   PlacedPicture& into_;
+  bool rgba_;
   bool copy_ = false;
   bool narrow_ = false;  // 32 bits hold the largest sum
   int row_ = 0;          // the output row under way

@@ -100,14 +100,16 @@ bool UseSse2(bool on) {
   return was;
 }
 
-RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t background, PlacedPicture& into)
+RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t background, PlacedPicture& into,
+                     bool rgba)
     : in_w_(in_width),
       in_h_(in_height),
       out_w_(fit.width),
       out_h_(fit.height),
       crop_(fit.crop),
       background_(background),
-      into_(into) {
+      into_(into),
+      rgba_(rgba) {
   into_.width = out_w_;
   into_.height = out_h_;
   into_.pixels.assign(static_cast<size_t>(out_w_) * out_h_ * 4, 255);
@@ -148,7 +150,8 @@ RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t ba
 
 // Exact for opaque pixels, so they need no test of their own.
 void RowPlacer::Blend(uint8_t* bgra) {
-  const unsigned back[3] = {(background_ >> 16) & 0xFF, (background_ >> 8) & 0xFF, background_ & 0xFF};
+  const unsigned blue = (background_ >> 16) & 0xFF, green = (background_ >> 8) & 0xFF, red = background_ & 0xFF;
+  const unsigned back[3] = {rgba_ ? red : blue, green, rgba_ ? blue : red};
   uint32_t all = 255;
   int x = 0;
 #ifdef ZANVO_SSE2
@@ -205,8 +208,9 @@ void RowPlacer::Down(std::vector<Sum>& now_sums, std::vector<Sum>& next) {
   if (end < boundary) return;
   const Sum total = static_cast<Sum>(static_cast<Sum>(in_w_) * static_cast<Sum>(in_h_));
   uint8_t* out = into_.pixels.data() + static_cast<size_t>(row_) * out_w_ * 4;
+  const int blue = rgba_ ? 2 : 0, order[3] = {blue, 1, 2 - blue};
   for (int x = 0; x < out_w_; ++x)
-    for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((now[x * 3 + c] + total / 2) / total);
+    for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((now[x * 3 + order[c]] + total / 2) / total);
   now_sums.swap(next);
   std::fill(next.begin(), next.end(), 0);
   ++row_;
@@ -217,10 +221,11 @@ void RowPlacer::Add(uint8_t* bgra, bool may_have_alpha) {
   if (may_have_alpha) Blend(bgra);
   if (copy_) {
     uint8_t* out = into_.pixels.data() + static_cast<size_t>(row_) * out_w_ * 4;
+    const int blue = rgba_ ? 2 : 0;
     for (int x = 0; x < out_w_; ++x) {
-      out[x * 4] = bgra[x * 4];
+      out[x * 4] = bgra[x * 4 + blue];
       out[x * 4 + 1] = bgra[x * 4 + 1];
-      out[x * 4 + 2] = bgra[x * 4 + 2];
+      out[x * 4 + 2] = bgra[x * 4 + 2 - blue];
     }
     ++row_;
     return;

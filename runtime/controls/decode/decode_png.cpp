@@ -52,7 +52,7 @@ bool PlaceRows(PngJob* job, png_uint_32 width, png_uint_32 height) {
   job->placed.placed = fit.placed;
   if (fit.width < 1 || fit.height < 1) return false;
   job->placer = std::make_unique<detail::RowPlacer>(static_cast<int>(width), static_cast<int>(height), fit,
-                                                    job->box->background, job->placed);
+                                                    job->box->background, job->placed, true);
   job->row.resize(static_cast<size_t>(width) * 4);
   // Rows below those a box in mode 0 shows are not read.
   while (!job->placer->done()) {
@@ -85,16 +85,17 @@ bool Run(PngJob* job) {
   const uint64_t bits = uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
   if (uint64_t{height} * ((uint64_t{width} * bits + 7) / 8 + 1) > uint64_t{job->size} * 1032 + 1032) return false;
 
+  job->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  const bool placing = job->box && !job->interlaced;
   png_set_expand(png);  // palette, gray below 8 bits and tRNS become 8-bit channels with alpha
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
-  png_set_bgr(png);
+  if (!placing) png_set_bgr(png);               // the placer takes red first
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // only where there is no alpha yet
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) return false;
-  job->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-  if (job->box && !job->interlaced) return PlaceRows(job, width, height);
+  if (placing) return PlaceRows(job, width, height);
 
   job->picture = detail::NewPicture(static_cast<int>(width), static_cast<int>(height));
   job->rows.resize(height);
