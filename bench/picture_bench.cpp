@@ -371,11 +371,15 @@ void Compare(IWICImagingFactory* factory, Row& row, int runs) {
     // What the box did before it decoded only what it shows: everything, then placed.
     const BoxView box{kCanvas, kCanvas, mode, GetSysColor(COLOR_BTNFACE)};
     double whole = Time(runs, [&] { PlacedPicture p = PlaceDecoded(DecodePicture(bytes), box); });
+    // Blending and shrinking alone, from a picture decoded beforehand.
+    const Picture decoded = DecodePicture(bytes);
+    double placing = Time(runs, [&] { PlacedPicture p = PlaceDecoded(decoded, box); });
     printf("  mode %d: ours, decode + draw %8.1f ms   / WIC %.3f", mode, ours, ours / wic);
     if (direct > 0) printf("   / library %.3f", ours / direct);
     printf("\n          whole decode + place %8.1f ms   / WIC %.3f", whole, whole / wic);
     if (direct > 0) printf("   / library %.3f", whole / direct);
-    printf("\n");
+    printf("\n          placing a decoded picture alone %.1f ms, %.2f ns a pixel\n", placing,
+           placing * 1e6 / (static_cast<double>(decoded.width) * decoded.height));
     PrintLook(bytes, mode);
   }
   SetMode(2);
@@ -437,17 +441,29 @@ void GifFirstFrame(const ByteVec& file) {
   probe = Picture();
   double all = Time(3, [&] { Picture p = DecodeGif(gif.data(), gif.size()); });
   double first = Time(7, [&] { auto a = GifAnimation::Open(gif.data(), gif.size()); });
-  // Taking the bytes (two copies into fresh memory) costs the same for any picture.
+  // Taking the bytes (a copy into fresh memory) costs the same for any picture.
   Bytes junk(std::string(gif.size(), 'x'));
   double taking = Time(
       7, [&] { ShowInBox(junk); }, [] { ShowInBox(Bytes()); });
+  // As the editor writes a file just read: the bytes handed over, not copied.
+  Bytes given;
+  double handed = Time(
+      7,
+      [&] {
+        WriteProperty(kBenchWindow, 画框, Prop::Picture, Value(std::move(given)));
+        GdiFlush();
+      },
+      [&] {
+        ShowInBox(Bytes());
+        given = gif;
+      });
   ShowInBox(Bytes());
   const double frame = all / frames;
   printf(
       "GIF: first frame shown after %.1f ms, of which %.1f ms take the bytes as for any block of that size; one "
       "frame's decode %.1f ms (all %.0f frames %.1f ms; the first alone %.1f ms)\n"
-      "    shown / one frame: %.2f x, without taking the bytes %.2f x (goal <= 2)\n",
-      shown, taking, frame, frames, all, first, shown / frame, (shown - taking) / frame);
+      "    shown / one frame: %.2f x, without taking the bytes %.2f x, the bytes handed over %.2f x (goal <= 2)\n",
+      shown, taking, frame, frames, all, first, shown / frame, (shown - taking) / frame, handed / frame);
 }
 
 // The child: the editor-like window idle, then one picture shown; peak growth against
@@ -478,9 +494,9 @@ int MeasureMemory(const wchar_t* file) {
   printf("%dx%d %s shown: file %.1f MB, decoded %.1f MB; peak %.1f MB above idle (%.2f x decoded), %.1f MB kept\n",
          probe.width, probe.height, animated ? "GIF animation" : "picture", fileSize / 1048576, decoded / 1048576,
          peak / 1048576, peak / decoded, kept / 1048576);
-  // The bytes are copied once more while written (the value, then the box's own).
-  printf("    beyond the file: peak %.1f frames (%.1f without the write's second copy), kept %.1f frames\n",
-         (peak - fileSize) / frame, (peak - 2 * fileSize) / frame, (kept - fileSize) / frame);
+  // The box keeps its own copy of the bytes.
+  printf("    beyond the file: peak %.1f frames, kept %.1f frames\n", (peak - fileSize) / frame,
+         (kept - fileSize) / frame);
   return 0;
 }
 
