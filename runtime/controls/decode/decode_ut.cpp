@@ -896,6 +896,21 @@ TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
   }
 }
 
+TEST(PlaceFrame, PicturesTooLargeForNarrowSumsShrinkTheSame) {
+  // Identical rows: a picture of many shrinks exactly as one of two, whose sums are narrow.
+  const int w = 4100, tall = 4100;
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
+  for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 37 % 251 + (i % 4 == 3 ? 5 : 0));
+  std::vector<uint8_t> many, two;
+  for (int y = 0; y < tall; ++y) many.insert(many.end(), row.begin(), row.end());
+  for (int y = 0; y < 2; ++y) two.insert(two.end(), row.begin(), row.end());
+  const BoxView box{250, 1, 1, 0x00112233};
+  const PlacedPicture big = PlaceFrame(many.data(), w, tall, true, box);
+  const PlacedPicture small = PlaceFrame(two.data(), w, 2, true, box);
+  ASSERT_EQ(big.width, 250);
+  EXPECT_EQ(big.pixels, small.pixels);
+}
+
 TEST(PlaceJpeg, ShowsWhatTheWholeDecodeShows) {
   using fixtures::JpegKind;
   const fixtures::TrueColour photo = fixtures::Photo(1203, 611, false);
