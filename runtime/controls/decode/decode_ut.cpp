@@ -664,7 +664,7 @@ TEST(GifAnimation, PlaysTheFramesDecodeGifKeepsOverAndOver) {
     ASSERT_EQ(gif->width(), all.width);
     const size_t n = all.frames.size();
     for (size_t i = 0; i < 2 * n; ++i) {
-      if (i > 0) ASSERT_TRUE(gif->Next());
+      if (i > 0) { ASSERT_TRUE(gif->Next()); }
       EXPECT_EQ(gif->index(), static_cast<int>(i % n));
       EXPECT_EQ(gif->delay_ms(), all.frames[i % n].delay_ms) << i;
       EXPECT_TRUE(gif->frame() == all.frames[i % n].pixels) << "frame " << i;
