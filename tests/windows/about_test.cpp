@@ -15,6 +15,7 @@
 #include "gbk.h"
 #include "program.h"
 #include "window_runtime.h"
+#include "version_info.h"
 
 using namespace zanvo;
 using namespace zanvo::editor;
@@ -344,19 +345,11 @@ TEST(ProgramFile, CarriesIconVersionAndManifestAndThePresetPictures) {
   EXPECT_NE(std::string::npos, text.find("version=\"6.0.0.0\""));
   FreeLibrary(file);
 
-  DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
-  ASSERT_GT(size, 0u);
-  std::vector<char> info(size);
-  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT length = 0;
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(MAKELONG(3, 1), fixed->dwProductVersionMS);
-  EXPECT_EQ(MAKELONG(0, 79), fixed->dwProductVersionLS);
-  wchar_t* product = nullptr;
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\ProductName",
-                             reinterpret_cast<void**>(&product), &length));
-  EXPECT_EQ(std::wstring(L"Zanvo"), product);
+  version_info::VersionInfo info = version_info::Read(exe);
+  ASSERT_TRUE(info.found);
+  EXPECT_EQ(MAKELONG(3, 1), info.fixed.dwProductVersionMS);
+  EXPECT_EQ(MAKELONG(0, 79), info.fixed.dwProductVersionLS);
+  EXPECT_EQ(std::wstring(L"Zanvo"), info.Text(L"ProductName"));
 
   // "预设表情" opens this folder: our own pictures beside the program.
   std::wstring images = exe.substr(0, exe.rfind(L'\\')) + L"\\images\\";

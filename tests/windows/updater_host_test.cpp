@@ -14,6 +14,7 @@
 #include "editor_process.h"
 #include "editor_windows.h"
 #include "message_boxes.h"
+#include "version_info.h"
 
 using editor_process::BuildPath;
 using editor_process::Poll;
@@ -228,31 +229,18 @@ TEST(UpdaterHost, FromTheEditorsMenuOnlyTheUpdateWindowShows) {
   RemoveFolder(folder);
 }
 
-std::wstring VersionText(const std::vector<char>& info, const wchar_t* name) {
-  wchar_t* value = nullptr;
-  UINT length = 0;
-  std::wstring key = std::wstring(L"\\StringFileInfo\\080404b0\\") + name;
-  if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length)) return L"(none)";
-  return value;
-}
-
 TEST(UpdaterHost, FileDescribesItselfAsTheGeneralUpdater) {
   std::wstring exe = BuildPath(ZANVO_UPDATE_EXE);
-  DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
-  ASSERT_GT(size, 0u);
-  std::vector<char> info(size);
-  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT length = 0;
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(MAKELONG(3, 1), fixed->dwFileVersionMS);
-  EXPECT_EQ(MAKELONG(3, 7), fixed->dwFileVersionLS);
-  EXPECT_EQ(MAKELONG(3, 1), fixed->dwProductVersionMS);
-  EXPECT_EQ(MAKELONG(3, 7), fixed->dwProductVersionLS);
-  EXPECT_EQ(std::wstring(L"通用更新程序"), VersionText(info, L"FileDescription"));
-  EXPECT_EQ(std::wstring(L"update"), VersionText(info, L"ProductName"));
-  EXPECT_EQ(std::wstring(L"1.3.7.3"), VersionText(info, L"FileVersion"));
-  EXPECT_EQ(std::wstring(L"1.3.7.3"), VersionText(info, L"ProductVersion"));
+  version_info::VersionInfo info = version_info::Read(exe);
+  ASSERT_TRUE(info.found);
+  EXPECT_EQ(MAKELONG(3, 1), info.fixed.dwFileVersionMS);
+  EXPECT_EQ(MAKELONG(3, 7), info.fixed.dwFileVersionLS);
+  EXPECT_EQ(MAKELONG(3, 1), info.fixed.dwProductVersionMS);
+  EXPECT_EQ(MAKELONG(3, 7), info.fixed.dwProductVersionLS);
+  EXPECT_EQ(std::wstring(L"通用更新程序"), info.Text(L"FileDescription"));
+  EXPECT_EQ(std::wstring(L"update"), info.Text(L"ProductName"));
+  EXPECT_EQ(std::wstring(L"1.3.7.3"), info.Text(L"FileVersion"));
+  EXPECT_EQ(std::wstring(L"1.3.7.3"), info.Text(L"ProductVersion"));
 }
 
 }  // namespace
