@@ -44,25 +44,18 @@ Reply GifWindowCanClose(const Event&) {
 }
 
 // Opens the window modally, without owner, and returns once it has closed. The editor's
-// own windows stay usable meanwhile, so a frame can be made there and copied with 截图.
+// buttons stay usable meanwhile, so a frame can be made there and copied with 截图.
 void RunGifMaker() {
   StartRuntime();
   LoadWindow(kGifWindow, nullptr, true);
 }
 
-void LoadGifLibrary(HINSTANCE module) {
-  LoadLibraryFrame(module);
-  RegisterExitCleanup(ForgetFrames);
-}
+void LoadGifLibrary() { RegisterExitCleanup(ForgetFrames); }
 
 }  // namespace zanvo::gif
 
 extern "C" void WINAPI MakeGif() { zanvo::gif::RunGifMaker(); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
-  switch (reason) {
-    case DLL_PROCESS_ATTACH: zanvo::gif::LoadGifLibrary(module); break;
-    case DLL_PROCESS_DETACH: zanvo::UnloadLibraryFrame(reserved != nullptr); break;
-  }
-  return TRUE;
+  return zanvo::LibraryEntry(module, reason, reserved, zanvo::gif::LoadGifLibrary);
 }

@@ -79,8 +79,7 @@ void RunUpdate() {
   LoadWindow(kUpdateWindow, nullptr, true);
 }
 
-void LoadComponent(HINSTANCE module) {
-  LoadLibraryFrame(module);
+void LoadComponent() {
   CreateComponentState();
   RegisterExitCleanup(ReleaseComponentState);
 }
@@ -90,9 +89,5 @@ void LoadComponent(HINSTANCE module) {
 extern "C" void __stdcall UpdateExport() { zanvo::update::RunUpdate(); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
-  switch (reason) {
-    case DLL_PROCESS_ATTACH: zanvo::update::LoadComponent(module); break;
-    case DLL_PROCESS_DETACH: zanvo::UnloadLibraryFrame(reserved != nullptr); break;
-  }
-  return TRUE;
+  return zanvo::LibraryEntry(module, reason, reserved, zanvo::update::LoadComponent);
 }

@@ -106,6 +106,17 @@ void LoadLibraryFrame(HINSTANCE module) {
 
 void StartLibraryRuntime() { InitRuntime(frame().module); }
 
+BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)()) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    LoadLibraryFrame(module);
+    if (load) load();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    // A reserved pointer at detach means the whole process is ending.
+    UnloadLibraryFrame(reserved != nullptr);
+  }
+  return TRUE;
+}
+
 void UnloadLibraryFrame(bool processEnding) {
   Frame& f = frame();
   if (f.ending) return;

@@ -27,6 +27,10 @@ void StartLibraryRuntime();
 // windows, handles and libraries with it.
 void UnloadLibraryFrame(bool processEnding);
 
+// A library's DllMain in one call: the frame at load, then `load` (the library's own
+// state and clean-up routines, nothing the loader forbids); the exit processing at unload.
+BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)() = nullptr);
+
 // Folder of the running program's file, without a trailing backslash, and its name.
 const Text& ProgramFolder();
 const Text& ProgramFileName();

@@ -41,9 +41,5 @@ extern "C" __declspec(dllexport) bool ApartLoaded() { return zanvo::IsWindowLoad
 extern "C" __declspec(dllexport) HWND ApartHandle(int unit) { return zanvo::WindowHandle(kApartWindow, unit); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
-  switch (reason) {
-    case DLL_PROCESS_ATTACH: zanvo::LoadLibraryFrame(module); break;
-    case DLL_PROCESS_DETACH: zanvo::UnloadLibraryFrame(reserved != nullptr); break;
-  }
-  return TRUE;
+  return zanvo::LibraryEntry(module, reason, reserved);
 }
