@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <gif_lib.h>
 #include <png.h>
 extern "C" {
 #include <jpeglib.h>
@@ -150,6 +151,29 @@ bool DirectJpeg(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
   bgra.resize(static_cast<size_t>(c.output_width) * c.output_height * 4);
   while (c.output_scanline < c.output_height) {
     JSAMPROW row = &bgra[static_cast<size_t>(c.output_scanline) * c.output_width * 4];
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  return true;
+}
+
+// The least libjpeg does for the file: its smallest scale, one value a block, rows not
+// kept. Every coefficient's code is still read at any scale.
+bool JpegEighth(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, bytes.data(), bytes.size());
+  jpeg_read_header(&c, TRUE);
+  c.out_color_space = JCS_EXT_BGRA;
+  c.scale_num = 1;
+  c.scale_denom = 8;
+  jpeg_start_decompress(&c);
+  bgra.resize(static_cast<size_t>(c.output_width) * 4);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = bgra.data();
     jpeg_read_scanlines(&c, &row, 1);
   }
   jpeg_finish_decompress(&c);
@@ -299,6 +323,14 @@ double CpuMs() {
   return ms(kernel) + ms(user);
 }
 
+// This thread's time: during playback the GUI thread's share, the rest the drawing thread's.
+double GuiCpuMs() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  auto ms = [](FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 10000.0; };
+  return ms(kernel) + ms(user);
+}
+
 // Runs the message loop for `ms` without polling, as the editor's main loop would.
 void RunLoop(DWORD ms) {
   DWORD end = GetTickCount() + ms;
@@ -312,11 +344,20 @@ void RunLoop(DWORD ms) {
   }
 }
 
+using DecodeFn = bool (*)(const ByteVec&, std::vector<uint8_t>&);
+
+// A library's own least cost for the file, printed against its full decode.
+struct Floor {
+  const char* name;
+  DecodeFn decode;
+};
+
 struct Row {
   const char* name;
   ByteVec bytes;
-  bool (*direct)(const ByteVec&, std::vector<uint8_t>&);
+  DecodeFn direct;
   std::vector<int> modes;
+  std::vector<Floor> floors;
 };
 
 // The box's fast path against the whole picture decoded and shrunk the same way: the
@@ -363,6 +404,13 @@ void Compare(IWICImagingFactory* factory, Row& row, int runs) {
   printf("  WIC decode %9.1f ms", wic);
   if (direct > 0) printf("   library's full decode %9.1f ms", direct);
   printf("\n");
+  for (const Floor& f : row.floors) {
+    double least = Time(runs, [&] {
+      std::vector<uint8_t> out;
+      f.decode(row.bytes, out);
+    });
+    printf("  %s %8.1f ms = library %.3f\n", f.name, least, least / direct);
+  }
   for (int mode : row.modes) {
     SetMode(mode);
     double ours = Time(
@@ -404,6 +452,42 @@ void RepaintCosts(const ByteVec& jpeg) {
   ShowInBox(Bytes());
 }
 
+struct GifSource {
+  const uint8_t* data;
+  size_t size, at;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int n) {
+  auto* s = static_cast<GifSource*>(gif->UserData);
+  const size_t k = std::min(static_cast<size_t>(n), s->size - s->at);
+  memcpy(out, s->data + s->at, k);
+  s->at += k;
+  return static_cast<int>(k);
+}
+
+// giflib reading every frame's colour indices and nothing else: the least any player
+// pays for a frame it shows. Returns the frames read.
+int GiflibIndicesOnly(const Bytes& file) {
+  GifSource src{file.data(), file.size(), 0};
+  int error = 0, frames = 0;
+  GifFileType* gif = DGifOpen(&src, GifRead, &error);
+  if (!gif) return 0;
+  std::vector<GifPixelType> line;
+  for (GifRecordType type; DGifGetRecordType(gif, &type) != GIF_ERROR && type != TERMINATE_RECORD_TYPE;) {
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      for (DGifGetExtension(gif, &code, &ext); ext;) DGifGetExtensionNext(gif, &ext);
+    } else if (type == IMAGE_DESC_RECORD_TYPE && DGifGetImageDesc(gif) != GIF_ERROR) {
+      line.resize(gif->Image.Width);
+      for (int y = 0; y < gif->Image.Height; ++y) DGifGetLine(gif, line.data(), gif->Image.Width);
+      ++frames;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
 void PlayGifCpu(int side) {
   Bytes gif = [side] {
     ByteVec v = EncodeGif(side, 100, 10);
@@ -418,14 +502,19 @@ void PlayGifCpu(int side) {
   ShowInBox(gif);
   RunLoop(500);
   cpu0 = CpuMs();
+  double gui0 = GuiCpuMs();
   wall0 = Now();
   RunLoop(10000);
-  double playing = (CpuMs() - cpu0) / (Now() - wall0) * 100;
+  const double wall = Now() - wall0;
+  double playing = (CpuMs() - cpu0) / wall * 100, gui = (GuiCpuMs() - gui0) / wall * 100;
   ShowInBox(Bytes());
+  int frames = 0;
+  const double perFrame = Time(3, [&] { frames = GiflibIndicesOnly(gif); }) / std::max(frames, 1);
   printf(
       "100-frame %dx%d GIF at 10 frames a second in the canvas: %.2f %% of one core (goal < 1.5 %%; idle loop "
-      "%.2f %%)\n",
-      side, side, playing, idle);
+      "%.2f %%), of which the GUI thread %.2f %%\n"
+      "    giflib reading each frame's colour indices alone: %.2f ms a frame = %.2f %% of one core at 10 a second\n",
+      side, side, playing, idle, gui, perFrame, perFrame * 10 / 1000 * 100);
 }
 
 // The first frame of an animation against one frame's decoding: the whole animation
@@ -528,11 +617,21 @@ int MeasureMemoryInChild(const ByteVec& picture) {
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--memory") return MeasureMemory(argv[2]);
   setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc == 2 && std::wstring(argv[1]) == L"--gif") {  // the animation alone, for profiling
+    StartRuntime();
+    GifFirstFrame(EncodeGif(500, 100, 4));
+    PlayGifCpu(500);
+    return 0;
+  }
   printf("making the pictures...\n");
   Row rows[] = {
-      {"12-megapixel JPEG (4000x3000)", EncodeJpeg(4000, 3000), DirectJpeg, {0, 1, 2}},
-      {"8-megapixel PNG with alpha (3264x2448)", EncodePngWithAlpha(3264, 2448), DirectPng, {0, 1, 2}},
-      {"100-frame GIF (500x500)", EncodeGif(500, 100, 4), nullptr, {2}},
+      {"12-megapixel JPEG (4000x3000)",
+       EncodeJpeg(4000, 3000),
+       DirectJpeg,
+       {0, 1, 2},
+       {{"library at its smallest scale (1/8)", JpegEighth}}},
+      {"8-megapixel PNG with alpha (3264x2448)", EncodePngWithAlpha(3264, 2448), DirectPng, {0, 1, 2}, {}},
+      {"100-frame GIF (500x500)", EncodeGif(500, 100, 4), nullptr, {2}, {}},
   };
   StartRuntime();
   IWICImagingFactory* factory = nullptr;

@@ -1,6 +1,7 @@
 // PictureBox: a picture area drawn by the runtime. The picture property keeps the exact
 // bytes written; what they show is decided by the decoders, from the bytes alone.
 #include <algorithm>
+#include <vector>
 
 #include "decode.h"
 #include "kinds.h"
@@ -16,6 +17,7 @@ struct View {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ oldBitmap = nullptr;
+  uint8_t* bits = nullptr;  // top-down BGRA rows of the bitmap
   int width = 0, height = 0;
   RECT at{};  // where it goes in the client area
 
@@ -80,6 +82,7 @@ bool MakeViewBitmap(View& v, int width, int height) {
   BITMAPINFO bi = TopDownInfo(width, height);
   void* bits = nullptr;
   v.bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  v.bits = static_cast<uint8_t*>(bits);
   v.dc = v.bitmap ? CreateCompatibleDC(nullptr) : nullptr;
   if (!v.dc) {
     v.Drop();
@@ -105,7 +108,11 @@ void Place(HWND hwnd, PictureState& s) {
   GetClientRect(hwnd, &client);
   const BoxView box{client.right, client.bottom, s.displayMode, ToColorRef(s.background)};
   if (PlacedFor(s, box)) return;
-  s.view.Drop();
+  // The next frame of an animation usually fills a view of the same size: the bitmap stays.
+  if (s.player)
+    s.view.at = RECT{};
+  else
+    s.view.Drop();
   s.placed = PlacedPicture();  // the old pixels go before the new ones come
   if (s.player) {
     s.placed = s.player->Place(box);
@@ -136,13 +143,23 @@ bool UpdateView(HWND hwnd, PictureState& s) {
   View& v = s.view;
   if (v.bitmap && EqualRect(&v.at, &at)) return true;
   if (!MakeViewBitmap(v, at.right - at.left, at.bottom - at.top)) return false;
-  // Shrinking is done; only a picture smaller than the box is stretched here.
-  SetStretchBltMode(v.dc, stretched && DeepScreen() ? HALFTONE : COLORONCOLOR);
+  v.at = at;
+  if (!stretched) {
+    // Shrunk or cut already: the rows the box shows go straight into the bitmap.
+    GdiFlush();
+    const int width = at.right - at.left;
+    for (int y = at.top; y < at.bottom; ++y) {
+      const uint8_t* from = p.pixels.data() + (static_cast<size_t>(y - r.top) * p.width + (at.left - r.left)) * 4;
+      std::copy(from, from + static_cast<size_t>(width) * 4, v.bits + static_cast<size_t>(y - at.top) * width * 4);
+    }
+    return true;
+  }
+  // Only a picture smaller than the box is stretched here.
+  SetStretchBltMode(v.dc, DeepScreen() ? HALFTONE : COLORONCOLOR);
   SetBrushOrgEx(v.dc, 0, 0, nullptr);
   BITMAPINFO bi = TopDownInfo(p.width, p.height);
   StretchDIBits(v.dc, r.left - at.left, r.top - at.top, r.width, r.height, 0, 0, p.width, p.height, p.pixels.data(),
                 &bi, DIB_RGB_COLORS, SRCCOPY);
-  v.at = at;
   return true;
 }
 
@@ -161,19 +178,44 @@ void Paint(HWND hwnd, HDC dc, PictureState& s) {
   RestoreDC(dc, saved);
 }
 
-// The box and every window lying over it, transparent captions included: a caption is
-// not clipped out of the box, so it must paint again after the box has. Left to the
+bool IsTransparent(HWND h) { return GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT; }
+
+struct Overlays {
+  HWND box;
+  RECT area;  // the box, on the screen
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK FindOverlay(HWND h, LPARAM lp) {
+  auto* o = reinterpret_cast<Overlays*>(lp);
+  RECT r, part;
+  GetWindowRect(h, &r);
+  if (h != o->box && IsTransparent(h) && IsWindowVisible(h) && IntersectRect(&part, &r, &o->area))
+    o->found.push_back(h);
+  return TRUE;
+}
+
+// Only the box's pixels change, so only the box repaints, and the transparent windows
+// lying over it (captions) within it: nothing clips them out of the box, so their letters
+// must be drawn again after the box has painted. Opaque windows over the box are clipped
+// out of it; the parent, which clips its children, has nothing to paint there. Left to the
 // message loop, the platform paints transparent windows after those below them.
 void Repaint(HWND hwnd, bool now) {
-  HWND parent = GetParent(hwnd);
-  RECT r;
-  GetWindowRect(hwnd, &r);
-  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
-  RedrawWindow(parent, &r, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  Overlays o{hwnd, {}, {}};
+  GetWindowRect(hwnd, &o.area);
+  EnumChildWindows(GetParent(hwnd), FindOverlay, reinterpret_cast<LPARAM>(&o));
+  InvalidateRect(hwnd, nullptr, FALSE);
+  for (HWND h : o.found) {
+    RECT part, r;
+    GetWindowRect(h, &r);
+    IntersectRect(&part, &r, &o.area);
+    MapWindowPoints(HWND_DESKTOP, h, reinterpret_cast<POINT*>(&part), 2);
+    RedrawWindow(h, &part, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  }
   if (!now) return;
-  // Updating the parent alone would paint the windows on top first and the box over them.
   UpdateWindow(hwnd);
-  RedrawWindow(parent, &r, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // Bottom of the stack first, as the loop would; enumeration goes top first.
+  for (auto it = o.found.rbegin(); it != o.found.rend(); ++it) UpdateWindow(*it);
 }
 
 // An animated GIF plays from its bytes: its first frame is composed and shown here, the

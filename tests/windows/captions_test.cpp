@@ -10,6 +10,7 @@
 
 #include "clock_steps.h"
 #include "controls.h"
+#include "decode_fixtures.h"
 #include "real_input.h"
 #include "editor_windows.h"
 #include "externals.h"
@@ -96,6 +97,21 @@ Bytes CheckerBmp() {
       p[2] = static_cast<char>(GetRValue(c));
     }
   return Bytes(reinterpret_cast<const unsigned char*>(bmp.data()), bmp.size());
+}
+
+// The same checkerboard as a two-frame animation: the same pixels, painted again frame by
+// frame.
+Bytes CheckerGif() {
+  using namespace zanvo::fixtures;
+  const int w = kCanvasSize, h = kCanvasSize;
+  Indexed image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h), {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.index[static_cast<size_t>(y) * w + x] = (x / 3 + y / 3) % 2;
+  GifFrame frame;
+  frame.image = image;
+  frame.delay_cs = 5;
+  const std::vector<uint8_t> gif = MakeGif(w, h, {{0, 170, 255}, {255, 200, 0}}, {frame, frame});
+  return Bytes(gif.data(), gif.size());
 }
 
 // What the canvas shows at a point of the main window's client area.
@@ -617,6 +633,31 @@ TEST_F(Captions, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) {
     EXPECT_EQ(0, now.strangers);
   }
   SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, full, nullptr, 0);
+}
+
+TEST_F(Captions, LettersStayWhenThePictureIsPaintedAgainUnderThem) {
+  // Partly beside the canvas: the letters there must not be drawn a second time either
+  // (their smoothed edges would darken).
+  PlaceWb1(kCanvasLeft + kCanvasSize - 80, 100, "文本 Zanvo 表情", 16);
+  RECT r = RectOf(wb1);
+  const Shot before = Capture(r);
+  ASSERT_GT(InkOf(before, RECT{r.left, r.top, kCanvasLeft + kCanvasSize, r.bottom}, RGB(0, 0, 0)).count, 50);
+  struct Case {
+    const char* what;
+    Bytes picture;
+    DWORD playMs;
+  };
+  for (const Case& c :
+       {Case{"the picture written again", CheckerBmp(), 0}, Case{"frames of an animation shown", CheckerGif(), 700}}) {
+    SCOPED_TRACE(c.what);
+    WriteProperty(kMainWindow, 图片框1, Prop::Picture, c.picture);
+    for (DWORD end = GetTickCount() + c.playMs; GetTickCount() < end;) Settle();
+    const Shot after = Capture(r);
+    int differ = 0;
+    for (size_t i = 0; i < before.px.size(); ++i) differ += before.px[i] != after.px[i];
+    EXPECT_EQ(0, differ);
+  }
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, CheckerBmp());
 }
 
 TEST_F(Captions, AHiddenOverlayDrawsNothingAndCannotBeDragged) {

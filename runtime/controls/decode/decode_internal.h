@@ -67,6 +67,9 @@ class RowPlacer {
   std::vector<uint64_t> sums_, next_sums_;
 };
 
+// Whether every pixel of a BGRA row is opaque.
+bool RowIsOpaque(const uint8_t* bgra, int width);
+
 // Whether the SSE2 paths may be used (the CPU has it); the tests turn them off to compare
 // with the plain ones. Returns what was in force.
 bool UseSse2(bool on);

@@ -82,6 +82,20 @@ __attribute__((target("sse2"))) void SumSse2(const uint8_t* p, uint32_t n, uint3
 }
 #endif
 
+#ifdef ZANVO_SSE2
+__attribute__((target("sse2"))) bool OpaqueSse2(const uint8_t* bgra, int width) {
+  __m128i all = _mm_set1_epi8(-1);
+  int x = 0;
+  for (; x + 4 <= width; x += 4)
+    all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + x * 4)));
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), all);
+  uint32_t a = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+  for (; x < width; ++x) a &= uint32_t{bgra[x * 4 + 3]} << 24;
+  return (a >> 24) == 255;
+}
+#endif
+
 inline void SumPlain(const uint8_t* p, uint32_t n, uint32_t out[3]) {
   uint32_t b = 0, g = 0, r = 0;
   for (uint32_t i = 0; i < n; ++i, p += 4) b += p[0], g += p[1], r += p[2];
@@ -89,6 +103,15 @@ inline void SumPlain(const uint8_t* p, uint32_t n, uint32_t out[3]) {
 }
 
 }  // namespace
+
+bool RowIsOpaque(const uint8_t* bgra, int width) {
+#ifdef ZANVO_SSE2
+  if (sse2) return OpaqueSse2(bgra, width);
+#endif
+  uint32_t all = 255;
+  for (int x = 0; x < width; ++x) all &= bgra[x * 4 + 3];
+  return all == 255;
+}
 
 bool UseSse2(bool on) {
   const bool was = sse2;
@@ -179,7 +202,8 @@ void RowPlacer::Across(const uint8_t* bgra) {
     const uint32_t between = s.last > s.first ? s.last - s.first - 1 : 0;
     uint32_t run[3];
 #ifdef ZANVO_SSE2
-    if (sse2)
+    // Short runs (a shrink by a small factor) cost more to call than to add up.
+    if (sse2 && between >= 8)
       SumSse2(first + 4, between, run);
     else
 #endif
@@ -209,8 +233,21 @@ void RowPlacer::Down(std::vector<Sum>& now_sums, std::vector<Sum>& next) {
   const Sum total = static_cast<Sum>(static_cast<Sum>(in_w_) * static_cast<Sum>(in_h_));
   uint8_t* out = into_.pixels.data() + static_cast<size_t>(row_) * out_w_ * 4;
   const int blue = rgba_ ? 2 : 0, order[3] = {blue, 1, 2 - blue};
-  for (int x = 0; x < out_w_; ++x)
-    for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((now[x * 3 + order[c]] + total / 2) / total);
+  if constexpr (sizeof(Sum) == 4) {
+    // A division a channel costs as much as the rest of a small shrink: multiplying by the
+    // reciprocal gives the quotient (below 256) or one more.
+    const uint64_t reciprocal = ((uint64_t{1} << 55) + total - 1) / total;
+    for (int x = 0; x < out_w_; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t n = now[x * 3 + order[c]] + total / 2;
+        uint32_t q = static_cast<uint32_t>((n * reciprocal) >> 55);
+        if (uint64_t{q} * total > n) --q;
+        out[x * 4 + c] = static_cast<uint8_t>(q);
+      }
+  } else {
+    for (int x = 0; x < out_w_; ++x)
+      for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<uint8_t>((now[x * 3 + order[c]] + total / 2) / total);
+  }
   now_sums.swap(next);
   std::fill(next.begin(), next.end(), 0);
   ++row_;
@@ -264,8 +301,13 @@ PlacedPicture PlaceFrame(const uint8_t* bgra, int width, int height, bool may_ha
   std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
   for (int y = 0; y < height && !placer.done(); ++y) {
     const uint8_t* from = bgra + static_cast<size_t>(y) * width * 4;
-    std::copy(from, from + row.size(), row.begin());
-    placer.Add(row.data(), may_have_alpha);
+    // Blending works in place, on a copy; an opaque row (most rows of most frames) needs none.
+    if (may_have_alpha && !detail::RowIsOpaque(from, width)) {
+      std::copy(from, from + row.size(), row.begin());
+      placer.Add(row.data(), true);
+    } else {
+      placer.Add(const_cast<uint8_t*>(from), false);  // not written without blending
+    }
   }
   return placed;
 }

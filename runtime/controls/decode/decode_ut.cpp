@@ -867,10 +867,14 @@ std::vector<uint8_t> AreaAverage(const std::vector<uint8_t>& bgra, int w, int h,
 
 TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
   // Widths not a multiple of four, spans with a partial last pixel, one input column per
-  // output column, and runs long enough to need wider sums.
+  // output column, runs long enough to need wider sums, the largest picture whose sums
+  // still fit 32 bits, and opaque rows (placed without blending) among the others.
   const struct {
     int w, h, out_w, out_h;
-  } cases[] = {{7, 5, 3, 2}, {13, 3, 4, 3}, {9, 9, 9, 4}, {1030, 3, 1, 1}, {1001, 7, 250, 2}, {255, 17, 254, 5}};
+    int opaque_every;  // every n-th row wholly opaque; 1: the whole picture
+  } cases[] = {{7, 5, 3, 2, 0},     {13, 3, 4, 3, 0},       {9, 9, 9, 4, 0},
+               {1030, 3, 1, 1, 0},  {1001, 7, 250, 2, 0},   {255, 17, 254, 5, 0},
+               {500, 6, 250, 3, 2}, {16383, 1024, 1, 1, 3}, {21, 11, 10, 5, 1}};
   uint32_t seed = 7;
   for (const auto& c : cases) {
     std::vector<uint8_t> bgra(static_cast<size_t>(c.w) * c.h * 4);
@@ -879,6 +883,8 @@ TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
       bgra[i] = static_cast<uint8_t>(seed >> 24);
       // Alpha mostly opaque or clear, as in real pictures, with every level somewhere.
       if (i % 4 == 3 && (seed >> 8) % 3) bgra[i] = (seed >> 8) % 2 ? 255 : 0;
+      const size_t row = i / 4 / static_cast<size_t>(c.w);
+      if (i % 4 == 3 && c.opaque_every && row % c.opaque_every == 0) bgra[i] = 255;
     }
     const BoxView box{c.out_w, c.out_h, 1, 0x00405060};
     const std::vector<uint8_t> want = AreaAverage(bgra, c.w, c.h, c.out_w, c.out_h, box.background);
@@ -891,9 +897,21 @@ TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
       ASSERT_EQ(p.width, c.out_w);
       ASSERT_EQ(p.height, c.out_h);
       EXPECT_EQ(p.pixels, want);
-      EXPECT_TRUE(p.blended);
+      EXPECT_EQ(p.blended, c.opaque_every != 1);
     }
   }
+}
+
+TEST(PlaceFrame, RoundsJustBelowHalfDownForTheLargestNarrowSums) {
+  // A mean of 254.4999999: 254, where a quotient taken from the reciprocal without its
+  // correction comes out one too high (only for sums this large).
+  const int w = 16777, h = 1000;
+  const size_t pixels = static_cast<size_t>(w) * h, high = pixels / 2 - 1;
+  std::vector<uint8_t> bgra(pixels * 4, 254);
+  std::fill(bgra.begin(), bgra.begin() + static_cast<std::ptrdiff_t>(high * 4), 255);
+  for (size_t i = 3; i < bgra.size(); i += 4) bgra[i] = 255;
+  const PlacedPicture p = PlaceFrame(bgra.data(), w, h, false, BoxView{1, 1, 1, 0});
+  EXPECT_EQ(p.pixels, (std::vector<uint8_t>{254, 254, 254, 255}));
 }
 
 TEST(PlaceFrame, PicturesTooLargeForNarrowSumsShrinkTheSame) {
