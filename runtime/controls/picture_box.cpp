@@ -108,11 +108,9 @@ void Place(HWND hwnd, PictureState& s) {
   GetClientRect(hwnd, &client);
   const BoxView box{client.right, client.bottom, s.displayMode, ToColorRef(s.background)};
   if (PlacedFor(s, box)) return;
-  // The next frame of an animation usually fills a view of the same size: the bitmap stays.
-  if (s.player)
-    s.view.at = RECT{};
-  else
-    s.view.Drop();
+  // The next frame, or the next picture, usually fills a view of the same size: the
+  // bitmap stays and is drawn again.
+  s.view.at = RECT{};
   s.placed = PlacedPicture();  // the old pixels go before the new ones come
   if (s.player) {
     s.placed = s.player->Place(box);
@@ -131,7 +129,10 @@ void Place(HWND hwnd, PictureState& s) {
 // false when no part of the picture is in the box.
 bool UpdateView(HWND hwnd, PictureState& s) {
   Place(hwnd, s);
-  if (s.placed.empty()) return false;
+  if (s.placed.empty()) {
+    s.view.Drop();
+    return false;
+  }
   const PlacedPicture& p = s.placed;
   RECT client;
   GetClientRect(hwnd, &client);
@@ -240,7 +241,7 @@ void OpenAnimation(HWND hwnd, PictureState& s) {
 void ShowPicture(HWND hwnd, PictureState& s) {
   s.player.reset();
   s.starting.reset();
-  s.view.Drop();
+  s.view.at = RECT{};  // drawn again from the new picture
   s.placed = PlacedPicture();
   s.placedValid = false;
   s.frame = 0;

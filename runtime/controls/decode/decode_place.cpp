@@ -199,16 +199,23 @@ void RowPlacer::Across(const uint8_t* bgra) {
   for (const Span& s : span_) {
     const uint8_t* first = bgra + size_t{s.first} * 4;
     const uint8_t* last = bgra + size_t{s.last} * 4;
-    const uint32_t between = s.last > s.first ? s.last - s.first - 1 : 0;
-    uint32_t run[3];
+    uint32_t b = first[0] * s.first_weight + last[0] * s.last_weight;
+    uint32_t g = first[1] * s.first_weight + last[1] * s.last_weight;
+    uint32_t r = first[2] * s.first_weight + last[2] * s.last_weight;
+    // Shrinking by less than three has no whole pixels between.
+    if (s.last > s.first + 1) {
+      const uint32_t between = s.last - s.first - 1;
+      uint32_t run[3];
 #ifdef ZANVO_SSE2
-    // Short runs (a shrink by a small factor) cost more to call than to add up.
-    if (sse2 && between >= 8)
-      SumSse2(first + 4, between, run);
-    else
+      // Short runs cost more to call than to add up.
+      if (sse2 && between >= 8)
+        SumSse2(first + 4, between, run);
+      else
 #endif
-      SumPlain(first + 4, between, run);
-    for (int c = 0; c < 3; ++c) sums[c] = first[c] * s.first_weight + run[c] * whole + last[c] * s.last_weight;
+        SumPlain(first + 4, between, run);
+      b += run[0] * whole, g += run[1] * whole, r += run[2] * whole;
+    }
+    sums[0] = b, sums[1] = g, sums[2] = r;
     sums += 3;
   }
 }
