@@ -1,6 +1,7 @@
 // Picture box timing and memory against the platform's imaging component (WIC) and against
 // calling libjpeg-turbo and libpng directly. Run it under Wine (or Windows):
 //   picture_bench.exe            all measurements
+//   picture_bench.exe --gif      the animation's first frame and playback alone
 // It starts itself again with --memory FILE for the memory measurement, so that the
 // pictures this program makes up front do not count in the peak.
 #include <windows.h>
