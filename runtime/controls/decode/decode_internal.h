@@ -40,13 +40,14 @@ class RowPlacer {
   // Every output row is complete: the rest of the picture is not needed.
   bool done() const { return row_ >= out_h_; }
 
- private:
   // The input pixels an output pixel covers: the first and last in part (their weights),
   // those between whole. A pixel alone covers the output pixel's full width.
   struct Span {
     uint32_t first, last;
     uint32_t first_weight, last_weight;
   };
+
+ private:
   void Blend(uint8_t* bgra);
   void Across(const uint8_t* bgra);
   template <class Sum>
@@ -58,9 +59,10 @@ class RowPlacer {
   PlacedPicture& into_;
   bool rgba_;
   bool copy_ = false;
-  bool narrow_ = false;  // 32 bits hold the largest sum
-  int row_ = 0;          // the output row under way
-  int in_row_ = 0;       // input rows taken
+  bool narrow_ = false;    // 32 bits hold the largest sum
+  bool two_taps_ = false;  // no output pixel takes more than two input pixels across
+  int row_ = 0;            // the output row under way
+  int in_row_ = 0;         // input rows taken
   std::vector<Span> span_;
   std::vector<uint32_t> row_sums_;  // this row, across
   std::vector<uint32_t> sums32_, next32_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
@@ -96,6 +97,26 @@ __attribute__((target("sse2"))) bool OpaqueSse2(const uint8_t* bgra, int width) 
 }
 #endif
 
+#ifdef ZANVO_SSE2
+// Output pixels made of at most two input pixels each (a shrink by less than three where
+// no whole pixel lies between): both weighted in one multiply-add. Writes four sums a
+// pixel, the fourth overwritten by the next (the row of sums has room for the last).
+__attribute__((target("sse2"))) void TwoTapsSse2(const uint8_t* bgra, const RowPlacer::Span* spans, int n,
+                                                 uint32_t* sums) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int j = 0; j < n; ++j, sums += 3) {
+    const RowPlacer::Span& s = spans[j];
+    uint32_t f, l;
+    std::memcpy(&f, bgra + size_t{s.first} * 4, 4);
+    std::memcpy(&l, bgra + size_t{s.last} * 4, 4);
+    const __m128i first = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(f)), zero);
+    const __m128i last = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(l)), zero);
+    const __m128i weights = _mm_set1_epi32(static_cast<int>(s.first_weight | s.last_weight << 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(_mm_unpacklo_epi16(first, last), weights));
+  }
+}
+#endif
+
 inline void SumPlain(const uint8_t* p, uint32_t n, uint32_t out[3]) {
   uint32_t b = 0, g = 0, r = 0;
   for (uint32_t i = 0; i < n; ++i, p += 4) b += p[0], g += p[1], r += p[2];
@@ -160,8 +181,11 @@ RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t ba
   }
   // The largest sum is 255 x in_w x in_h; rounding adds half of in_w x in_h.
   narrow_ = uint64_t{static_cast<uint32_t>(in_w_)} * static_cast<uint32_t>(in_h_) * 256 <= UINT32_MAX;
+  // The weights must fit the signed 16 bits of the multiply-add.
+  two_taps_ =
+      in_w_ <= 32767 && std::all_of(span_.begin(), span_.end(), [](const Span& s) { return s.last <= s.first + 1; });
   const size_t n = static_cast<size_t>(out_w_) * 3;
-  row_sums_.assign(n, 0);
+  row_sums_.assign(n + 1, 0);
   if (narrow_) {
     sums32_.assign(n, 0);
     next32_.assign(n, 0);
@@ -195,6 +219,12 @@ void RowPlacer::Blend(uint8_t* bgra) {
 
 void RowPlacer::Across(const uint8_t* bgra) {
   uint32_t* sums = row_sums_.data();
+#ifdef ZANVO_SSE2
+  if (sse2 && two_taps_) {
+    TwoTapsSse2(bgra, span_.data(), out_w_, sums);
+    return;
+  }
+#endif
   const uint32_t whole = static_cast<uint32_t>(out_w_);
   for (const Span& s : span_) {
     const uint8_t* first = bgra + size_t{s.first} * 4;

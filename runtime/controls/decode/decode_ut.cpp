@@ -867,8 +867,9 @@ std::vector<uint8_t> AreaAverage(const std::vector<uint8_t>& bgra, int w, int h,
 
 TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
   // Widths not a multiple of four, spans with a partial last pixel, one input column per
-  // output column, runs long enough to need wider sums, the largest picture whose sums
-  // still fit 32 bits, and opaque rows (placed without blending) among the others.
+  // output column, shrinks by less than three (at most two pixels across an output pixel),
+  // runs long enough to need wider sums, the largest picture whose sums still fit 32 bits,
+  // and opaque rows (placed without blending) among the others.
   const struct {
     int w, h, out_w, out_h;
     int opaque_every;  // every n-th row wholly opaque; 1: the whole picture
