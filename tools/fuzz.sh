@@ -14,7 +14,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(bmp icon pcx jpeg png gif place_jpeg place_png place_gif play_gif gif_encode)
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/fuzz
+build=${ZANVO_BUILD:-$root/build}/fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZANVO_FUZZ=ON >/dev/null || exit 1
 cmake --build "$build" --target fuzz_seeds $(printf 'fuzz_%s ' "${targets[@]}") || exit 1
 
