@@ -140,28 +140,8 @@ ByteVec EncodeGif(int side, int frames, int delayCs) {
 
 // --- direct library calls, no drawing ---
 
-bool DirectJpeg(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
-  jpeg_decompress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&c);
-  jpeg_mem_src(&c, bytes.data(), bytes.size());
-  jpeg_read_header(&c, TRUE);
-  c.out_color_space = JCS_EXT_BGRA;
-  jpeg_start_decompress(&c);
-  bgra.resize(static_cast<size_t>(c.output_width) * c.output_height * 4);
-  while (c.output_scanline < c.output_height) {
-    JSAMPROW row = &bgra[static_cast<size_t>(c.output_scanline) * c.output_width * 4];
-    jpeg_read_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_decompress(&c);
-  jpeg_destroy_decompress(&c);
-  return true;
-}
-
-// The least libjpeg does for the file: its smallest scale, one value a block, rows not
-// kept. Every coefficient's code is still read at any scale.
-bool JpegEighth(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
+// libjpeg at 1/`denom` scale; `whole` keeps every row, else each row overwrites the last.
+void LibraryJpeg(const ByteVec& bytes, std::vector<uint8_t>& bgra, unsigned denom, bool whole) {
   jpeg_decompress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -170,15 +150,27 @@ bool JpegEighth(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
   jpeg_read_header(&c, TRUE);
   c.out_color_space = JCS_EXT_BGRA;
   c.scale_num = 1;
-  c.scale_denom = 8;
+  c.scale_denom = denom;
   jpeg_start_decompress(&c);
-  bgra.resize(static_cast<size_t>(c.output_width) * 4);
+  const size_t row = static_cast<size_t>(c.output_width) * 4;
+  bgra.resize(whole ? row * c.output_height : row);
   while (c.output_scanline < c.output_height) {
-    JSAMPROW row = bgra.data();
-    jpeg_read_scanlines(&c, &row, 1);
+    JSAMPROW at = &bgra[whole ? c.output_scanline * row : 0];
+    jpeg_read_scanlines(&c, &at, 1);
   }
   jpeg_finish_decompress(&c);
   jpeg_destroy_decompress(&c);
+}
+
+bool DirectJpeg(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
+  LibraryJpeg(bytes, bgra, 1, true);
+  return true;
+}
+
+// The least libjpeg does for the file: its smallest scale, one value a block, rows not
+// kept. Every coefficient's code is still read at any scale.
+bool JpegEighth(const ByteVec& bytes, std::vector<uint8_t>& bgra) {
+  LibraryJpeg(bytes, bgra, 8, false);
   return true;
 }
 

@@ -13,10 +13,7 @@ namespace {
 
 // The rest of the runtime's start, on the thread of the first call: the editor's GUI thread.
 void StartRuntime() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  StartLibraryRuntime();
+  if (!StartLibraryRuntime()) return;
   UseControlKinds();
   static const WindowDef* const defs[] = {&kGifWindowDef};
   RegisterWindows(defs, 1);

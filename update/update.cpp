@@ -59,10 +59,7 @@ void ReadServerSettings() {
 
 // The rest of the runtime's start, on the thread of the first call.
 void StartRuntime() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  StartLibraryRuntime();
+  if (!StartLibraryRuntime()) return;
   UseControlKinds();
   SetExternalTable(externals);
   static const WindowDef* const defs[] = {&kUpdateWindowDef};

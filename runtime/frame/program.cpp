@@ -27,6 +27,7 @@ struct Frame {
   std::vector<CleanupRoutine> releases;
   std::vector<CleanupRoutine> windowData;
   bool ending = false;
+  bool libraryStarted = false;
 };
 
 Frame& frame() {
@@ -104,7 +105,13 @@ void LoadLibraryFrame(HINSTANCE module) {
   SplitProgramPath();
 }
 
-void StartLibraryRuntime() { InitRuntime(frame().module); }
+bool StartLibraryRuntime() {
+  Frame& f = frame();
+  if (f.libraryStarted) return false;
+  f.libraryStarted = true;
+  InitRuntime(f.module);
+  return true;
+}
 
 BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)()) {
   if (reason == DLL_PROCESS_ATTACH) {

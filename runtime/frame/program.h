@@ -18,9 +18,9 @@ void InitRuntime(HINSTANCE module);
 // what the loader allows: the module, the program folder (the host's, made the current
 // folder) and the fatal-error handler. StartLibraryRuntime does the rest of start-up
 // step 1 (OLE, the hidden owner window) on the first call into the library; the calling
-// thread becomes its GUI thread.
+// thread becomes its GUI thread. It returns false on later calls, when all was done.
 void LoadLibraryFrame(HINSTANCE module);
-void StartLibraryRuntime();
+bool StartLibraryRuntime();
 
 // The library's exit processing, from DllMain at unload. When the process is ending the
 // loader allows no more than the clean-up routines; the end of the process takes the

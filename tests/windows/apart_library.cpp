@@ -21,11 +21,8 @@ zanvo::Reply apart_window::Record(const zanvo::Event& e) {
 
 // Loads the library's window, modally (returning once it has closed) or not.
 extern "C" __declspec(dllexport) void OpenApart(Recorder recorder, bool modal) {
-  static bool started = false;
   gRecorder = recorder;
-  if (!started) {
-    started = true;
-    zanvo::StartLibraryRuntime();
+  if (zanvo::StartLibraryRuntime()) {
     zanvo::UseControlKinds();
     static const zanvo::WindowDef* const defs[] = {&kApartDef};
     zanvo::RegisterWindows(defs, 1);
