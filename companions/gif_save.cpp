@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "files.h"
-#include "gbk.h"
 #include "gif_encode.h"
 #include "gif_maker.h"
 #include "program.h"
@@ -53,23 +52,16 @@ std::vector<std::vector<uint8_t>> FittedFrames(const EncodeJob& job) {
 }
 
 // "ZanvoGif" and the first number whose file does not exist yet; never overwrites.
-bool SaveToDesktop(const std::vector<uint8_t>& gif) {
+bool SaveToDesktop(const Bytes& gif) {
   Text folder = SpecialFolder(kDesktopFolder);
   if (folder.empty() || gif.empty()) return false;
   if (folder.str().back() != '\\') folder = JoinText(folder, "\\");
   for (int number = 1; number <= 100000; ++number) {
-    const std::wstring path = ToWide(JoinText(folder, "ZanvoGif", ToText(number), ".gif"));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      return false;
+    switch (WriteNewFile(JoinText(folder, "ZanvoGif", ToText(number), ".gif"), gif)) {
+      case Written::Done: return true;
+      case Written::Failed: return false;
+      case Written::Exists: break;
     }
-    DWORD put = 0;
-    bool complete = WriteFile(file, gif.data(), static_cast<DWORD>(gif.size()), &put, nullptr) && put == gif.size();
-    complete = CloseHandle(file) && complete;
-    if (!complete) DeleteFileW(path.c_str());  // no half-written animation stays behind
-    return complete;
   }
   return false;
 }
@@ -83,10 +75,11 @@ void FinishEncoding(const std::shared_ptr<EncodeJob>& job) {
   if (job->cancelled || !IsWindowLoaded(kGifWindow)) return;
   Maker().encoding = false;
   EnableButtons(true);
-  const bool made = !job->gif.empty();
-  if (made) WriteProperty(kGifWindow, 预览图, Prop::Picture, Bytes(job->gif.data(), job->gif.size()));
+  const Bytes gif(job->gif.data(), job->gif.size());
+  const bool made = !gif.empty();
+  if (made) WriteProperty(kGifWindow, 预览图, Prop::Picture, gif);
   if (job->purpose == Purpose::Save)
-    SetStatus(made && SaveToDesktop(job->gif) ? "已保存至桌面" : "保存失败");
+    SetStatus(made && SaveToDesktop(gif) ? "已保存至桌面" : "保存失败");
   else
     SetStatus(made ? "预览已更新" : "预览失败");
   SetProgress(0);

@@ -6,30 +6,10 @@
 #include "editor_windows.h"
 #include "externals.h"
 #include "files.h"
-#include "gbk.h"
 #include "text.h"
 
 namespace zanvo::editor {
 namespace {
-
-enum class Written { Done, Exists, Failed };
-
-// Creates the file only if it does not exist yet, so no earlier picture is ever
-// truncated; a write that does not complete leaves no file behind.
-Written WriteNewFile(const Text& path, const Bytes& content) {
-  std::wstring wide = ToWide(path);
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Written::Exists : Written::Failed;
-  }
-  DWORD put = 0;
-  bool complete =
-      WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &put, nullptr) && put == content.size();
-  complete = CloseHandle(file) && complete;
-  if (!complete) DeleteFileW(wide.c_str());
-  return complete ? Written::Done : Written::Failed;
-}
 
 // Two runs saving in the same second draw the same number: then the next number is
 // drawn, a bounded number of times.

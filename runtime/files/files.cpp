@@ -87,6 +87,20 @@ bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t c
   return file.Close();
 }
 
+Written WriteNewFile(const Text& path, const Bytes& content) {
+  if (path.empty()) return Written::Failed;
+  const std::wstring wide = ToWide(path);
+  FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Written::Exists : Written::Failed;
+  }
+  bool complete = WriteAll(file.get(), content);
+  complete = file.Close() && complete;
+  if (!complete) DeleteFileW(wide.c_str());
+  return complete ? Written::Done : Written::Failed;
+}
+
 bool RenameFile(const Text& oldPath, const Text& newPath) {
   if (oldPath.empty() || newPath.empty()) return false;
   return MoveFileExW(ToWide(oldPath).c_str(), ToWide(newPath).c_str(), MOVEFILE_COPY_ALLOWED) != 0;

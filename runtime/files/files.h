@@ -37,6 +37,12 @@ bool WriteWholeFile(const Text& path, const Bytes& first, const More&... more) {
   return WriteWholeFileBlocks(path, blocks, 1 + sizeof...(more));
 }
 
+// Creates the file only if it does not exist yet, so no earlier file is ever truncated;
+// a write that does not complete leaves no file behind. Exists lets the caller try
+// another name.
+enum class Written { Done, Exists, Failed };
+Written WriteNewFile(const Text& path, const Bytes& content);
+
 // Moves or renames, also to another volume; fails when `newPath` exists.
 bool RenameFile(const Text& oldPath, const Text& newPath);
 bool RemoveFile(const Text& path);

@@ -210,6 +210,23 @@ TEST_F(FilesTest, WriteWholeFileFailures) {
   EXPECT_EQ("keep", Get(Path("占用.bin")));
 }
 
+// ---- WriteNewFile
+
+TEST_F(FilesTest, WriteNewFileNeverTouchesAnExistingFile) {
+  Bytes block(std::string("新的"));
+  EXPECT_EQ(zanvo::Written::Done, zanvo::WriteNewFile(Path("新.jpg"), block));
+  EXPECT_EQ("新的", Get(Path("新.jpg")));
+
+  Put(Path("旧.jpg"), "old picture");
+  EXPECT_EQ(zanvo::Written::Exists, zanvo::WriteNewFile(Path("旧.jpg"), block));
+  EXPECT_EQ("old picture", Get(Path("旧.jpg")));
+
+  // A missing folder is another failure, not a taken name: trying more names cannot help.
+  EXPECT_EQ(zanvo::Written::Failed, zanvo::WriteNewFile(Path("无此夹\\a.jpg"), block));
+  EXPECT_EQ(zanvo::Written::Failed, zanvo::WriteNewFile(Text(), block));
+  EXPECT_FALSE(Exists(Path("无此夹")));
+}
+
 // ---- RenameFile, RemoveFile
 
 TEST_F(FilesTest, RenameFileOntoAnExistingFileChangesNothing) {
