@@ -147,7 +147,7 @@ std::vector<Colour> ChoosePalette(const std::vector<uint32_t>& pixels, int max_c
   return palette;
 }
 
-NearestColour::NearestColour(const std::vector<Colour>& palette) : cells_(1 << 18, -1) {
+NearestColour::NearestColour(const std::vector<Colour>& palette) {
   for (size_t i = 0; i < palette.size(); ++i)
     by_green_.push_back(Entry{palette[i].r, palette[i].g, palette[i].b, static_cast<int>(i)});
   std::sort(by_green_.begin(), by_green_.end(), [](const Entry& x, const Entry& y) { return x.g < y.g; });
@@ -189,6 +189,8 @@ int NearestColour::Search(int r, int g, int b) const {
 }
 
 int NearestColour::Find(int r, int g, int b) {
+  // Callers that only Search never pay for the table.
+  if (cells_.empty()) cells_.assign(1 << 18, -1);
   const int cell = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
   int16_t& slot = cells_[cell];
   if (slot < 0) slot = static_cast<int16_t>(Search((r & 0xFC) | 2, (g & 0xFC) | 2, (b & 0xFC) | 2));

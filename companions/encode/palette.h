@@ -26,7 +26,7 @@ std::vector<Colour> ExactColours(const std::vector<uint32_t>& pixels, int max_co
 std::vector<Colour> ChoosePalette(const std::vector<uint32_t>& pixels, int max_colours);
 
 // The index of the palette entry nearest to a colour (squared RGB distance). Lookups go
-// through a table of 2^18 cells (6 bits a channel), filled on first use.
+// through a table of 2^18 cells (6 bits a channel), made and filled on first use.
 class NearestColour {
  public:
   explicit NearestColour(const std::vector<Colour>& palette);
