@@ -77,9 +77,9 @@ MakerFrame ShrinkToFit(MakerFrame frame, int side) {
 
 std::string PreviewBmp(const MakerFrame& frame, int side) {
   if (!Valid(frame) || side <= 0) return std::string();
-  const PictureRect r = PlacePicture(side, side, frame.width, frame.height, 2);
-  const int w = std::max(r.width, 1), h = std::max(r.height, 1);
-  std::vector<uint8_t> pixels = Resample(frame, w, h);
+  MakerFrame shown = ShrinkToFit(frame, side);
+  const int w = shown.width, h = shown.height;
+  std::vector<uint8_t>& pixels = shown.bgra;
   BlendOverColour(pixels, 0xFFFFFF);
   const size_t row = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
   std::string bmp(54 + row * h, '\0');
