@@ -40,15 +40,14 @@ void EnableButtons(bool enabled) {
     WriteProperty(kGifWindow, unit, Prop::Disabled, !enabled);
 }
 
-// Every frame at the first frame's size, as display mode 2 places a picture.
-std::vector<std::vector<uint8_t>> FittedFrames(const EncodeJob& job) {
+// Every frame at the first frame's size, as display mode 2 places a picture. The job owns
+// its frames, so only those of another size are replaced.
+void FitFrames(EncodeJob& job) {
   const int width = job.frames[0].width, height = job.frames[0].height;
-  std::vector<std::vector<uint8_t>> fitted;
-  for (const MakerFrame& f : job.frames) {
-    if (job.cancelled) break;
-    fitted.push_back(f.width == width && f.height == height ? f.bgra : FitFrame(f, width, height));
+  for (MakerFrame& f : job.frames) {
+    if (job.cancelled) return;
+    if (f.width != width || f.height != height) f = MakerFrame{width, height, FitFrame(f, width, height), f.delay_ms};
   }
-  return fitted;
 }
 
 // "ZanvoGif" and the first number whose file does not exist yet; never overwrites.
@@ -87,10 +86,9 @@ void FinishEncoding(const std::shared_ptr<EncodeJob>& job) {
 
 // The worker never waits for the GUI thread: progress and the result are posted to it.
 void Encode(const std::shared_ptr<EncodeJob>& job) {
-  const std::vector<std::vector<uint8_t>> fitted = FittedFrames(*job);
+  FitFrames(*job);
   std::vector<GifSourceFrame> sources;
-  for (size_t i = 0; i < fitted.size(); ++i)
-    sources.push_back(GifSourceFrame{fitted[i].data(), job->frames[i].delay_ms});
+  for (const MakerFrame& f : job->frames) sources.push_back(GifSourceFrame{f.bgra.data(), f.delay_ms});
   int shown = -1;
   auto progress = [&](int done, int total) {
     const int percent = done * 100 / total;
