@@ -22,14 +22,14 @@ MakerState& Maker() {
   return state;
 }
 
+void SetStatus(const Text& text) { StatusSetText(kGifWindow, 状态条1, 0, text); }
+
 namespace {
 
 constexpr int kPreviewSide = 72;
 // Frames are kept at most this large: every frame is held whole in memory, and animations
 // are stickers, not photo albums.
 constexpr int kLargestFrameSide = 1000;
-
-void SetStatus(const Text& text) { StatusSetText(kGifWindow, 状态条1, 0, text); }
 
 void AddFrame(MakerFrame frame) {
   MakerState& m = Maker();

@@ -35,6 +35,9 @@ struct MakerState {
 };
 MakerState& Maker();
 
+// The status bar's text.
+void SetStatus(const Text& text);
+
 // Frames in: pictures of every format the canvas reads; an animated GIF adds each frame.
 // The number of frames added.
 int AddPictureBytes(const Bytes& bytes);

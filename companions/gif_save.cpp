@@ -31,8 +31,6 @@ struct EncodeJob {
 std::mutex currentLock;
 std::shared_ptr<EncodeJob> current;
 
-void SetStatus(const Text& text) { StatusSetText(kGifWindow, 状态条1, 0, text); }
-
 void SetProgress(int percent) { WriteProperty(kGifWindow, 进度条, Prop::Position, percent); }
 
 void EnableButtons(bool enabled) {
