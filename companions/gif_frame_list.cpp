@@ -57,6 +57,14 @@ void ShowLabels() {
                                : JoinText("共", ToText(FrameCount()), "帧，已选第", ToText(m.selected + 1), "帧"));
 }
 
+void ShowPreviews() {
+  const MakerState& m = Maker();
+  for (int i = 0; i < kStripLength; ++i) {
+    const int index = m.firstShown + i;
+    WriteProperty(kGifWindow, 帧图1 + i, Prop::Picture, index < FrameCount() ? Bytes(m.previews[index]) : Bytes());
+  }
+}
+
 // The selected frame's delay in the box, unless the box already says it.
 void ShowDelay() {
   const MakerState& m = Maker();
@@ -66,10 +74,25 @@ void ShowDelay() {
     WriteProperty(kGifWindow, 延时框, Prop::Content, Text(FormatDelaySeconds(delay)));
 }
 
-void Select(int index) {
+// Points the selection, and the strip's page, at a frame; true when the page changed.
+bool MoveSelection(int index) {
   MakerState& m = Maker();
+  const int firstShown = m.firstShown;
   m.selected = FrameCount() == 0 ? -1 : std::clamp(index, 0, FrameCount() - 1);
   if (m.selected >= 0) m.firstShown = m.selected / kStripLength * kStripLength;
+  return m.firstShown != firstShown;
+}
+
+// The same frames, another one selected: the previews stay unless the page turned.
+void Select(int index) {
+  if (MoveSelection(index)) ShowPreviews();
+  ShowLabels();
+  ShowDelay();
+}
+
+// Frames were added, moved or removed: every preview may be another one now.
+void SelectAfterChange(int index) {
+  MoveSelection(index);
   RefreshStrip();
 }
 
@@ -88,7 +111,7 @@ void AddFiles(const std::vector<std::wstring>& paths) {
     added += n;
     unreadable += n == 0;
   }
-  if (added > 0) Select(FrameCount() - 1);
+  if (added > 0) SelectAfterChange(FrameCount() - 1);
   ReportAdded(added, unreadable);
 }
 
@@ -160,11 +183,7 @@ int AddPictureBytes(const Bytes& bytes) {
 }
 
 void RefreshStrip() {
-  const MakerState& m = Maker();
-  for (int i = 0; i < kStripLength; ++i) {
-    const int index = m.firstShown + i;
-    WriteProperty(kGifWindow, 帧图1 + i, Prop::Picture, index < FrameCount() ? Bytes(m.previews[index]) : Bytes());
-  }
+  ShowPreviews();
   ShowLabels();
   ShowDelay();
 }
@@ -207,7 +226,7 @@ Reply AddClipboardPicture(const Event&) {
     SetStatus("剪贴板中没有图片");
     return Reply::None;
   }
-  Select(FrameCount() - 1);
+  SelectAfterChange(FrameCount() - 1);
   ReportAdded(added, 0);
   return Reply::None;
 }
@@ -251,7 +270,7 @@ Reply MoveFrameUp(const Event&) {
   const int s = Maker().selected;
   if (Busy() || s <= 0) return Reply::None;
   Swap(s, s - 1);
-  Select(s - 1);
+  SelectAfterChange(s - 1);
   return Reply::None;
 }
 
@@ -259,7 +278,7 @@ Reply MoveFrameDown(const Event&) {
   const int s = Maker().selected;
   if (Busy() || s < 0 || s + 1 >= FrameCount()) return Reply::None;
   Swap(s, s + 1);
-  Select(s + 1);
+  SelectAfterChange(s + 1);
   return Reply::None;
 }
 
@@ -270,7 +289,7 @@ Reply RemoveFrame(const Event&) {
   m.frames.erase(m.frames.begin() + s);
   m.previews.erase(m.previews.begin() + s);
   if (m.firstShown >= FrameCount()) m.firstShown = std::max(0, m.firstShown - kStripLength);
-  Select(std::min(s, FrameCount() - 1));
+  SelectAfterChange(std::min(s, FrameCount() - 1));
   return Reply::None;
 }
 
