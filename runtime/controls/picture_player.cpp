@@ -11,8 +11,8 @@ std::unique_ptr<PicturePlayer> PicturePlayer::Start(HWND box, UINT message, std:
   p->box_ = box;
   p->message_ = message;
   p->animation_ = std::move(animation);
-  InitializeCriticalSection(&p->lock_);
-  p->locked_ = true;
+  p->width_ = p->animation_->width();
+  p->height_ = p->animation_->height();
   p->shown_ = p->animation_->frame();
   p->stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!p->stop_) return nullptr;
@@ -31,27 +31,18 @@ PicturePlayer::~PicturePlayer() {
     CloseHandle(thread_);
   }
   if (stop_) CloseHandle(stop_);
-  if (locked_) DeleteCriticalSection(&lock_);
 }
 
 PlacedPicture PicturePlayer::Place(const BoxView& box) {
-  EnterCriticalSection(&lock_);
-  PlacedPicture placed;
-  // Placing allocates; a refused allocation must not leave the lock held.
-  try {
-    placed = PlaceFrame(shown_.data(), animation_->width(), animation_->height(), true, box);
-  } catch (...) {
-    LeaveCriticalSection(&lock_);
-    throw;
-  }
-  LeaveCriticalSection(&lock_);
-  return placed;
+  std::lock_guard<std::mutex> hold(lock_);
+  return PlaceFrame(shown_.data(), width_, height_, true, box);
 }
 
 void PicturePlayer::HandOver() {
-  EnterCriticalSection(&lock_);
-  std::copy(animation_->frame().begin(), animation_->frame().end(), shown_.begin());
-  LeaveCriticalSection(&lock_);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::copy(animation_->frame().begin(), animation_->frame().end(), shown_.begin());
+  }
   frame_.store(animation_->index());
   if (!posted_.exchange(true) && !PostMessageW(box_, message_, 0, 0)) posted_.store(false);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "decode.h"
@@ -42,8 +43,8 @@ class PicturePlayer {
   HWND box_ = nullptr;
   UINT message_ = 0;
   std::unique_ptr<GifAnimation> animation_;  // the thread's alone once it runs
-  CRITICAL_SECTION lock_;                    // guards shown_
-  bool locked_ = false;
+  int width_ = 0, height_ = 0;               // the animation's, for placing
+  std::mutex lock_;                          // guards shown_
   std::vector<uint8_t> shown_;
   std::atomic<int> frame_{0};
   std::atomic<bool> posted_{false};
