@@ -103,9 +103,7 @@ bool PlacedFor(const PictureState& s, const BoxView& box) {
 }
 
 // Places the picture for the box as it is now: decoding only what it shows.
-void Place(HWND hwnd, PictureState& s) {
-  RECT client;
-  GetClientRect(hwnd, &client);
+void Place(const RECT& client, PictureState& s) {
   const BoxView box{client.right, client.bottom, s.displayMode, ToColorRef(s.background)};
   if (PlacedFor(s, box)) return;
   // The next frame, or the next picture, usually fills a view of the same size: the
@@ -117,6 +115,7 @@ void Place(HWND hwnd, PictureState& s) {
   } else if (s.starting) {
     const GifAnimation& a = *s.starting;
     s.placed = PlaceFrame(a.frame().data(), a.width(), a.height(), true, box);
+    if (a.still()) s.starting.reset();  // placed again from the bytes when the box changes
   } else if (!s.picture.empty()) {
     s.placed = PlacePictureData(s.picture.data(), s.picture.size(), box);
   }
@@ -127,15 +126,13 @@ void Place(HWND hwnd, PictureState& s) {
 
 // Brings the view up to date for the box's size, the display mode and the frame shown;
 // false when no part of the picture is in the box.
-bool UpdateView(HWND hwnd, PictureState& s) {
-  Place(hwnd, s);
+bool UpdateView(const RECT& client, PictureState& s) {
+  Place(client, s);
   if (s.placed.empty()) {
     s.view.Drop();
     return false;
   }
   const PlacedPicture& p = s.placed;
-  RECT client;
-  GetClientRect(hwnd, &client);
   // Mode 0 placed only the part inside the box, at natural size.
   const PictureRect r = s.placedFor.mode == 0 ? PictureRect{0, 0, p.width, p.height} : p.placed;
   const bool stretched = r.width != p.width || r.height != p.height;
@@ -170,7 +167,7 @@ void Paint(HWND hwnd, HDC dc, PictureState& s) {
   RECT client;
   GetClientRect(hwnd, &client);
   int saved = SaveDC(dc);
-  if (UpdateView(hwnd, s)) {
+  if (UpdateView(client, s)) {
     const RECT& at = s.view.at;
     BitBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, s.view.dc, 0, 0, SRCCOPY);
     ExcludeClipRect(dc, at.left, at.top, at.right, at.bottom);
@@ -181,18 +178,25 @@ void Paint(HWND hwnd, HDC dc, PictureState& s) {
 
 bool IsTransparent(HWND h) { return GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT; }
 
+struct Overlay {
+  HWND hwnd;
+  RECT part;  // the part over the box, in its own client coordinates
+};
+
 struct Overlays {
   HWND box;
   RECT area;  // the box, on the screen
-  std::vector<HWND> found;
+  std::vector<Overlay> found;
 };
 
 BOOL CALLBACK FindOverlay(HWND h, LPARAM lp) {
   auto* o = reinterpret_cast<Overlays*>(lp);
   RECT r, part;
   GetWindowRect(h, &r);
-  if (h != o->box && IsTransparent(h) && IsWindowVisible(h) && IntersectRect(&part, &r, &o->area))
-    o->found.push_back(h);
+  if (h != o->box && IsTransparent(h) && IsWindowVisible(h) && IntersectRect(&part, &r, &o->area)) {
+    MapWindowPoints(HWND_DESKTOP, h, reinterpret_cast<POINT*>(&part), 2);
+    o->found.push_back({h, part});
+  }
   return TRUE;
 }
 
@@ -206,42 +210,29 @@ void Repaint(HWND hwnd, bool now) {
   GetWindowRect(hwnd, &o.area);
   EnumChildWindows(GetParent(hwnd), FindOverlay, reinterpret_cast<LPARAM>(&o));
   InvalidateRect(hwnd, nullptr, FALSE);
-  for (HWND h : o.found) {
-    RECT part, r;
-    GetWindowRect(h, &r);
-    IntersectRect(&part, &r, &o.area);
-    MapWindowPoints(HWND_DESKTOP, h, reinterpret_cast<POINT*>(&part), 2);
-    RedrawWindow(h, &part, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
-  }
+  for (const Overlay& over : o.found) RedrawWindow(over.hwnd, &over.part, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
   if (!now) return;
   UpdateWindow(hwnd);
   // Bottom of the stack first, as the loop would; enumeration goes top first.
-  for (auto it = o.found.rbegin(); it != o.found.rend(); ++it) UpdateWindow(*it);
+  for (auto it = o.found.rbegin(); it != o.found.rend(); ++it) UpdateWindow(it->hwnd);
 }
 
 // An animated GIF plays from its bytes: its first frame is composed and shown here, the
-// rest by the drawing thread as they fall due. A still one is placed from the bytes like
-// any picture.
+// rest by the drawing thread as they fall due. A still one is shown from the frame
+// composed here once, then placed from the bytes like any picture.
 void OpenAnimation(HWND hwnd, PictureState& s) {
-  if (!s.animate || RecognisePicture(s.picture.data(), s.picture.size()) != PictureFormat::kGif) return;
+  if (!s.animate) return;
   // A screen too large to allocate is no picture, as the decoders have it.
   try {
     s.starting = GifAnimation::Open(s.picture.data(), s.picture.size());
   } catch (const std::exception&) {}
-  if (!s.starting || s.starting->still()) {
-    s.starting.reset();
-    return;
-  }
   // After the first paint, which a write of the picture does at once.
-  PostMessageW(hwnd, kNextFrameMessage, 0, 0);
+  if (s.starting && !s.starting->still()) PostMessageW(hwnd, kNextFrameMessage, 0, 0);
 }
 
-// Releases what was shown (stopping its animation); the kept bytes are placed when the
-// box paints.
+// Shows the kept bytes (what showed before is released already): placed when the box
+// paints.
 void ShowPicture(HWND hwnd, PictureState& s) {
-  s.player.reset();
-  s.starting.reset();
-  s.view.at = RECT{};  // drawn again from the new picture
   s.placed = PlacedPicture();
   s.placedValid = false;
   s.frame = 0;
@@ -340,7 +331,7 @@ bool Write(Unit& u, Prop p, const Value& v) {
 
 // A picture of several megabytes is moved in, not copied once more.
 bool Take(Unit& u, Prop p, Value& v) {
-  if (p != Prop::Picture) return Write(u, p, v);
+  if (p != Prop::Picture) return false;  // written as usual
   Bytes* b = std::get_if<Bytes>(&v);
   SetPicture(u, StateOf<PictureState>(u), b ? std::move(*b) : Bytes());
   if (u.hwnd) Repaint(u.hwnd, true);

@@ -43,7 +43,7 @@ PictureFormat RecognisePicture(const uint8_t* p, size_t size) {
     if (p[2] == 1) return PictureFormat::kIco;
     if (p[2] == 2) return PictureFormat::kCur;
   }
-  if (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0) return PictureFormat::kGif;
+  if (detail::IsGif(p, size)) return PictureFormat::kGif;
   if (p[0] == 0x0A && p[1] <= 5 && p[2] == 1 && p[3] == 8) return PictureFormat::kPcx8;
   if (p[0] == 0x0A && p[1] == 3 && p[2] == 1 && p[3] == 1) return PictureFormat::kPcxMono;
   return PictureFormat::kNone;

@@ -226,8 +226,7 @@ class Composer {
 }  // namespace
 
 Picture DecodeGif(const uint8_t* data, size_t size) {
-  if (!data || size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
-    return Picture();
+  if (!detail::IsGif(data, size)) return Picture();
   Composer composer(data, size, true);
   if (!composer.Start()) return Picture();
   Picture picture;
@@ -253,7 +252,7 @@ struct GifAnimation::Composition : Composer {
 };
 
 std::unique_ptr<GifAnimation> GifAnimation::Open(const uint8_t* data, size_t size) {
-  if (!data || size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) return nullptr;
+  if (!detail::IsGif(data, size)) return nullptr;
   std::unique_ptr<GifAnimation> a(new GifAnimation);
   a->composer_ = std::make_unique<Composition>(data, size, false);
   if (!a->composer_->Start()) return nullptr;

@@ -13,6 +13,12 @@ inline uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// A GIF's signature, either version.
+inline bool IsGif(const uint8_t* p, size_t size) {
+  return p && size >= 6 && p[0] == 'G' && p[1] == 'I' && p[2] == 'F' && p[3] == '8' && (p[4] == '7' || p[4] == '9') &&
+         p[5] == 'a';
+}
+
 // Within kMaxPictureSide and kMaxPicturePixels, and not empty.
 inline bool SizeAllowed(int64_t width, int64_t height) {
   return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
