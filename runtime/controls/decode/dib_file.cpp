@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "decode_internal.h"
+
 namespace zanvo {
 
 namespace {
-
-uint32_t Get16(const uint8_t* at) { return at[0] | at[1] << 8; }
-uint32_t Get32(const uint8_t* at) { return Get16(at) | Get16(at + 2) << 16; }
 
 void Put32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
@@ -18,10 +17,10 @@ constexpr uint32_t kBitFields = 3, kAlphaBitFields = 6;
 // Bytes of the colour table and bit masks that follow the header.
 uint64_t TableSize(const uint8_t* dib, uint32_t header) {
   if (header == 12) {
-    const uint32_t bpp = Get16(dib + 10);
+    const uint32_t bpp = detail::Le16(dib + 10);
     return bpp <= 8 ? (uint64_t{3} << bpp) : 0;
   }
-  const uint32_t bpp = Get16(dib + 14), compression = Get32(dib + 16), used = Get32(dib + 32);
+  const uint32_t bpp = detail::Le16(dib + 14), compression = detail::Le32(dib + 16), used = detail::Le32(dib + 32);
   uint64_t table = used ? uint64_t{used} * 4 : bpp <= 8 ? (uint64_t{4} << bpp) : 0;
   if (header == 40 && compression == kBitFields) table += 12;  // the masks follow a plain header
   if (header == 40 && compression == kAlphaBitFields) table += 16;
@@ -32,7 +31,7 @@ uint64_t TableSize(const uint8_t* dib, uint32_t header) {
 
 std::string BmpFileFromDib(const uint8_t* dib, size_t size) {
   if (!dib || size < 16 || size > 0x7FFFFFF0u) return std::string();
-  const uint32_t header = Get32(dib);
+  const uint32_t header = detail::Le32(dib);
   if (header != 12 && header != 40 && header != 52 && header != 56 && header != 108 && header != 124)
     return std::string();
   if (header > size) return std::string();
