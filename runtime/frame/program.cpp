@@ -99,11 +99,29 @@ void InitRuntime(HINSTANCE module) {
   CreateOwnerWindow();
 }
 
+namespace {
+
 void LoadLibraryFrame(HINSTANCE module) {
   frame().module = module;
   SetFatalErrorHandler(FatalError);
   SplitProgramPath();
 }
+
+void UnloadLibraryFrame(bool processEnding) {
+  Frame& f = frame();
+  if (f.ending) return;
+  if (processEnding) {
+    f.ending = true;
+    for (CleanupRoutine r : f.cleanups) r();
+    return;
+  }
+  RunExitProcessing();
+  // Its procedure is about to go with the library.
+  if (f.owner && GetCurrentThreadId() == f.guiThread) DestroyWindow(f.owner);
+  f.owner = nullptr;
+}
+
+}  // namespace
 
 bool StartLibraryRuntime() {
   Frame& f = frame();
@@ -122,20 +140,6 @@ BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)(
     UnloadLibraryFrame(reserved != nullptr);
   }
   return TRUE;
-}
-
-void UnloadLibraryFrame(bool processEnding) {
-  Frame& f = frame();
-  if (f.ending) return;
-  if (processEnding) {
-    f.ending = true;
-    for (CleanupRoutine r : f.cleanups) r();
-    return;
-  }
-  RunExitProcessing();
-  // Its procedure is about to go with the library.
-  if (f.owner && GetCurrentThreadId() == f.guiThread) DestroyWindow(f.owner);
-  f.owner = nullptr;
 }
 
 const Text& ProgramFolder() { return frame().folder; }

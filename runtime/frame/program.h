@@ -14,22 +14,18 @@ using CleanupRoutine = void (*)();
 // owner window. A library passes its own module; the folder is still the host's.
 void InitRuntime(HINSTANCE module);
 
-// The frame of a library with its own runtime (update.dll). At load, from DllMain, only
-// what the loader allows: the module, the program folder (the host's, made the current
-// folder) and the fatal-error handler. StartLibraryRuntime does the rest of start-up
-// step 1 (OLE, the hidden owner window) on the first call into the library; the calling
-// thread becomes its GUI thread. It returns false on later calls, when all was done.
-void LoadLibraryFrame(HINSTANCE module);
-bool StartLibraryRuntime();
-
-// The library's exit processing, from DllMain at unload. When the process is ending the
-// loader allows no more than the clean-up routines; the end of the process takes the
-// windows, handles and libraries with it.
-void UnloadLibraryFrame(bool processEnding);
-
-// A library's DllMain in one call: the frame at load, then `load` (the library's own
-// state and clean-up routines, nothing the loader forbids); the exit processing at unload.
+// The frame of a library with its own runtime (update.dll), as its DllMain in one call. At
+// load only what the loader allows: the module, the program folder (the host's, made the
+// current folder) and the fatal-error handler, then `load` (the library's own state and
+// clean-up routines, nothing the loader forbids). At unload the library's exit
+// processing; when the process is ending the loader allows no more than the clean-up
+// routines, and the end of the process takes the windows, handles and libraries with it.
 BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)() = nullptr);
+
+// The rest of start-up step 1 (OLE, the hidden owner window) on the first call into the
+// library; the calling thread becomes its GUI thread. False on later calls, when all was
+// done.
+bool StartLibraryRuntime();
 
 // Folder of the running program's file, without a trailing backslash, and its name.
 const Text& ProgramFolder();
