@@ -2,14 +2,13 @@
 // moving and removing them, their delays, and the strip of previews that shows them.
 #include <windows.h>
 #include <commdlg.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
+#include "clipboard.h"
 #include "decode.h"
-#include "dib_file.h"
 #include "files.h"
 #include "gbk.h"
 #include "gif_maker.h"
@@ -130,38 +129,6 @@ std::vector<std::wstring> ChosenPaths(const std::wstring& buffer) {
   return paths;
 }
 
-// A picture on the open clipboard: PNG first (it keeps transparency), then a DIB.
-Bytes ClipboardPictureBytes() {
-  auto bytesOf = [](UINT format) {
-    HANDLE data = format ? GetClipboardData(format) : nullptr;
-    const void* p = data ? GlobalLock(data) : nullptr;
-    if (!p) return Bytes();
-    Bytes bytes(p, GlobalSize(data));
-    GlobalUnlock(data);
-    return bytes;
-  };
-  Bytes png = bytesOf(RegisterClipboardFormatW(L"PNG"));
-  if (!DecodePicture(png).empty()) return png;
-  for (UINT format : {CF_DIB, CF_DIBV5}) {
-    const Bytes dib = bytesOf(format);
-    std::string bmp = BmpFileFromDib(dib.data(), dib.size());
-    if (!bmp.empty()) return Bytes(std::move(bmp));
-  }
-  return Bytes();
-}
-
-std::vector<std::wstring> ClipboardFiles() {
-  std::vector<std::wstring> paths;
-  auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-  const UINT count = drop ? DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) : 0;
-  for (UINT i = 0; i < count; ++i) {
-    std::wstring name(DragQueryFileW(drop, i, nullptr, 0), L'\0');
-    DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
-    paths.push_back(name);
-  }
-  return paths;
-}
-
 void Swap(int a, int b) {
   MakerState& m = Maker();
   std::swap(m.frames[a], m.frames[b]);
@@ -215,13 +182,16 @@ Reply AddClipboardPicture(const Event&) {
     return Reply::None;
   }
   const std::vector<std::wstring> files = ClipboardFiles();
-  const Bytes picture = files.empty() ? ClipboardPictureBytes() : Bytes();
+  // PNG first (it keeps transparency), the bitmap when the PNG is no picture.
+  const Bytes png = files.empty() ? ClipboardPng() : Bytes();
+  const Bytes bitmap = files.empty() ? ClipboardBitmap() : Bytes();
   CloseClipboard();
   if (!files.empty()) {
     AddFiles(files);
     return Reply::None;
   }
-  const int added = AddPictureBytes(picture);
+  int added = AddPictureBytes(png);
+  if (added == 0) added = AddPictureBytes(bitmap);
   if (added == 0) {
     SetStatus("剪贴板中没有图片");
     return Reply::None;

@@ -2,11 +2,11 @@
 // its first file as a drop does; a bitmap (PNG, else a DIB) loads as "剪贴板图片". With the
 // focus in an edit box the key stays the edit box's, which pastes text.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
+#include <vector>
 
-#include "dib_file.h"
+#include "clipboard.h"
 #include "editor_windows.h"
 #include "gbk.h"
 
@@ -16,43 +16,22 @@ namespace {
 HHOOK pasteHook;
 bool pasting;
 
-// The bytes of a clipboard format, as they are; empty when it is not there.
-Bytes FormatBytes(UINT format) {
-  HANDLE data = format ? GetClipboardData(format) : nullptr;
-  if (!data) return Bytes();
-  const void* p = GlobalLock(data);
-  if (!p) return Bytes();
-  Bytes bytes(p, GlobalSize(data));
-  GlobalUnlock(data);
-  return bytes;
+// The first name of a file list on the open clipboard, or the empty text.
+Text FirstClipboardFile() {
+  const std::vector<std::wstring> files = ClipboardFiles();
+  return files.empty() ? Text() : FromWide(files.front());
 }
 
 // The picture on the open clipboard: PNG keeps transparency, so it comes first.
 Bytes ClipboardPicture() {
-  Bytes png = FormatBytes(RegisterClipboardFormatW(L"PNG"));
-  if (!png.empty()) return png;
-  for (UINT format : {CF_DIB, CF_DIBV5}) {
-    const Bytes dib = FormatBytes(format);
-    std::string bmp = BmpFileFromDib(dib.data(), dib.size());
-    if (!bmp.empty()) return Bytes(std::move(bmp));
-  }
-  return Bytes();
-}
-
-// The first name of a file list on the open clipboard, or the empty text.
-Text FirstClipboardFile() {
-  auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-  if (!drop || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return Text();
-  std::wstring name(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
-  if (name.empty()) return Text();
-  DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size() + 1));
-  return FromWide(name);
+  Bytes png = ClipboardPng();
+  return png.empty() ? ClipboardBitmap() : png;
 }
 
 void PasteIntoCanvas(HWND main) {
   if (!OpenClipboard(main)) return;
   const Text file = FirstClipboardFile();
-  const Bytes picture = file.empty() ? ClipboardPicture() : Bytes();
+  Bytes picture = file.empty() ? ClipboardPicture() : Bytes();
   CloseClipboard();
   if (!file.empty()) {
     Event dropped;
@@ -63,7 +42,7 @@ void PasteIntoCanvas(HWND main) {
     DropPicture(dropped);
   } else if (!picture.empty()) {
     WriteProperty(kMainWindow, 主窗口, Prop::Caption, Text("剪贴板图片"));
-    WriteProperty(kMainWindow, 图片框1, Prop::Picture, picture);
+    WriteProperty(kMainWindow, 图片框1, Prop::Picture, Value(std::move(picture)));
     WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
   }
 }

@@ -8,7 +8,9 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
+#include "clipboard.h"
 #include "fatal.h"
 #include "kinds.h"
 
@@ -92,15 +94,10 @@ Text DroppedPaths(IDataObject* data) {
   if (data->GetData(&f, &m) != S_OK) return Text();
   std::string joined;
   if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
-    HDROP drop = static_cast<HDROP>(m.hGlobal);
-    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-      UINT length = DragQueryFileW(drop, i, nullptr, 0);
-      std::wstring path(length + 1, L'\0');
-      DragQueryFileW(drop, i, path.data(), length + 1);
-      path.resize(length);
+    const std::vector<std::wstring> paths = PathsOf(static_cast<HDROP>(m.hGlobal));
+    for (const std::wstring& path : paths) {
       joined += FromWide(path).str();
-      if (count > 1) joined += "\r\n";
+      if (paths.size() > 1) joined += "\r\n";
     }
   }
   ReleaseStgMedium(&m);

@@ -1,0 +1,26 @@
+// Pictures and file lists as the clipboard and drops carry them. The caller opens and
+// closes the clipboard around the clipboard readers.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "value.h"
+
+namespace zanvo {
+
+// The names of a file list, in its order.
+std::vector<std::wstring> PathsOf(HDROP drop);
+
+// The file list on the open clipboard; none when there is none.
+std::vector<std::wstring> ClipboardFiles();
+
+// The open clipboard's "PNG" format, as it is (it keeps transparency).
+Bytes ClipboardPng();
+
+// The open clipboard's bitmap (CF_DIB, else CF_DIBV5) as a BMP file.
+Bytes ClipboardBitmap();
+
+}  // namespace zanvo
