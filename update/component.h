@@ -54,6 +54,12 @@ extern const WindowDef kUpdateWindowDef;
 // The functions this library calls in others, by index in its external table.
 enum ExternalIndex : int { kGetVersion = 0 };
 
+// What `按钮1` says while the new program arrives; the window may not close then.
+inline const char kDownloadingCaption[] = "正在下载..";
+
+// `按钮1`'s caption and whether it is disabled.
+void SetButton(const Text& caption, bool disabled);
+
 // Handlers of the update window.
 Reply UpdateWindowCreated(const Event&);   // the release check
 Reply UpdateWindowCanClose(const Event&);  // the close guard

@@ -21,11 +21,6 @@ std::atomic<bool> g_transferred{false};
 // The thread's copy of the settings, written before it starts.
 ServerSettings g_server;
 
-void SetButton(const Text& caption, bool disabled) {
-  WriteProperty(kUpdateWindow, 按钮1, Prop::Caption, caption);
-  WriteProperty(kUpdateWindow, 按钮1, Prop::Disabled, disabled);
-}
-
 // A failed connection still starts the timer: its tick reports the failure.
 void DownloadNewProgram(void*) {
   bool connected = FtpConnect(g_server.host, g_server.account, g_server.password, g_server.port) == 1;
@@ -54,7 +49,16 @@ int32_t Percentage(bool ended) {
 
 }  // namespace
 
-Text DownloadPath() { return JoinText(RunDirectory(), "\\zanvo.download"); }
+void SetButton(const Text& caption, bool disabled) {
+  WriteProperty(kUpdateWindow, 按钮1, Prop::Caption, caption);
+  WriteProperty(kUpdateWindow, 按钮1, Prop::Disabled, disabled);
+}
+
+// Asked on every progress tick; the run directory does not move.
+Text DownloadPath() {
+  static const Text path = JoinText(RunDirectory(), "\\zanvo.download");
+  return path;
+}
 
 int32_t ListedSize() {
   const ComponentState& c = Component();
@@ -69,7 +73,7 @@ Reply UpdateButtonClicked(const Event&) {
     HandOver(false);
     return Reply::None;
   }
-  WriteProperty(kUpdateWindow, 按钮1, Prop::Caption, Text("正在下载.."));
+  WriteProperty(kUpdateWindow, 按钮1, Prop::Caption, Text(kDownloadingCaption));
   return Reply::None;
 }
 

@@ -8,6 +8,7 @@
 #include "release_rules.h"
 #include "signature.h"
 #include "text.h"
+#include "text_between.h"
 
 namespace zanvo::update {
 namespace {
@@ -23,7 +24,7 @@ bool Complete(bool transferred, const Text& download) {
 bool Genuine(const Text& download) {
   const ComponentState& c = Component();
   return ProgramNameAllowed(c.newProgramName) &&
-         SignatureMatches(ReadWholeFile(download), SignatureBytes(SignatureField(c.page)),
+         SignatureMatches(ReadWholeFile(download), SignatureBytes(Field(c.page, "*****")),
                           ReleasePublicKey(ConfigPath()));
 }
 
@@ -32,8 +33,7 @@ bool Genuine(const Text& download) {
 void GiveUp(const Text& download, const Text& message) {
   RemoveFile(download);
   WriteProperty(kUpdateWindow, 进度条1, Prop::Position, 0);
-  WriteProperty(kUpdateWindow, 按钮1, Prop::Caption, Text("更新"));
-  WriteProperty(kUpdateWindow, 按钮1, Prop::Disabled, false);
+  SetButton("更新", false);
   ShowMessage(message, kErrorIcon);
 }
 

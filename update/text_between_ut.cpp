@@ -43,5 +43,20 @@ TEST(TextBetween, Table) {
   for (const Case& c : cases) EXPECT_EQ(TextBetween(c.text, c.open, c.close, c.start, c.ignoreCase), c.want) << c.what;
 }
 
+TEST(Field, IsTheTextBetweenTheFirstTwoMarkers) {
+  struct FieldCase {
+    const char* page;
+    const char* want;
+  } cases[] = {
+      {"+++++7+++++*****ab12*****-----zanvo-----", "ab12"},
+      {"*****ab*****cd*****", "ab"},
+      {"**********", ""},
+      {"*****ab", ""},
+      {"no field", ""},
+      {"******ab******", "*ab"},  // the first five stars open, the next five close
+  };
+  for (const FieldCase& c : cases) EXPECT_EQ(Field(c.page, "*****"), Text(c.want)) << c.page;
+}
+
 }  // namespace
 }  // namespace zanvo::update

@@ -61,8 +61,6 @@ void SetCaption(int unit, const Text& text) { WriteProperty(kUpdateWindow, unit,
 
 Text NotesPath() { return JoinText(RunDirectory(), "\\date\\updatelog.txt"); }
 
-Text Field(const Text& page, const char* marker) { return TextBetween(page, marker, marker, 0, false); }
-
 // The server's listing of the new program, into the component's arrays.
 void ListNewProgram() {
   ComponentState& c = Component();
@@ -135,7 +133,7 @@ Reply UpdateWindowCreated(const Event&) {
 
 // A running download keeps the window open.
 Reply UpdateWindowCanClose(const Event&) {
-  return ReadText(kUpdateWindow, 按钮1, Prop::Caption) == Text("正在下载..") ? Reply::False : Reply::True;
+  return ReadText(kUpdateWindow, 按钮1, Prop::Caption) == Text(kDownloadingCaption) ? Reply::False : Reply::True;
 }
 
 }  // namespace zanvo::update

@@ -43,15 +43,6 @@ int32_t ProgressPercent(int32_t localSize, int32_t listedSize) {
   return ToInt(RoundNumber(static_cast<double>(localSize) / listedSize * 100, 0));
 }
 
-Text SignatureField(const Text& page) {
-  const Text marker("*****");
-  int begin = FindText(page, marker, 1);
-  if (begin == -1) return Text();
-  begin += TextLength(marker);
-  int end = FindText(page, marker, begin);
-  return end == -1 ? Text() : MidText(page, begin, end - begin);
-}
-
 namespace {
 
 int HexDigit(unsigned char c) {

@@ -24,9 +24,6 @@ Bytes ReportBytes(DateTime time, const Text& installedVersion, const Text& syste
 // percentage and the result is 0.
 int32_t ProgressPercent(int32_t localSize, int32_t listedSize);
 
-// The release page's signature field: the text between the first two "*****".
-Text SignatureField(const Text& page);
-
 // 64 bytes from exactly 128 hex digits (either case); anything else gives the empty block.
 Bytes SignatureBytes(const Text& hex);
 

@@ -70,21 +70,6 @@ TEST(ProgressPercent, RoundsHalvesUpAndHasNoPercentageWithoutAListedSize) {
   for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.local, c.listed), c.want) << c.local << " of " << c.listed;
 }
 
-TEST(SignatureField, IsTheTextBetweenTheFirstTwoMarkers) {
-  struct Case {
-    const char* page;
-    const char* want;
-  } cases[] = {
-      {"+++++7+++++*****ab12*****-----zanvo-----", "ab12"},
-      {"*****ab*****cd*****", "ab"},
-      {"**********", ""},
-      {"*****ab", ""},
-      {"no field", ""},
-      {"******ab******", "*ab"},  // the first five stars open, the next five close
-  };
-  for (const Case& c : cases) EXPECT_EQ(SignatureField(c.page), Text(c.want)) << c.page;
-}
-
 TEST(SignatureBytes, TakesExactly128HexDigits) {
   std::string digits;
   for (int i = 0; i < 64; ++i) digits += (i % 2) ? "aF" : "09";
