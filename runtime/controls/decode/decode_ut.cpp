@@ -946,7 +946,7 @@ TEST(PlaceJpeg, ShowsWhatTheWholeDecodeShows) {
   };
   const struct {
     int w, h, mode;
-  } boxes[] = {{250, 250, 2}, {250, 250, 1}, {250, 250, 0}, {256, 256, 0}, {77, 31, 1}, {500, 700, 2}, {250, 250, 0}};
+  } boxes[] = {{250, 250, 2}, {250, 250, 1}, {250, 250, 0}, {256, 256, 0}, {77, 31, 1}, {500, 700, 2}};
   for (const auto& f : files) {
     for (const auto& b : boxes) {
       SCOPED_TRACE(testing::Message() << f.what << " in " << b.w << "x" << b.h << ", mode " << b.mode);
