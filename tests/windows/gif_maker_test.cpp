@@ -4,8 +4,6 @@
 // animation saved twice to a desktop that already holds a ZanvoGif1.gif.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <commctrl.h>
-#include <dlgs.h>
 
 #include <algorithm>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include "decode.h"
 #include "desktop_state.h"
 #include "editor_in_process.h"
+#include "editor_process.h"
 #include "gbk.h"
 #include "gif_encode.h"
 #include "ole_drag.h"
@@ -29,8 +28,6 @@ using namespace zanvo;
 using namespace zanvo::editor;
 
 namespace {
-
-const DWORD kWaitMs = 30000;
 
 using test_pictures::kPng;
 
@@ -59,9 +56,14 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 
 // ---- The GUI thread's windows, seen from the script's thread ----
 
+using cross_thread::DuringMenuItem;
+using cross_thread::FileNameBox;
+using cross_thread::Search;
 using cross_thread::TextOf;
 using cross_thread::Type;
+using cross_thread::WaitForWindow;
 using cross_thread::WaitUntil;
+using editor_process::StatusOf;
 using message_boxes::ClassOf;
 
 // Returns when the click's handler has returned.
@@ -70,38 +72,17 @@ void Click(HWND button) {
   SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 120000, &r);
 }
 
-struct Found {
-  std::wstring cls, text;
-  HWND hwnd = nullptr;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND h, LPARAM lp) {
-  auto* f = reinterpret_cast<Found*>(lp);
-  if (!IsWindowVisible(h) || (!f->cls.empty() && ClassOf(h) != f->cls) || TextOf(h) != f->text) return TRUE;
-  f->hwnd = h;
-  return FALSE;
-}
-
-HWND WaitForWindow(DWORD thread, const std::wstring& cls, const std::wstring& title) {
-  Found f{cls, title};
-  WaitUntil([&] {
-    EnumThreadWindows(thread, MatchTopLevel, reinterpret_cast<LPARAM>(&f));
-    return f.hwnd != nullptr;
-  });
-  return f.hwnd;
-}
-
 BOOL CALLBACK MatchChild(HWND h, LPARAM lp) {
-  auto* f = reinterpret_cast<Found*>(lp);
-  if (ClassOf(h) != f->cls || (!f->text.empty() && TextOf(h) != f->text)) return TRUE;
-  f->hwnd = h;
+  auto* s = reinterpret_cast<Search*>(lp);
+  if (ClassOf(h) != s->cls || (!s->text.empty() && TextOf(h) != s->text)) return TRUE;
+  s->found = h;
   return FALSE;
 }
 
 HWND Child(HWND parent, const std::wstring& cls, const std::wstring& text = L"") {
-  Found f{cls, text};
-  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&f));
-  return f.hwnd;
+  Search s{cls, text};
+  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&s));
+  return s.found;
 }
 
 BOOL CALLBACK CollectStatic(HWND h, LPARAM lp) {
@@ -113,60 +94,6 @@ bool ShowsLabel(HWND window, const std::wstring& text) {
   std::vector<std::wstring> texts;
   EnumChildWindows(window, CollectStatic, reinterpret_cast<LPARAM>(&texts));
   return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-std::wstring StatusOf(HWND window) {
-  HWND bar = Child(window, STATUSCLASSNAMEW);
-  wchar_t b[256] = {};
-  DWORD_PTR r = 0;
-  if (bar) SendMessageTimeoutW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(b), SMTO_NORMAL, kWaitMs, &r);
-  return b;
-}
-
-HWND FileNameBox(HWND dialog) {
-  if (HWND combo = GetDlgItem(dialog, cmb13)) {
-    if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr)) return edit;
-    return combo;
-  }
-  return GetDlgItem(dialog, edt1);
-}
-
-// Runs `script` on a second thread while this (the GUI) thread runs the menu item; the
-// script's complaint, or a note that the window had to be closed for it.
-struct ScriptRun {
-  std::function<std::string()> script;
-  DWORD gui = 0;
-  std::string error;
-  volatile LONG handlerDone = 0;
-};
-
-BOOL CALLBACK CloseGifWindow(HWND h, LPARAM) {
-  if (IsWindowVisible(h) && TextOf(h) == L"Gif制作(测试版)") PostMessageW(h, WM_CLOSE, 0, 0);
-  return TRUE;
-}
-
-DWORD WINAPI RunScript(void* p) {
-  auto* run = static_cast<ScriptRun*>(p);
-  run->error = run->script();
-  for (int i = 0; i < 100 && !run->handlerDone; ++i) {
-    EnumThreadWindows(run->gui, CloseGifWindow, 0);
-    Sleep(300);
-  }
-  if (!run->handlerDone && run->error.empty()) run->error = "制作gif did not return after its window closed";
-  return 0;
-}
-
-std::string DuringMenuItem(UINT item, std::function<std::string()> script) {
-  ScriptRun run;
-  run.script = std::move(script);
-  run.gui = GetCurrentThreadId();
-  HANDLE thread = CreateThread(nullptr, 0, RunScript, &run, 0, nullptr);
-  if (!thread) return "no script thread";
-  SendMessageW(H(主窗口), WM_COMMAND, item, 0);
-  InterlockedExchange(&run.handlerDone, 1);
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) ProcessEvents();
-  CloseHandle(thread);
-  return run.error;
 }
 
 // Drops are made on the GUI thread, where DoDragDrop runs a loop of its own; the script
@@ -241,12 +168,12 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
   ProcessEvents();
   const HWND screenshot = H(按钮2);
-  const UINT gifItem = GetMenuItemID(GetSubMenu(GetMenu(H(主窗口)), 0), 2);
+  const UINT gifItem = MenuItemCommand(菜单Gif制作);
   const DWORD gui = GetCurrentThreadId();
   const HWND dropHelper = MakeDropHelper();
   ASSERT_TRUE(dropHelper);
 
-  const std::string error = DuringMenuItem(gifItem, [&]() -> std::string {
+  const std::string error = DuringMenuItem(H(主窗口), gifItem, [&]() -> std::string {
     HWND win = WaitForWindow(gui, L"", L"Gif制作(测试版)");
     if (!win) return "no window Gif制作(测试版)";
     if (!WaitUntil([&] { return ShowsLabel(win, L"共0帧"); })) return "the window does not start empty";
@@ -266,16 +193,17 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
     Type(FileNameBox(dialog), L"\"red.png\" \"anim.gif\"");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     if (!WaitUntil([&] { return ShowsLabel(win, L"共3帧，已选第3帧"); }))
-      return "the files did not add three frames: " + FromWide(StatusOf(win)).str();
+      return "the files did not add three frames: " + StatusOf(win).str();
     if (!ShowsLabel(win, L"1  0.1秒") || !ShowsLabel(win, L"2  0.3秒") || !ShowsLabel(win, L"【3】0.4秒"))
       return "the strip does not show the frames' delays";
 
     // The PNG again, dropped on the window.
     DropRequest drop{win, {pictures_ + L"\\red.png"}};
     DWORD_PTR dropped = 0;
-    SendMessageTimeoutW(dropHelper, WM_APP, 0, reinterpret_cast<LPARAM>(&drop), SMTO_NORMAL, kWaitMs, &dropped);
+    SendMessageTimeoutW(dropHelper, WM_APP, 0, reinterpret_cast<LPARAM>(&drop), SMTO_NORMAL, cross_thread::kWaitMs,
+                        &dropped);
     if (!dropped || !WaitUntil([&] { return ShowsLabel(win, L"共4帧，已选第4帧"); }))
-      return "the dropped file was not added: " + FromWide(StatusOf(win)).str();
+      return "the dropped file was not added: " + StatusOf(win).str();
 
     // 截图 in the editor, then the clipboard's picture as the fifth frame.
     Click(screenshot);
@@ -291,14 +219,13 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
 
     // The preview plays what would be saved.
     Click(Child(win, L"Button", L"预览"));
-    if (!WaitUntil([&] { return StatusOf(win) == L"预览已更新"; }))
-      return "no preview: " + FromWide(StatusOf(win)).str();
+    if (!WaitUntil([&] { return StatusOf(win) == Text("预览已更新"); })) return "no preview: " + StatusOf(win).str();
 
     // Saved twice: new names each time, the file already there left alone.
     for (const wchar_t* name : {L"ZanvoGif2.gif", L"ZanvoGif3.gif"}) {
       Click(save);
-      if (!WaitUntil([&] { return Exists(desktop_ + L"\\" + name) && StatusOf(win) == L"已保存至桌面"; }))
-        return "not saved as " + FromWide(name).str() + ": " + FromWide(StatusOf(win)).str();
+      if (!WaitUntil([&] { return Exists(desktop_ + L"\\" + name) && StatusOf(win) == Text("已保存至桌面"); }))
+        return "not saved as " + FromWide(name).str() + ": " + StatusOf(win).str();
     }
     PostMessageW(win, WM_CLOSE, 0, 0);
     return std::string();
@@ -327,9 +254,9 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
 
 // Runs after the test above: the frames stay from one opening to the next.
 TEST_F(GifMaker, FramesStayAndCanBeRemovedPlayedOnceAndPaged) {
-  const UINT gifItem = GetMenuItemID(GetSubMenu(GetMenu(H(主窗口)), 0), 2);
+  const UINT gifItem = MenuItemCommand(菜单Gif制作);
   const DWORD gui = GetCurrentThreadId();
-  const std::string error = DuringMenuItem(gifItem, [&]() -> std::string {
+  const std::string error = DuringMenuItem(H(主窗口), gifItem, [&]() -> std::string {
     HWND win = WaitForWindow(gui, L"", L"Gif制作(测试版)");
     if (!win) return "no window Gif制作(测试版)";
     if (!WaitUntil([&] { return ShowsLabel(win, L"共5帧，已选第4帧"); }))
@@ -355,8 +282,8 @@ TEST_F(GifMaker, FramesStayAndCanBeRemovedPlayedOnceAndPaged) {
 
     Click(Child(win, L"Button", L"无限循环"));
     Click(Child(win, L"Button", L"保存"));
-    if (!WaitUntil([&] { return Exists(desktop_ + L"\\ZanvoGif4.gif") && StatusOf(win) == L"已保存至桌面"; }))
-      return "not saved as ZanvoGif4.gif: " + FromWide(StatusOf(win)).str();
+    if (!WaitUntil([&] { return Exists(desktop_ + L"\\ZanvoGif4.gif") && StatusOf(win) == Text("已保存至桌面"); }))
+      return "not saved as ZanvoGif4.gif: " + StatusOf(win).str();
 
     // Seven frames fill more than the strip: it pages to the chosen one and back.
     for (int i = 0; i < 3; ++i) Click(Child(win, L"Button", L"加入剪贴板图片"));

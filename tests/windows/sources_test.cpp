@@ -27,8 +27,6 @@ using namespace zanvo::editor;
 
 namespace {
 
-const DWORD kWaitMs = 30000;
-
 using test_pictures::kPng;
 const char kNotAPicture[] = "这不是图片\r\n";
 
@@ -58,80 +56,18 @@ UINT AddPictureItem(int index) {
 
 // ---- The GUI thread's windows, seen from the second thread ----
 
+using cross_thread::DuringMenuItem;
+using cross_thread::FileNameBox;
 using cross_thread::TextOf;
 using cross_thread::Type;
+using cross_thread::WaitForWindow;
 using cross_thread::WaitUntil;
 using message_boxes::ClassOf;
-
-struct Search {
-  std::wstring cls, title;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK Match(HWND h, LPARAM lp) {
-  auto* s = reinterpret_cast<Search*>(lp);
-  if (!IsWindowVisible(h) || ClassOf(h) != s->cls || TextOf(h) != s->title) return TRUE;
-  s->found = h;
-  return FALSE;
-}
-
-// A visible top-level window of the thread with this class and title, waited for.
-HWND WaitForWindow(DWORD thread, const std::wstring& cls, const std::wstring& title) {
-  Search s{cls, title};
-  WaitUntil([&] {
-    EnumThreadWindows(thread, Match, reinterpret_cast<LPARAM>(&s));
-    return s.found != nullptr;
-  });
-  return s.found;
-}
-
-BOOL CALLBACK CloseOne(HWND h, LPARAM main) {
-  if (h != reinterpret_cast<HWND>(main) && IsWindowVisible(h)) PostMessageW(h, WM_CLOSE, 0, 0);
-  return TRUE;
-}
 
 BOOL CALLBACK CollectStatic(HWND h, LPARAM lp) {
   if (ClassOf(h) == L"Static" && !TextOf(h).empty())
     reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(TextOf(h));
   return TRUE;
-}
-
-// Runs `script` on a second thread while this (the GUI) thread runs the handler of a menu
-// item, and returns what the script found wrong. A script that gives up, or a handler
-// that does not return after it, gets every window of the GUI thread but the main
-// window closed, so a fault fails the test instead of hanging it.
-struct ScriptRun {
-  std::function<std::string()> script;
-  DWORD gui = 0;
-  HWND main = nullptr;
-  std::string error;
-  volatile LONG handlerDone = 0;
-};
-
-DWORD WINAPI RunScript(void* p) {
-  auto* run = static_cast<ScriptRun*>(p);
-  run->error = run->script();
-  bool returned = WaitUntil([&] { return run->handlerDone != 0; });
-  if (!returned && run->error.empty()) run->error = "the handler did not return after the script";
-  for (int i = 0; i < 100 && !run->handlerDone; ++i) {
-    EnumThreadWindows(run->gui, CloseOne, reinterpret_cast<LPARAM>(run->main));
-    Sleep(300);
-  }
-  return 0;
-}
-
-std::string DuringMenuItem(UINT item, std::function<std::string()> script) {
-  ScriptRun run;
-  run.script = std::move(script);
-  run.gui = GetCurrentThreadId();
-  run.main = H(主窗口);
-  HANDLE thread = CreateThread(nullptr, 0, RunScript, &run, 0, nullptr);
-  if (!thread) return "no script thread";
-  SendMessageW(H(主窗口), WM_COMMAND, item, 0);
-  InterlockedExchange(&run.handlerDone, 1);
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) ProcessEvents();
-  CloseHandle(thread);
-  return run.error;
 }
 
 // ---- Answering the open dialog ----
@@ -142,16 +78,6 @@ struct DialogSeen {
 };
 
 enum class Answer { TypeAndOpen, Open, Cancel, Close };
-
-HWND FileNameBox(HWND dialog) {
-  if (HWND combo = GetDlgItem(dialog, cmb13)) {
-    if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr)) return edit;
-    if (HWND inner = FindWindowExW(combo, nullptr, L"ComboBox", nullptr))
-      if (HWND edit = FindWindowExW(inner, nullptr, L"Edit", nullptr)) return edit;
-    return combo;
-  }
-  return GetDlgItem(dialog, edt1);
-}
 
 std::string AnswerOpenDialog(DWORD gui, Answer answer, const std::wstring& path, DialogSeen* seen) {
   HWND dialog = WaitForWindow(gui, L"#32770", L"打开-选择一个图片");
@@ -280,7 +206,7 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
   DialogSeen seen;
 
   // Cancelled before any choice: nothing changes.
-  ASSERT_EQ("", DuringMenuItem(local, [&] { return AnswerOpenDialog(gui, Answer::Cancel, L"", &seen); }));
+  ASSERT_EQ("", DuringMenuItem(H(主窗口), local, [&] { return AnswerOpenDialog(gui, Answer::Cancel, L"", &seen); }));
   EXPECT_EQ(L"", seen.fileNameBox);
   EXPECT_FALSE(seen.readOnlyShown) << "the read-only check box is hidden";
   EXPECT_EQ(Text("Zanvo"), Caption());
@@ -290,7 +216,7 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
 
   // A .jpg holding a PNG: its bytes reach the canvas unchanged.
   const Text picture = FromWide(Sub(L"picture.jpg"));
-  ASSERT_EQ("", DuringMenuItem(local,
+  ASSERT_EQ("", DuringMenuItem(H(主窗口), local,
                                [&] { return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"picture.jpg"), &seen); }));
   EXPECT_EQ(JoinText("本地图片：", picture), Caption());
   EXPECT_EQ(705, Width());
@@ -302,8 +228,8 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
   // The second opening starts with the previous choice; a text file named .png.
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
   const Text text = FromWide(Sub(L"文本.png"));
-  ASSERT_EQ("",
-            DuringMenuItem(local, [&] { return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"文本.png"), &seen); }));
+  ASSERT_EQ("", DuringMenuItem(H(主窗口), local,
+                               [&] { return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"文本.png"), &seen); }));
   EXPECT_TRUE(seen.fileNameBox == L"picture.jpg" || seen.fileNameBox == Sub(L"picture.jpg")) << seen.fileNameBox;
   EXPECT_EQ(JoinText("本地图片：", text), Caption());
   EXPECT_EQ(705, Width());
@@ -312,7 +238,7 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
   EXPECT_EQ(ToBytes(text), ChosenPicturePath());
 
   // Opened without typing: the dialog was in the previous folder with the previous name.
-  ASSERT_EQ("", DuringMenuItem(local, [&] { return AnswerOpenDialog(gui, Answer::Open, L"", &seen); }));
+  ASSERT_EQ("", DuringMenuItem(H(主窗口), local, [&] { return AnswerOpenDialog(gui, Answer::Open, L"", &seen); }));
   EXPECT_TRUE(seen.fileNameBox == L"文本.png" || seen.fileNameBox == Sub(L"文本.png")) << seen.fileNameBox;
   EXPECT_EQ(text, ReadText(kMainWindow, 通用对话框1, Prop::FileName));
   EXPECT_EQ(JoinText("本地图片：", text), Caption());
@@ -321,7 +247,7 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Png());
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 300);
   for (Answer answer : {Answer::Cancel, Answer::Close}) {
-    ASSERT_EQ("", DuringMenuItem(local, [&] { return AnswerOpenDialog(gui, answer, L"", &seen); }));
+    ASSERT_EQ("", DuringMenuItem(H(主窗口), local, [&] { return AnswerOpenDialog(gui, answer, L"", &seen); }));
     EXPECT_EQ(JoinText("本地图片：", text), Caption());
     EXPECT_EQ(300, Width());
     EXPECT_EQ(Png(), Canvas());
@@ -376,7 +302,9 @@ TEST_F(Sources, NetworkPictureWindow) {
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Png());
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
   NetworkSeen seen;
-  ASSERT_EQ("", DuringMenuItem(network, [&] { return AnswerNetworkWindow(gui, main, {L"", L"   "}, &seen); }));
+  ASSERT_EQ("", DuringMenuItem(H(主窗口), network, [&] {
+              return AnswerNetworkWindow(gui, main, {L"", L"   "}, &seen);
+            }));
   EXPECT_EQ(L"", seen.addressAtStart);
   EXPECT_EQ(359, seen.rect.right - seen.rect.left);
   EXPECT_EQ(141, seen.rect.bottom - seen.rect.top);
@@ -395,8 +323,8 @@ TEST_F(Sources, NetworkPictureWindow) {
   const std::string url = server.Url("/file/served.jpg");
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
   NetworkSeen second;
-  ASSERT_EQ("",
-            DuringMenuItem(network, [&] { return AnswerNetworkWindow(gui, main, {test_http::Widen(url)}, &second); }));
+  ASSERT_EQ("", DuringMenuItem(H(主窗口), network,
+                               [&] { return AnswerNetworkWindow(gui, main, {test_http::Widen(url)}, &second); }));
   EXPECT_EQ(L"", second.addressAtStart);
   EXPECT_EQ(Png(), Canvas());
   EXPECT_TRUE(CanvasShowsRed());
@@ -406,7 +334,7 @@ TEST_F(Sources, NetworkPictureWindow) {
   // Esc closes it without touching the main window.
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 300);
   NetworkSeen third;
-  ASSERT_EQ("", DuringMenuItem(network, [&] { return AnswerNetworkWindow(gui, main, {}, &third); }));
+  ASSERT_EQ("", DuringMenuItem(H(主窗口), network, [&] { return AnswerNetworkWindow(gui, main, {}, &third); }));
   EXPECT_EQ(Png(), Canvas());
   EXPECT_EQ(JoinText("网络图片：", Text(url)), Caption());
   EXPECT_EQ(300, Width());
