@@ -6,9 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "gbk.h"
 #include "gif_encode.h"
 #include "ole_drag.h"
+#include "test_files.h"
 #include "text.h"
 #include "test_pictures.h"
 
@@ -29,6 +28,9 @@ using namespace zanvo::editor;
 
 namespace {
 
+using test_files::Exists;
+using test_files::ReadFileBytes;
+using test_files::WriteFileBytes;
 using test_pictures::kPng;
 
 // Two frames, blue for 0.3 s then yellow for 0.4 s, 16 x 16.
@@ -40,19 +42,6 @@ std::vector<uint8_t> AnimatedGif() {
   }
   return EncodeGif(16, 16, {{blue.data(), 300}, {yellow.data(), 400}});
 }
-
-bool WriteFileBytes(const std::wstring& path, const void* data, size_t size) {
-  std::ofstream out(path.c_str(), std::ios::binary);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return bool(out);
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // ---- The GUI thread's windows, seen from the script's thread ----
 
@@ -132,9 +121,9 @@ class GifMaker : public testing::Test {
     CreateDirectoryW(pictures_.c_str(), nullptr);
     CreateDirectoryW(desktop_.c_str(), nullptr);
     const std::vector<uint8_t> gif = AnimatedGif();
-    ready_ = !gif.empty() && WriteFileBytes(pictures_ + L"\\red.png", kPng, sizeof kPng) &&
-             WriteFileBytes(pictures_ + L"\\anim.gif", gif.data(), gif.size()) &&
-             WriteFileBytes(desktop_ + L"\\ZanvoGif1.gif", "not ours", 8);
+    ready_ = !gif.empty() && WriteFileBytes(pictures_ + L"\\red.png", Bytes(kPng, sizeof kPng).str()) &&
+             WriteFileBytes(pictures_ + L"\\anim.gif", Bytes(gif.data(), gif.size()).str()) &&
+             WriteFileBytes(desktop_ + L"\\ZanvoGif1.gif", "not ours");
     redirect_ = new desktop_state::DesktopRedirect();
     desktop_state::DesktopRedirect::Set(desktop_);
     loaded_ = LoadEditorInProcess();
@@ -232,11 +221,10 @@ TEST_F(GifMaker, FramesFromFilesAndTheClipboardMadeIntoAnAnimation) {
   });
   ASSERT_EQ("", error);
 
-  EXPECT_EQ(std::vector<uint8_t>({'n', 'o', 't', ' ', 'o', 'u', 'r', 's'}),
-            ReadFileBytes(desktop_ + L"\\ZanvoGif1.gif"));
-  const std::vector<uint8_t> saved = ReadFileBytes(desktop_ + L"\\ZanvoGif2.gif");
+  EXPECT_EQ("not ours", ReadFileBytes(desktop_ + L"\\ZanvoGif1.gif"));
+  const std::string saved = ReadFileBytes(desktop_ + L"\\ZanvoGif2.gif");
   EXPECT_EQ(saved, ReadFileBytes(desktop_ + L"\\ZanvoGif3.gif"));
-  const Picture p = DecodePicture(saved.data(), saved.size());
+  const Picture p = DecodePicture(Bytes(saved));
   ASSERT_EQ(5u, p.frames.size());
   EXPECT_EQ(16, p.width) << "the first frame's size";
   EXPECT_EQ(16, p.height);
@@ -297,8 +285,8 @@ TEST_F(GifMaker, FramesStayAndCanBeRemovedPlayedOnceAndPaged) {
     return std::string();
   });
   ASSERT_EQ("", error);
-  const std::vector<uint8_t> saved = ReadFileBytes(desktop_ + L"\\ZanvoGif4.gif");
-  const Picture p = DecodePicture(saved.data(), saved.size());
+  const std::string saved = ReadFileBytes(desktop_ + L"\\ZanvoGif4.gif");
+  const Picture p = DecodePicture(Bytes(saved));
   ASSERT_EQ(4u, p.frames.size());
   EXPECT_EQ(300, p.frames[0].delay_ms) << "the blue frame is first now";
   const std::string netscape = "NETSCAPE2.0";

@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "editor_process.h"
+#include "test_files.h"
 
 using editor_process::BuildPath;
 using editor_process::Poll;
+using test_files::Exists;
+using test_files::RemoveTree;
+using test_files::WriteFileBytes;
 
 namespace {
 
@@ -25,8 +29,6 @@ std::wstring ShellFolder(int csidl) {
   return path;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 std::string Bytes(const std::wstring& path) {
   std::string bytes;
   HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -36,13 +38,6 @@ std::string Bytes(const std::wstring& path) {
   while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
   CloseHandle(f);
   return bytes;
-}
-
-void PutFile(const std::wstring& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD put = 0;
-  ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-  CloseHandle(f);
 }
 
 // Every file and folder below `root`, by relative path; folders end in a backslash.
@@ -67,15 +62,6 @@ std::set<std::wstring> Tree(const std::wstring& root) {
   std::vector<std::wstring> entries;
   Walk(root, L"", entries);
   return {entries.begin(), entries.end()};
-}
-
-void RemoveTree(const std::wstring& path) {
-  std::wstring from = path + L'\0';
-  SHFILEOPSTRUCTW op{};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-  SHFileOperationW(&op);
 }
 
 DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms) {
@@ -215,9 +201,9 @@ TEST_F(Package, InstallsTheShippedFolderForTheUserWithShortcutsAndTheProgramStar
 
 TEST_F(Package, UninstallLeavesTheUsersPicturesAndNothingElse) {
   Install();
-  PutFile(savedPicture_, "saved by the user");
-  PutFile(folder_ + L"\\images\\我的.png", "added by the user");
-  PutFile(folder_ + L"\\date\\updatelog.txt", "release notes of the last check");
+  WriteFileBytes(savedPicture_, "saved by the user");
+  WriteFileBytes(folder_ + L"\\images\\我的.png", "added by the user");
+  WriteFileBytes(folder_ + L"\\date\\updatelog.txt", "release notes of the last check");
 
   Uninstall();
   EXPECT_EQ("saved by the user", Bytes(savedPicture_));

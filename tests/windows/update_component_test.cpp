@@ -14,10 +14,14 @@
 #include "editor_process.h"
 #include "gbk.h"
 #include "message_boxes.h"
+#include "test_files.h"
 #include "text_printing.h"
 
 using editor_process::BuildPath;
 using editor_process::Poll;
+using test_files::Exists;
+using test_files::ReadFileBytes;
+using test_files::WriteFileBytes;
 
 namespace {
 
@@ -31,28 +35,6 @@ std::wstring TempPath(const std::wstring& name) {
   static int serial = 0;
   return std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++serial);
 }
-
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-  CloseHandle(f);
-  return ok;
-}
-
-std::string ReadFileBytes(const std::wstring& path) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return "(missing)";
-  std::string bytes(GetFileSize(f, nullptr), '\0');
-  DWORD got = 0;
-  ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-  CloseHandle(f);
-  bytes.resize(got);
-  return bytes;
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A program folder: update.exe, update.dll, and what the case puts there.
 class ProgramFolder {

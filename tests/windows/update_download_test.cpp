@@ -22,10 +22,14 @@
 #include "release_signing.h"
 #include "test_ftp_server.h"
 #include "test_http_server.h"
+#include "test_files.h"
 #include "text.h"
 
 using editor_process::BuildPath;
 using editor_process::Poll;
+using test_files::Exists;
+using test_files::ReadFileBytes;
+using test_files::WriteFileBytes;
 
 namespace {
 
@@ -34,14 +38,6 @@ const wchar_t kBroken[] = L"下载失败";
 const wchar_t kNotGenuine[] = L"更新文件校验失败";
 const wchar_t kNotReplaced[] = L"更新失败";
 const char kInstalledVersion[] = "1.3.7.9";
-
-std::string ReadFileBytes(const std::wstring& path) { return zanvo::ReadWholeFile(zanvo::FromWide(path)).str(); }
-
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-  return zanvo::WriteWholeFile(zanvo::FromWide(path), zanvo::Bytes(bytes));
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void EmptyFolder(const std::wstring& folder) {
   WIN32_FIND_DATAW found;

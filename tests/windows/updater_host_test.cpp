@@ -14,10 +14,13 @@
 #include "editor_process.h"
 #include "editor_windows.h"
 #include "message_boxes.h"
+#include "test_files.h"
 #include "version_info.h"
 
 using editor_process::BuildPath;
 using editor_process::Poll;
+using test_files::RemoveTree;
+using test_files::WriteFileBytes;
 
 namespace {
 
@@ -141,22 +144,6 @@ TEST(UpdaterHost, WithoutUpdateDllShowsTheFatalErrorNamingItAndEndsWithMinusOne)
   EXPECT_EQ(std::set<std::wstring>{L"错误"}, w.shown);
 }
 
-void PutFile(const std::wstring& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD put = 0;
-  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-  CloseHandle(f);
-}
-
-void RemoveFolder(const std::wstring& folder) {
-  std::wstring from = folder + L'\0';
-  SHFILEOPSTRUCTW op{};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-  SHFileOperationW(&op);
-}
-
 // The process running `exe`, opened to wait on, or null.
 HANDLE ProcessRunning(const std::wstring& exe, DWORD* pid) {
   HANDLE found = nullptr;
@@ -188,9 +175,9 @@ TEST(UpdaterHost, FromTheEditorsMenuOnlyTheUpdateWindowShows) {
   for (const wchar_t* file : {L"zanvo.exe", L"herald.dll", L"update.exe", L"update.dll"})
     ASSERT_TRUE(CopyFileW((built + L"\\" + file).c_str(), (folder + L"\\" + file).c_str(), FALSE)) << file;
   CreateDirectoryW((folder + L"\\date").c_str(), nullptr);
-  PutFile(folder + L"\\config.ini",
-          "[info]\r\ni=5\r\nii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=1\r\n"
-          "address=http://127.0.0.1:1/release.htm\r\n");
+  WriteFileBytes(folder + L"\\config.ini",
+                 "[info]\r\ni=5\r\nii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=1\r\n"
+                 "address=http://127.0.0.1:1/release.htm\r\n");
 
   editor_process::RunningEditor editor(folder + L"\\zanvo.exe", folder);
   HWND main = editor.WaitForMainWindow();
@@ -226,7 +213,7 @@ TEST(UpdaterHost, FromTheEditorsMenuOnlyTheUpdateWindowShows) {
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(editor.process(), 0)) << "the editor goes on";
   PostMessageW(main, WM_KEYDOWN, VK_ESCAPE, 1);
   WaitForSingleObject(editor.process(), 20000);
-  RemoveFolder(folder);
+  RemoveTree(folder);
 }
 
 TEST(UpdaterHost, FileDescribesItselfAsTheGeneralUpdater) {
