@@ -74,4 +74,16 @@ inline CanvasShot ShootCanvas() {
   return shot;
 }
 
+// The picture the canvas holds, as its property gives it.
+inline Bytes CanvasPicture() { return ReadBytes(kMainWindow, 图片框1, Prop::Picture); }
+
+// What the canvas shows at (8, 8): the red picture sits at its top-left corner (display
+// mode 0), anything else leaves the background there.
+inline bool CanvasShowsRed() {
+  CanvasShot shot = ShootCanvas();
+  if (shot.width <= 8 || shot.height <= 8) return false;
+  COLORREF c = shot.At(8, 8);
+  return GetRValue(c) > 0xE0 && GetGValue(c) < 0x20 && GetBValue(c) < 0x20;
+}
+
 }  // namespace zanvo::editor

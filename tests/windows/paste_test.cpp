@@ -11,7 +11,9 @@
 #include "desktop_state.h"
 #include "editor_in_process.h"
 #include "gbk.h"
+#include "key_presses.h"
 #include "main_window_views.h"
+#include "message_boxes.h"
 #include "text.h"
 #include "test_pictures.h"
 
@@ -20,6 +22,7 @@ using namespace zanvo::editor;
 
 namespace {
 
+using message_boxes::WindowText;
 using test_pictures::kPng;
 
 std::string Png() { return std::string(reinterpret_cast<const char*>(kPng), sizeof kPng); }
@@ -97,26 +100,9 @@ void PressCtrlV(HWND focus) {
   const BYTE before = keys[VK_CONTROL];
   keys[VK_CONTROL] = 0x80;
   SetKeyboardState(keys);
-  PostMessageW(focus, WM_KEYDOWN, 'V', 1);
-  PostMessageW(focus, WM_KEYUP, 'V', 0xC0000001);
-  ProcessEvents();
+  key_presses::Press(focus, 'V');
   keys[VK_CONTROL] = before;
   SetKeyboardState(keys);
-}
-
-Bytes Canvas() { return ReadBytes(kMainWindow, 图片框1, Prop::Picture); }
-
-bool CanvasShowsRed() {
-  CanvasShot shot = ShootCanvas();
-  if (shot.width <= 8 || shot.height <= 8) return false;
-  COLORREF c = shot.At(8, 8);
-  return GetRValue(c) > 0xE0 && GetGValue(c) < 0x20 && GetBValue(c) < 0x20;
-}
-
-std::wstring EditText(HWND h) {
-  wchar_t buf[256] = {};
-  GetWindowTextW(h, buf, 256);
-  return buf;
 }
 
 class Paste : public testing::Test {
@@ -172,13 +158,13 @@ TEST_F(Paste, APictureOnTheClipboardBecomesTheCanvas) {
     PressCtrlV(H(c.focus));
     EXPECT_EQ(Text("剪贴板图片"), MainCaption());
     EXPECT_EQ(705, MainWidth());
-    if (!c.canvas.empty()) { EXPECT_EQ(Bytes(c.canvas), Canvas()); }
+    if (!c.canvas.empty()) { EXPECT_EQ(Bytes(c.canvas), CanvasPicture()); }
     EXPECT_TRUE(CanvasShowsRed());
   }
   // The 24-bit DIB arrives as a BMP file: its file header, then the DIB as it was.
   ASSERT_TRUE(PutClipboard({{CF_DIB, RedDib(false)}}));
   PressCtrlV(H(按钮2));
-  const std::string bmp = Canvas().str();
+  const std::string bmp = CanvasPicture().str();
   ASSERT_GT(bmp.size(), 14u);
   EXPECT_EQ("BM", bmp.substr(0, 2));
   EXPECT_EQ(std::string("\x36\0\0\0", 4), bmp.substr(10, 4)) << "pixels right after the 40-byte header";
@@ -190,7 +176,7 @@ TEST_F(Paste, AFileListLoadsItsFirstFileAsADropDoes) {
   PressCtrlV(H(主窗口));
   EXPECT_EQ(JoinText("本地图片：", FromWide(File())), MainCaption());
   EXPECT_EQ(690, MainWidth());
-  EXPECT_EQ(Bytes(Png()), Canvas());
+  EXPECT_EQ(Bytes(Png()), CanvasPicture());
   EXPECT_TRUE(CanvasShowsRed());
 }
 
@@ -209,22 +195,22 @@ TEST_F(Paste, NothingElseChangesAnything) {
     PressCtrlV(H(按钮2));
     EXPECT_EQ(Text("Zanvo"), MainCaption());
     EXPECT_EQ(270, MainWidth());
-    EXPECT_EQ(Bytes("old", 3), Canvas());
+    EXPECT_EQ(Bytes("old", 3), CanvasPicture());
   }
 }
 
 TEST_F(Paste, InAContentBoxTheTextIsPastedThere) {
   ASSERT_TRUE(PutClipboard({Text16(L"你好")}));
   PressCtrlV(H(编辑框1));
-  EXPECT_EQ(L"你好", EditText(H(编辑框1)));
-  EXPECT_EQ(Bytes("old", 3), Canvas());
+  EXPECT_EQ(L"你好", WindowText(H(编辑框1)));
+  EXPECT_EQ(Bytes("old", 3), CanvasPicture());
 
   // A picture on the clipboard is not the content box's: nothing happens at all.
   ASSERT_TRUE(PutClipboard({{CF_DIB, RedDib(false)}}));
   PressCtrlV(H(编辑框1));
-  EXPECT_EQ(L"你好", EditText(H(编辑框1)));
+  EXPECT_EQ(L"你好", WindowText(H(编辑框1)));
   EXPECT_EQ(Text("Zanvo"), MainCaption());
-  EXPECT_EQ(Bytes("old", 3), Canvas());
+  EXPECT_EQ(Bytes("old", 3), CanvasPicture());
 }
 
 TEST_F(Paste, WhatTheScreenshotButtonCopiedPastesBack) {
@@ -236,7 +222,7 @@ TEST_F(Paste, WhatTheScreenshotButtonCopiedPastesBack) {
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
   PressCtrlV(H(按钮2));
   EXPECT_EQ(Text("剪贴板图片"), MainCaption());
-  EXPECT_EQ("BM", Canvas().str().substr(0, 2));
+  EXPECT_EQ("BM", CanvasPicture().str().substr(0, 2));
   EXPECT_TRUE(CanvasShowsRed());
 }
 

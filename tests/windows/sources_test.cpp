@@ -37,17 +37,6 @@ Bytes Png() { return Bytes(kPng, sizeof kPng); }
 int Width() { return MainWidth(); }
 Text Caption() { return MainCaption(); }
 
-Bytes Canvas() { return ReadBytes(kMainWindow, 图片框1, Prop::Picture); }
-
-// What the canvas shows at (8, 8): the red picture sits at its top-left corner (display
-// mode 0), anything else leaves the background there.
-bool CanvasShowsRed() {
-  CanvasShot shot = ShootCanvas();
-  if (shot.width <= 8 || shot.height <= 8) return false;
-  COLORREF c = shot.At(8, 8);
-  return GetRValue(c) > 0xE0 && GetGValue(c) < 0x20 && GetBValue(c) < 0x20;
-}
-
 // The items under 文件 › 加入图片: 0 本地图片, 1 网络图片.
 UINT AddPictureItem(int index) {
   HMENU add = GetSubMenu(GetSubMenu(GetMenu(H(主窗口)), 0), 0);
@@ -211,7 +200,7 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
   EXPECT_FALSE(seen.readOnlyShown) << "the read-only check box is hidden";
   EXPECT_EQ(Text("Zanvo"), Caption());
   EXPECT_EQ(270, Width());
-  EXPECT_TRUE(Canvas().empty());
+  EXPECT_TRUE(CanvasPicture().empty());
   EXPECT_TRUE(ChosenPicturePath().empty());
 
   // A .jpg holding a PNG: its bytes reach the canvas unchanged.
@@ -220,7 +209,7 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
                                [&] { return AnswerOpenDialog(gui, Answer::TypeAndOpen, Sub(L"picture.jpg"), &seen); }));
   EXPECT_EQ(JoinText("本地图片：", picture), Caption());
   EXPECT_EQ(705, Width());
-  EXPECT_EQ(Png(), Canvas());
+  EXPECT_EQ(Png(), CanvasPicture());
   EXPECT_TRUE(CanvasShowsRed()) << "shown as PNG";
   EXPECT_EQ(ToBytes(picture), ChosenPicturePath());
   EXPECT_EQ(picture, ReadText(kMainWindow, 通用对话框1, Prop::FileName));
@@ -233,7 +222,7 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
   EXPECT_TRUE(seen.fileNameBox == L"picture.jpg" || seen.fileNameBox == Sub(L"picture.jpg")) << seen.fileNameBox;
   EXPECT_EQ(JoinText("本地图片：", text), Caption());
   EXPECT_EQ(705, Width());
-  EXPECT_EQ(Bytes(kNotAPicture, sizeof kNotAPicture - 1), Canvas());
+  EXPECT_EQ(Bytes(kNotAPicture, sizeof kNotAPicture - 1), CanvasPicture());
   EXPECT_FALSE(CanvasShowsRed()) << "no picture";
   EXPECT_EQ(ToBytes(text), ChosenPicturePath());
 
@@ -250,7 +239,7 @@ TEST_F(Sources, OpenDialogDrivenLikeAUser) {
     ASSERT_EQ("", DuringMenuItem(H(主窗口), local, [&] { return AnswerOpenDialog(gui, answer, L"", &seen); }));
     EXPECT_EQ(JoinText("本地图片：", text), Caption());
     EXPECT_EQ(300, Width());
-    EXPECT_EQ(Png(), Canvas());
+    EXPECT_EQ(Png(), CanvasPicture());
     EXPECT_EQ(ToBytes(text), ChosenPicturePath());
     EXPECT_EQ(text, ReadText(kMainWindow, 通用对话框1, Prop::FileName));
   }
@@ -284,7 +273,7 @@ TEST_F(Sources, FilesDroppedAnywhereOnTheWindow) {
     EXPECT_EQ(DROPEFFECT_NONE, r.effect) << "the source is told nothing was done";
     EXPECT_EQ(JoinText("本地图片：", FromWide(c.caption)), Caption());
     EXPECT_EQ(690, Width());
-    EXPECT_EQ(c.canvas, Canvas());
+    EXPECT_EQ(c.canvas, CanvasPicture());
     EXPECT_EQ(c.canvas == Png(), CanvasShowsRed());
     EXPECT_EQ(chosen, ChosenPicturePath()) << "a drop leaves the dialog's path alone";
   }
@@ -314,7 +303,7 @@ TEST_F(Sources, NetworkPictureWindow) {
   EXPECT_EQ(std::vector<std::wstring>{L"不能为空！"}, seen.messageTexts);
   EXPECT_TRUE(seen.stayedAfterMessage);
   EXPECT_FALSE(IsWindowLoaded(kNetworkWindow));
-  EXPECT_TRUE(Canvas().empty()) << "the failed fetch cleared the canvas";
+  EXPECT_TRUE(CanvasPicture().empty()) << "the failed fetch cleared the canvas";
   EXPECT_EQ(Text("网络图片：   "), Caption());
   EXPECT_EQ(705, Width());
   EXPECT_TRUE(IsWindowEnabled(main));
@@ -326,7 +315,7 @@ TEST_F(Sources, NetworkPictureWindow) {
   ASSERT_EQ("", DuringMenuItem(H(主窗口), network,
                                [&] { return AnswerNetworkWindow(gui, main, {test_http::Widen(url)}, &second); }));
   EXPECT_EQ(L"", second.addressAtStart);
-  EXPECT_EQ(Png(), Canvas());
+  EXPECT_EQ(Png(), CanvasPicture());
   EXPECT_TRUE(CanvasShowsRed());
   EXPECT_EQ(JoinText("网络图片：", Text(url)), Caption());
   EXPECT_EQ(705, Width());
@@ -335,7 +324,7 @@ TEST_F(Sources, NetworkPictureWindow) {
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 300);
   NetworkSeen third;
   ASSERT_EQ("", DuringMenuItem(H(主窗口), network, [&] { return AnswerNetworkWindow(gui, main, {}, &third); }));
-  EXPECT_EQ(Png(), Canvas());
+  EXPECT_EQ(Png(), CanvasPicture());
   EXPECT_EQ(JoinText("网络图片：", Text(url)), Caption());
   EXPECT_EQ(300, Width());
   EXPECT_TRUE(IsWindowEnabled(main));
