@@ -44,18 +44,6 @@ void EmptyFolder(const std::wstring& folder) {
 
 using message_boxes::ClassOf;
 
-// The control of the main window placed at (left, top) of its client area, found even
-// where the narrow window cuts it off.
-HWND ChildAt(HWND main, int left, int top) {
-  for (HWND h = GetWindow(main, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    RECT r;
-    GetWindowRect(h, &r);
-    MapWindowPoints(HWND_DESKTOP, main, reinterpret_cast<POINT*>(&r), 2);
-    if (r.left == left && r.top == top) return h;
-  }
-  return nullptr;
-}
-
 class Endings : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -114,7 +102,7 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
       case Start::Copy: button = editor_process::ChildWithText(main, L"截图"); break;
       case Start::CanvasTooLarge: {
         // The box "y", right of "x" under 图片尺寸: a height of 1000.
-        HWND height = ChildAt(main, 332, 79);
+        HWND height = editor_process::ChildAt(main, 332, 79);
         ASSERT_EQ(L"Edit", ClassOf(height));
         ASSERT_EQ(zanvo::Text("250"), editor_process::TextOf(height));
         DWORD_PTR done = 0;

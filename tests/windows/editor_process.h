@@ -63,6 +63,18 @@ inline HWND ChildWithText(HWND parent, const wchar_t* text) {
   return nullptr;
 }
 
+// The child placed at (left, top) of the window's client area, as its table places it,
+// found even where a narrow window cuts it off.
+inline HWND ChildAt(HWND window, int left, int top) {
+  for (HWND h = GetWindow(window, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&r), 2);
+    if (r.left == left && r.top == top) return h;
+  }
+  return nullptr;
+}
+
 // WM_GETTEXT crosses processes; a status bar answers it with its first pane's text.
 inline zanvo::Text TextOf(HWND h) {
   wchar_t buf[512] = {};

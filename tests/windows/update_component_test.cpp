@@ -18,6 +18,7 @@
 #include "text_printing.h"
 
 using editor_process::BuildPath;
+using editor_process::ChildAt;
 using editor_process::Poll;
 using test_files::Exists;
 using test_files::ReadFileBytes;
@@ -26,7 +27,7 @@ using test_files::WriteFileBytes;
 namespace {
 
 const zanvo::Text kNotes("修正若干问题\r\n新增动态表情");
-const wchar_t kNotesWide[] = L"修正若干问题\r\n新增动态表情";
+const std::wstring kNotesWide = zanvo::ToWide(kNotes);
 const wchar_t kUpdateWindow[] = L"在线更新";
 
 std::wstring TempPath(const std::wstring& name) {
@@ -99,19 +100,8 @@ class Updater {
   PROCESS_INFORMATION pi_{};
 };
 
-// The child of the update window at a place of its table.
-HWND ControlAt(HWND window, int left, int top) {
-  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    RECT r;
-    GetWindowRect(c, &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-    if (r.left == left && r.top == top) return c;
-  }
-  return nullptr;
-}
-
 std::wstring TextAt(HWND window, int left, int top) {
-  HWND c = ControlAt(window, left, top);
+  HWND c = ChildAt(window, left, top);
   if (!c) return L"(no control)";
   return zanvo::ToWide(editor_process::TextOf(c));
 }
@@ -131,7 +121,7 @@ Shown Read(HWND window) {
   s.version = TextAt(window, 68, 128);
   s.newest = TextAt(window, 68, 152);
   s.size = TextAt(window, 68, 176);
-  HWND button = ControlAt(window, 192, 129);
+  HWND button = ChildAt(window, 192, 129);
   s.buttonEnabled = button && IsWindowEnabled(button);
   return s;
 }
@@ -153,7 +143,7 @@ Outcome WaitForCheck(const Updater& u) {
         o.window = editor_process::TopWindowOf(u.pid(), kUpdateWindow);
         if ((o.box = message_boxes::BoxOf(u.pid()))) return true;
         if (!o.window) return !u.running();
-        HWND button = ControlAt(o.window, 192, 129);
+        HWND button = ChildAt(o.window, 192, 129);
         return o.ready = button && IsWindowEnabled(button);
       },
       60000);
@@ -381,7 +371,7 @@ TEST_F(UpdateComponentTest, WindowRefusesToCloseWhileTheButtonSaysDownloading) {
   ASSERT_TRUE(u.started());
   Outcome o = WaitForCheck(u);
   ASSERT_TRUE(o.ready);
-  HWND button = ControlAt(o.window, 192, 129);
+  HWND button = ChildAt(o.window, 192, 129);
   SendMessageW(button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"正在下载.."));
   SendMessageW(o.window, WM_CLOSE, 0, 0);
   SendMessageW(o.window, WM_SYSCOMMAND, SC_CLOSE, 0);
