@@ -315,19 +315,23 @@ double Time(int runs, const std::function<void()>& run, const std::function<void
   return *std::min_element(ms.begin(), ms.end());
 }
 
+// Kernel plus user time in ms, as GetProcessTimes and GetThreadTimes give them.
+double SpentMs(const FILETIME& kernel, const FILETIME& user) {
+  auto ms = [](FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 10000.0; };
+  return ms(kernel) + ms(user);
+}
+
 double CpuMs() {
   FILETIME created, ended, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
-  auto ms = [](FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 10000.0; };
-  return ms(kernel) + ms(user);
+  return SpentMs(kernel, user);
 }
 
 // This thread's time: during playback the GUI thread's share, the rest the drawing thread's.
 double GuiCpuMs() {
   FILETIME created, ended, kernel, user;
   GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
-  auto ms = [](FILETIME f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 10000.0; };
-  return ms(kernel) + ms(user);
+  return SpentMs(kernel, user);
 }
 
 // Runs the message loop for `ms` without polling, as the editor's main loop would.
