@@ -102,14 +102,17 @@ inline UINT MenuCommandIn(HMENU menu, const zanvo::Text& label) {
 
 inline UINT MenuCommand(HWND main, const char* label) { return MenuCommandIn(GetMenu(main), label); }
 
-// zanvo.exe started from `exe` with `folder` as its current folder; ends it on scope exit
-// unless it has ended by itself.
+// zanvo.exe (or another program of the tree) started from `exe` with `folder` as its
+// current folder and `args` after its name; ends it on scope exit unless it has ended by
+// itself.
 class RunningEditor {
  public:
-  RunningEditor(const std::wstring& exe, const std::wstring& folder = std::wstring()) {
+  RunningEditor(const std::wstring& exe, const std::wstring& folder = std::wstring(),
+                const std::wstring& args = std::wstring()) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     std::wstring line = L"\"" + exe + L"\"";
+    if (!args.empty()) line += L" " + args;
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        folder.empty() ? nullptr : folder.c_str(), &si, &pi_))
       CloseHandle(pi_.hThread);
@@ -128,6 +131,14 @@ class RunningEditor {
   bool started() const { return pi_.hProcess != nullptr; }
   DWORD pid() const { return pi_.dwProcessId; }
   HANDLE process() const { return pi_.hProcess; }
+  bool running() const { return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
+
+  // The exit code once the process has ended (bounded), else STILL_ACTIVE.
+  DWORD WaitForEnd(DWORD ms = 30000) const {
+    DWORD code = STILL_ACTIVE;
+    if (pi_.hProcess && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
 
   // The main window once start-up is over (the welcome text has made way).
   HWND WaitForMainWindow() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor_process.h"
 #include "external.h"
 #include "message_boxes.h"
 #include "gbk.h"
@@ -322,44 +323,20 @@ TEST(ExternalProcess, CompanionsAreCalledByTheirNamesAndReturn) {
   }
 }
 
-struct WindowSearch {
-  DWORD processId;
-  const wchar_t* title;
-  HWND found;
-};
-
-BOOL CALLBACK FindTitled(HWND w, LPARAM lp) {
-  auto* s = reinterpret_cast<WindowSearch*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  if (pid != s->processId || !IsWindowVisible(w) || message_boxes::WindowText(w) != s->title) return TRUE;
-  s->found = w;
-  return FALSE;
-}
-
 // gif.dll's function opens a window of its own and returns once the user has closed it.
 TEST(ExternalProcess, GifMakerReturnsWhenItsWindowCloses) {
   ScratchFolder folder;
   ASSERT_TRUE(folder.Copy(CompanionFolder() + L"\\gif.dll", L"gif.dll"));
-  std::wstring exe = folder.path() + L"\\external_host.exe", command = L"\"" + exe + L"\" gif.dll 制作gif";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.path().c_str(),
-                             &si, &pi));
-  WindowSearch s{pi.dwProcessId, L"Gif制作(测试版)", nullptr};
-  for (DWORD start = GetTickCount(); !s.found && GetTickCount() - start < 60000; Sleep(100))
-    EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&s));
-  EXPECT_TRUE(s.found) << "no window Gif制作(测试版)";
-  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 0)) << "the call returned with the window open";
-  if (s.found) PostMessageW(s.found, WM_CLOSE, 0, 0);
-  const bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
-  DWORD code = 99;
-  if (!ended) TerminateProcess(pi.hProcess, 99);
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  EXPECT_TRUE(ended);
+  editor_process::RunningEditor host(folder.path() + L"\\external_host.exe", folder.path(), L"gif.dll 制作gif");
+  ASSERT_TRUE(host.started());
+  HWND found = nullptr;
+  editor_process::Poll([&] { return (found = editor_process::TopWindowOf(host.pid(), L"Gif制作(测试版)")) != nullptr; },
+                       60000);
+  EXPECT_TRUE(found) << "no window Gif制作(测试版)";
+  EXPECT_TRUE(host.running()) << "the call returned with the window open";
+  if (found) PostMessageW(found, WM_CLOSE, 0, 0);
+  const DWORD code = host.WaitForEnd(60000);
+  EXPECT_NE(STILL_ACTIVE, code) << "ended";
   EXPECT_EQ(0u, code);
 }
 

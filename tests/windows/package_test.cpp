@@ -176,21 +176,12 @@ TEST_F(Package, InstallsTheShippedFolderForTheUserWithShortcutsAndTheProgramStar
   {
     // Started as the shortcut starts it: its target in its folder.
     Shortcut shortcut = Resolve(desktopLink_);
-    std::wstring line = L"\"" + shortcut.target + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, shortcut.folder.c_str(), &si, &pi));
-    HWND main = nullptr;
-    EXPECT_TRUE(Poll([&] { return (main = editor_process::TopWindowOf(pi.dwProcessId, L"Zanvo")) != nullptr; }) &&
-                Poll([&] { return editor_process::StatusOf(main) == zanvo::Text("可将图片文件拖动至本窗口"); }))
-        << "the main window of the installed zanvo.exe";
+    editor_process::RunningEditor editor(shortcut.target, shortcut.folder);
+    ASSERT_TRUE(editor.started());
+    HWND main = editor.WaitForMainWindow();
+    EXPECT_TRUE(main) << "the main window of the installed zanvo.exe";
     if (main) PostMessageW(main, WM_KEYDOWN, VK_ESCAPE, 1);
-    if (WaitForSingleObject(pi.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, 5000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    editor.WaitForEnd(20000);
   }
 
   Uninstall();

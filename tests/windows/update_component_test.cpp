@@ -65,39 +65,9 @@ class ProgramFolder {
 
 // update.exe running in its folder, as the editor's shell start leaves it; ended on scope
 // exit unless it has ended by itself.
-class Updater {
+class Updater : public editor_process::RunningEditor {
  public:
-  explicit Updater(const ProgramFolder& folder) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    std::wstring line = L"\"" + folder.path() + L"\\update.exe\"";
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.path().c_str(), &si, &pi_))
-      CloseHandle(pi_.hThread);
-  }
-  ~Updater() {
-    if (!pi_.hProcess) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(pi_.hProcess, 99);
-      WaitForSingleObject(pi_.hProcess, 10000);
-    }
-    CloseHandle(pi_.hProcess);
-  }
-  Updater(const Updater&) = delete;
-  Updater& operator=(const Updater&) = delete;
-
-  bool started() const { return pi_.hProcess != nullptr; }
-  DWORD pid() const { return pi_.dwProcessId; }
-  bool running() const { return WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
-
-  // The exit code once the process has ended (bounded), else STILL_ACTIVE.
-  DWORD WaitForEnd(DWORD ms = 30000) const {
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(pi_.hProcess, &code);
-    return code;
-  }
-
- private:
-  PROCESS_INFORMATION pi_{};
+  explicit Updater(const ProgramFolder& folder) : RunningEditor(folder.path() + L"\\update.exe", folder.path()) {}
 };
 
 std::wstring TextAt(HWND window, int left, int top) {

@@ -137,13 +137,9 @@ class UpdateRun : public ::testing::Test {
 
   // update.exe started in its folder; the update window once its release check is over.
   void StartHost() {
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    std::wstring exe = program + L"\\update.exe", line = L"\"" + exe + L"\"";
-    ASSERT_TRUE(
-        CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, program.c_str(), &si, &host));
-    CloseHandle(host.hThread);
-    ASSERT_TRUE(Poll([&] { return (window = editor_process::TopWindowOf(host.dwProcessId, L"在线更新")) != nullptr; }));
+    host = std::make_unique<editor_process::RunningEditor>(program + L"\\update.exe", program);
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(Poll([&] { return (window = editor_process::TopWindowOf(host->pid(), L"在线更新")) != nullptr; }));
     button = editor_process::ChildWithText(window, L"更新");
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; })) << "the release check did not end";
@@ -151,15 +147,7 @@ class UpdateRun : public ::testing::Test {
     ASSERT_NE(bar, nullptr);
   }
 
-  void EndHost() {
-    if (!host.hProcess) return;
-    if (WaitForSingleObject(host.hProcess, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(host.hProcess, 99);
-      WaitForSingleObject(host.hProcess, 10000);
-    }
-    CloseHandle(host.hProcess);
-    host.hProcess = nullptr;
-  }
+  void EndHost() { host.reset(); }
 
   void Click() { PostMessageW(button, BM_CLICK, 0, 0); }
 
@@ -183,19 +171,19 @@ class UpdateRun : public ::testing::Test {
   Outcome Follow(bool untilBox, const std::function<void()>& meanwhile = nullptr) {
     Outcome o;
     for (DWORD start = GetTickCount(); GetTickCount() - start < 60000;) {
-      if (WaitForSingleObject(host.hProcess, 50) == WAIT_OBJECT_0) {
+      if (WaitForSingleObject(host->process(), 50) == WAIT_OBJECT_0) {
         o.ended = true;
-        GetExitCodeProcess(host.hProcess, &o.exitCode);
+        GetExitCodeProcess(host->process(), &o.exitCode);
         break;
       }
       if (meanwhile) meanwhile();
-      HWND box = message_boxes::BoxOf(host.dwProcessId);
+      HWND box = message_boxes::BoxOf(host->pid());
       if (!box || !o.boxes.empty()) continue;
       o.barAtFirstBox = BarPosition();
       o.boxes.push_back({message_boxes::WindowText(box), message_boxes::BoxMessage(box)});
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       if (untilBox) {
-        Poll([&] { return message_boxes::BoxOf(host.dwProcessId) == nullptr; }, 10000);
+        Poll([&] { return message_boxes::BoxOf(host->pid()) == nullptr; }, 10000);
         o.buttonAfterBox = ButtonText();
         break;
       }
@@ -206,10 +194,8 @@ class UpdateRun : public ::testing::Test {
   // Closing the window ends `更新`, and the host with 0.
   void ExpectClosable() {
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(host.hProcess, 20000), WAIT_OBJECT_0) << "the window did not close";
-    DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(host.hProcess, &code);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(WaitForSingleObject(host->process(), 20000), WAIT_OBJECT_0) << "the window did not close";
+    EXPECT_EQ(host->WaitForEnd(0), 0u);
   }
 
   // What the stand-in wrote: its path, as UTF-16.
@@ -222,7 +208,7 @@ class UpdateRun : public ::testing::Test {
   std::string signedProgram, publicKey, signature;
   std::unique_ptr<test_http::Server> http = std::make_unique<test_http::Server>();
   std::unique_ptr<test_ftp::Server> ftp = std::make_unique<test_ftp::Server>();
-  PROCESS_INFORMATION host = {};
+  std::unique_ptr<editor_process::RunningEditor> host;
   HWND window = nullptr, button = nullptr, bar = nullptr;
 };
 
@@ -289,10 +275,8 @@ TEST_F(UpdateRun, ClosingWhileReportingEndsWithoutDownload) {
   StartHost();
   Click();
   PostMessageW(window, WM_CLOSE, 0, 0);  // handled inside the report's short wait
-  ASSERT_EQ(WaitForSingleObject(host.hProcess, 30000), WAIT_OBJECT_0);
-  DWORD code = STILL_ACTIVE;
-  GetExitCodeProcess(host.hProcess, &code);
-  EXPECT_EQ(code, 0u);
+  ASSERT_EQ(WaitForSingleObject(host->process(), 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(host->WaitForEnd(0), 0u);
   EXPECT_EQ(FilesIn(server + L"\\zanvo\\useruplog").size(), 1u);
   EXPECT_EQ(FilesIn(program + L"\\date"), std::vector<std::wstring>{L"updatelog.txt"});  // the notes only
   EXPECT_FALSE(Exists(program + L"\\zanvo.exe"));
