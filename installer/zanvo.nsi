@@ -2,14 +2,14 @@
 ; (no administrator rights), with shortcuts on the Start menu and the desktop and an entry
 ; in the user's list of installed programs. The uninstaller removes what it put there and
 ; nothing else: pictures saved to the desktop and pictures the user added to "images" stay.
-; makensis -INPUTCHARSET UTF8 -DVERSION=... -DSHIP=<folder> -DICON=<ico> -DPRESETS=<nsh> -DOUTFILE=<exe>
+; makensis -INPUTCHARSET UTF8 -DVERSION=... -DSHIP=<folder> -DICON=<ico> -DSHIPPED=<nsh> -DOUTFILE=<exe>
 Unicode true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 
 !include MUI2.nsh
-!include "${PRESETS}"
+!include "${SHIPPED}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zanvo"
 
@@ -39,13 +39,7 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Copyright (C) 2016 Z
 Section
   SetShellVarContext current
   SetOutPath "$INSTDIR"
-  File "${SHIP}/zanvo.exe"
-  File "${SHIP}/update.exe"
-  File "${SHIP}/update.dll"
-  File "${SHIP}/herald.dll"
-  File "${SHIP}/report.dll"
-  File "${SHIP}/gif.dll"
-  File "${SHIP}/config.ini"
+  !insertmacro InstallPrograms
   SetOutPath "$INSTDIR\images"
   !insertmacro InstallPresets
   ; The update component writes the release notes here and does not create it.
@@ -72,13 +66,7 @@ Section "Uninstall"
   Delete "$DESKTOP\Zanvo.lnk"
   Delete "$SMPROGRAMS\Zanvo.lnk"
 
-  Delete "$INSTDIR\zanvo.exe"
-  Delete "$INSTDIR\update.exe"
-  Delete "$INSTDIR\update.dll"
-  Delete "$INSTDIR\herald.dll"
-  Delete "$INSTDIR\report.dll"
-  Delete "$INSTDIR\gif.dll"
-  Delete "$INSTDIR\config.ini"
+  !insertmacro RemovePrograms
   !insertmacro RemovePresets
   ; The release notes of the last check, written by the update component.
   Delete "$INSTDIR\date\updatelog.txt"
