@@ -14,12 +14,14 @@
 #include "externals.h"
 #include "gbk.h"
 #include "program.h"
+#include "test_files.h"
 #include "window_runtime.h"
 #include "version_info.h"
 
 using namespace zanvo;
 using namespace zanvo::editor;
 using editor_process::BuildPath;
+using test_files::NewTempFolder;
 
 namespace {
 
@@ -230,14 +232,6 @@ TEST_F(Editor, AboutWindowIsModalOverTheMainWindow) {
 }
 
 // ---- The launches, through zanvo.exe in a folder of its own ----
-
-std::wstring NewTempFolder(const std::wstring& name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
-}
 
 void RemoveFolder(const std::wstring& folder) {
   WIN32_FIND_DATAW found;

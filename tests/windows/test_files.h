@@ -20,6 +20,15 @@ inline bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   return zanvo::WriteWholeFile(zanvo::FromWide(path), zanvo::Bytes(bytes));
 }
 
+// A folder of the temporary folder, `name` followed by this process's id.
+inline std::wstring NewTempFolder(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
 // A folder and all it holds.
 inline void RemoveTree(const std::wstring& path) {
   std::wstring from = path + L'\0';

@@ -19,18 +19,11 @@
 
 using editor_process::BuildPath;
 using editor_process::Poll;
+using test_files::NewTempFolder;
 using test_files::RemoveTree;
 using test_files::WriteFileBytes;
 
 namespace {
-
-std::wstring NewTempFolder(const std::wstring& name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
-}
 
 // A program folder holding update.exe and, when asked, the stand-in as update.dll.
 class HostFolder {
