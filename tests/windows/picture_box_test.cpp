@@ -359,6 +359,15 @@ TEST_F(PictureBoxTest, SingleFrameGifStaysStill) {
   Show(B(MakeGif(kBox, kBox, {kRed}, {{.image = Solid(kBox, kBox, kRed), .delay_cs = 5}})), 0);
   EXPECT_TRUE(Near(Capture(H(画框)).At(100, 100), Ref(kRed)));
   EXPECT_FALSE(WaitForPixel(100, 100, face, 500));
+
+  // Shown first from the frame composed on opening, then placed again from the bytes.
+  Show(B(MakeGif(50, 50, {kGreen}, {{.image = Solid(50, 50, kGreen)}})), 0);
+  EXPECT_TRUE(Near(Capture(H(画框)).At(10, 10), Ref(kGreen))) << "mode 0: at the top-left";
+  WriteProperty(kForm, 画框, Prop::DisplayMode, 2);
+  ProcessEvents();
+  const Shot centred = Capture(H(画框));
+  EXPECT_TRUE(Near(centred.At(125, 125), Ref(kGreen))) << "mode 2: centred";
+  EXPECT_TRUE(Near(centred.At(10, 10), face)) << "mode 2: the top-left is background";
 }
 
 TEST_F(PictureBoxTest, AnimationEndsWithItsWindow) {
