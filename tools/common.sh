@@ -31,3 +31,9 @@ build_windows() {
     cmake --build "$build/win64"
   fi
 }
+
+# Only what the run command starts, in the tree that runs here: the picture libraries of
+# that architecture and the programs with the libraries beside them, no tests. The test
+# command builds the rest of the same tree later.
+windows_toolchain() { if [ "$1" = win32 ]; then echo toolchain-mingw-i686.cmake; else echo toolchain-mingw-x86_64.cmake; fi; }
+deps_of() { if [ "$1" = win32 ]; then echo "i686 $build/deps/x86"; else echo "x86_64 $build/deps/AMD64"; fi; }

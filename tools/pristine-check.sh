@@ -204,7 +204,9 @@ if [ $status != 0 ]; then
   [ $status = 124 ] && fail "tools/run.sh did not finish within $limit s (log: $cache/last-run.log)"
   fail "tools/run.sh exited with $status: $(grep -v '^ *[0-9]*| *$' "$log" | tail -n1 | sed 's/^ *[0-9]*| //' | cut -c1-200)"
 fi
-tail -n 1 "$log" | sed 's/^/  /'
+grep -v '^ *[0-9]*| run: ' "$log" | tail -n 1 | sed 's/^/  /'
+# Where the run command's time went, as it printed it.
+say "$(sed -n 's/^ *[0-9]*| run: \(set-up .*\)$/\1/p' "$log" | tail -n1)"
 [ -z "$left" ] || fail "tools/run.sh succeeded but left running: $left"
 say "$(df -h --output=used "$dir" | tail -n1 | tr -d ' ') used in the copy"
 

@@ -5,12 +5,24 @@
 # that window, prints its path, and ends the editor, Wine and the display it started.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
+# Seconds spent in each step, printed on one line at the end.
+took=() mark=$SECONDS
+lap() { took+=("$1 $((SECONDS - mark)) s"); mark=$SECONDS; }
+breakdown() { local IFS=,; echo "run: ${took[*]}" | sed 's/,/, /g'; }
+
 "$root/tools/setup.sh"
-build_windows
+lap set-up
 arch=$(windows_run_arch)
+"$root/tools/build-deps.sh" $(deps_of "$arch")
+lap libraries
+configure_windows "$arch" "$(windows_toolchain "$arch")"
+lap configure
+cmake --build "$build/$arch" --target programs
+lap build
 exe=$build/$arch/editor/zanvo.exe
 export ZANVO_WINEPREFIX=$build/$arch/wineprefix
 if [ -n "${DISPLAY:-}" ]; then
+  breakdown
   exec "$root/tools/wine-run.sh" "$exe"
 fi
 
@@ -101,4 +113,6 @@ while [ $SECONDS -lt $deadline ]; do
 done
 [ -n "$shown" ] || fail "the main window (Zanvo, 270 wide) $state"
 cp "$work/window.png" "$shot"
+lap "until the window showed"
 echo "Zanvo showed its main window on a virtual display; screenshot: $shot"
+breakdown

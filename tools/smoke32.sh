@@ -21,6 +21,8 @@ if [ -z "${ZANVO_SMOKE32_INNER:-}" ]; then
   # take this host for one that runs them and switch the trees.
   mkdir -p "$out"
   build_windows >"$out/build.log" 2>&1 || { echo "FAIL build (see $out/build.log)"; exit 1; }
+  cmake --build "$build/win32" --target zanvo_package >>"$out/build.log" 2>&1 ||
+    { echo "FAIL package (see $out/build.log)"; exit 1; }
   host_runs_32bit || emulate=1
   # Beside emulated programs the probe runs natively, from the x86-64 tree.
   probe_tree=win32
@@ -327,6 +329,60 @@ cp "$build/win32/tests/smoke32/badstack.dll" "$out/badstack/herald.dll"
 start "$out/badstack" external_host.exe herald.dll 检查更新
 expect_fatal_box "$(fatal '错误代码：6\r\n\r\n错误信息：调用DLL命令后发现堆栈错误')"
 result "a library that removes the wrong number of argument bytes is a fatal error (-1)" $t "$problem" badstack
+stop
+
+# ---- 5. the installer: silent install, the installed editor, silent uninstall -----------
+# As a user gets it: the setup program into the user's own program folder, the editor
+# started from there, a picture of the user's own left in "images", and an uninstall that
+# takes everything else away.
+t=$SECONDS
+problem=
+setup=$(ls "$build"/package/Zanvo-*-setup.exe 2>/dev/null | head -n1)
+local_appdata=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local 2>/dev/null | grep -v /Public/ | head -n1)
+installed=$local_appdata/Zanvo
+own=我的表情.png
+# What is left of the installed folder, one relative path a line.
+left_over() { (cd "$installed" 2>/dev/null && find . -mindepth 1 | sed 's|^\./||' | sort); }
+if [ -z "$setup" ]; then
+  problem="no installer in $build/package"
+elif [ -z "$local_appdata" ]; then
+  problem="the prefix has no user folder"
+elif [ -e "$installed" ]; then
+  problem="$installed is there before the install"
+else
+  start "$out" "$setup" /S
+  if ! wait_exit 900; then
+    problem="the installer still runs"
+  elif [ "$rc" != 0 ]; then
+    problem="the installer ended with $rc"
+  elif [ ! -f "$installed/zanvo.exe" ] || [ ! -f "$installed/uninstall.exe" ]; then
+    problem="no zanvo.exe and uninstall.exe in $installed"
+  else
+    start "$installed" zanvo.exe
+    if ! wait_window Zanvo "$pid" 600; then
+      problem="the installed editor shows no main window"
+    elif ! probe Zanvo 120 --status "$welcome"; then
+      problem="the installed editor's status bar reads “$(fact status)”"
+    elif ! press Zanvo Escape || ! wait_exit 120; then
+      problem="the installed editor did not end on Esc"
+    fi
+    stop
+  fi
+fi
+if [ -z "$problem" ]; then
+  cp "$root/editor/resources/zanvo_256.png" "$installed/images/$own"
+  # The uninstaller copies itself away and returns at once; what it removes goes a moment
+  # later.
+  start "$installed" uninstall.exe /S
+  wait_exit 300 || problem="the uninstaller still runs"
+  deadline=$((SECONDS + 600))
+  while [ "$(left_over)" != "$(printf 'images\nimages/%s' "$own")" ] && [ $SECONDS -lt $deadline ]; do sleep 2; done
+  if [ -z "$problem" ] && [ "$(left_over)" != "$(printf 'images\nimages/%s' "$own")" ]; then
+    problem="after the uninstall $installed holds: $(left_over | tr '\n' ' ')"
+  fi
+fi
+result "the installer installs silently, the installed editor starts, the uninstaller leaves only the user's picture" \
+  $t "$problem" installer
 stop
 
 "$bin/wineserver" -k 2>/dev/null || true
