@@ -116,14 +116,7 @@ void AttachUnit(Unit& u, HWND hwnd);  // tags the native window and subclasses i
 HFONT UnitFont(const Unit& u);        // the unit's font or the default GUI font
 int ScreenDpiY();
 
-// Clamping shared by kinds.
-int32_t ClampInt(int64_t v, int64_t lo, int64_t hi);
 COLORREF ToColorRef(Colour c);
-
-// Value access for kinds.
-int32_t AsInt(const Value& v);
-bool AsBool(const Value& v);
-Text AsText(const Value& v);
 
 LoadedWindow* FindLoaded(int window);
 Unit* FindUnit(LoadedWindow* w, const char* name);
