@@ -9,10 +9,12 @@ host_runs_32bit() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }
 # else the same sources built for x86-64 (Wine's 64-bit loader).
 windows_run_arch() { if host_runs_32bit; then echo win32; else echo win64; fi; }
 
-configure_windows() { # name toolchain
+configure_windows() { # name toolchain [tests: ON|OFF]
   local dir=$build/$1 tests=OFF
-  # Tests are built in the tree whose programs run on this host.
+  # Tests are built in the tree whose programs run on this host; the run command leaves
+  # them out, and the test command adds them to the same tree.
   [ "$1" = "$(windows_run_arch)" ] && tests=ON
+  tests=${3:-$tests}
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANVO_TESTS=$tests \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" >/dev/null

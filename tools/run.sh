@@ -10,12 +10,12 @@ took=() mark=$SECONDS
 lap() { took+=("$1 $((SECONDS - mark)) s"); mark=$SECONDS; }
 breakdown() { local IFS=,; echo "run: ${took[*]}" | sed 's/,/, /g'; }
 
-"$root/tools/setup.sh"
+"$root/tools/setup.sh" --run
 lap set-up
 arch=$(windows_run_arch)
 "$root/tools/build-deps.sh" $(deps_of "$arch")
 lap libraries
-configure_windows "$arch" "$(windows_toolchain "$arch")"
+configure_windows "$arch" "$(windows_toolchain "$arch")" OFF
 lap configure
 cmake --build "$build/$arch" --target programs
 lap build
