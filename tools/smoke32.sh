@@ -375,9 +375,13 @@ if [ -z "$problem" ]; then
   # later.
   start "$installed" uninstall.exe /S
   wait_exit 300 || problem="the uninstaller still runs"
+  # It removes itself last: once it has gone, whatever is left stays.
   deadline=$((SECONDS + 600))
-  while [ "$(left_over)" != "$(printf 'images\nimages/%s' "$own")" ] && [ $SECONDS -lt $deadline ]; do sleep 2; done
-  if [ -z "$problem" ] && [ "$(left_over)" != "$(printf 'images\nimages/%s' "$own")" ]; then
+  while [ -e "$installed/uninstall.exe" ] && [ $SECONDS -lt $deadline ]; do sleep 1; done
+  want=$(printf 'images\nimages/%s' "$own")
+  deadline=$((SECONDS + 30))
+  while [ "$(left_over)" != "$want" ] && [ $SECONDS -lt $deadline ]; do sleep 1; done
+  if [ -z "$problem" ] && [ "$(left_over)" != "$want" ]; then
     problem="after the uninstall $installed holds: $(left_over | tr '\n' ' ')"
   fi
 fi
