@@ -147,6 +147,8 @@ TEST_F(HighDpi, MainWindowAndItsControlsAreOneAndAHalfTimesTheirSize) {
 }
 
 TEST_F(HighDpi, CaptionTextIsDrawnAtTheLargerSize) {
+  // The wide window shows the caption where the table puts it.
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
   WriteProperty(kMainWindow, wb1, Prop::Caption, Text("国国"));
   WriteFontField(kMainWindow, wb1, FontField::Size, 12);
   ProcessEvents();
@@ -161,6 +163,7 @@ TEST_F(HighDpi, CaptionTextIsDrawnAtTheLargerSize) {
   LOGFONTW stock{};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
   EXPECT_EQ(stock.lfHeight, FontOf(H(按钮2)).lfHeight);
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
 }
 
 TEST_F(HighDpi, ScreenshotIsTheScaledCanvasAndPicturesSitAtScreenPixels) {
@@ -182,7 +185,9 @@ TEST_F(HighDpi, ScreenshotIsTheScaledCanvasAndPicturesSitAtScreenPixels) {
     ASSERT_EQ(375, shot.width);
     ASSERT_EQ(375, shot.height);
     EXPECT_TRUE(IsRed(shot.At(c.red.x, c.red.y))) << "mode " << c.mode;
-    if (c.notRed.x >= 0) EXPECT_FALSE(IsRed(shot.At(c.notRed.x, c.notRed.y))) << "mode " << c.mode;
+    if (c.notRed.x >= 0) {
+      EXPECT_FALSE(IsRed(shot.At(c.notRed.x, c.notRed.y))) << "mode " << c.mode;
+    }
   }
   WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, 0);
 
