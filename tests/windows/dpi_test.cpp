@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "cross_thread.h"
 #include "editor_in_process.h"
@@ -166,6 +167,15 @@ TEST_F(HighDpi, CaptionTextIsDrawnAtTheLargerSize) {
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
 }
 
+TEST_F(HighDpi, SignatureLineSitsNinePixelsAboveTheScaledCanvasBottom) {
+  SendMessageW(H(选择框1), BM_CLICK, 0, 0);
+  RefreshSignature(Event());  // as the next tick of the window's timer would
+  EXPECT_TRUE(InProportion(RectInParent(H(透明标签1)), {12, 241, 152, 16}));
+  EXPECT_EQ(241, ReadInt(kMainWindow, 透明标签1, Prop::Top));
+  SendMessageW(H(选择框1), BM_CLICK, 0, 0);
+  RefreshSignature(Event());
+}
+
 TEST_F(HighDpi, ScreenshotIsTheScaledCanvasAndPicturesSitAtScreenPixels) {
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes(kPng, sizeof kPng));
   // The 16-pixel picture covers 16 screen pixels: at the top-left corner, stretched over
@@ -244,6 +254,42 @@ TEST_F(HighDpi, GifMakerIsOneAndAHalfTimesItsSize) {
     return wrong.empty() ? std::string() : "not in proportion:" + wrong;
   });
   EXPECT_EQ("", error);
+}
+
+// A window of the test's own with a status bar whose panes have widths.
+enum { kBarWindow = 1 };
+enum { 窗口, 状态条 };
+constexpr UnitDef kBarUnits[] = {
+    {窗口, Kind::Window, "", "", 20, 20, 300, 120, "panes", kShown, WindowSettings{}},
+    {状态条, Kind::StatusBar, "状态条", "", 0, 0, 0, 0, "", kShown},
+};
+const WindowDef kBarDef{kBarWindow, kBarUnits, 2};
+const WindowDef* const kBarDefs[] = {&kBarDef};
+
+std::vector<int> PaneEdges(HWND bar) {
+  int edges[8] = {};
+  int n = static_cast<int>(SendMessageW(bar, SB_GETPARTS, 8, reinterpret_cast<LPARAM>(edges)));
+  return std::vector<int>(edges, edges + n);
+}
+
+TEST(HighDpiStatusBar, PaneWidthsFollowTheWindowsDpi) {
+  ASSERT_EQ(kDpi, ScreenDpi());
+  InitRuntime(GetModuleHandleW(nullptr));
+  UseControlKinds();
+  RegisterWindows(kBarDefs, 1);
+  ASSERT_TRUE(LoadWindow(kBarWindow));
+  StatusAddPane(kBarWindow, 状态条, "一", 100);
+  StatusAddPane(kBarWindow, 状态条, "二", 40);
+  StatusAddPane(kBarWindow, 状态条, "三", -1);
+  HWND window = WindowHandle(kBarWindow), bar = WindowHandle(kBarWindow, 状态条);
+  EXPECT_EQ((std::vector<int>{150, 210, -1}), PaneEdges(bar));
+
+  RECT r;
+  GetWindowRect(window, &r);
+  RECT suggested = {r.left, r.top, r.left + 300, r.top + 120};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ((std::vector<int>{100, 140, -1}), PaneEdges(bar));
+  UnloadWindow(kBarWindow, true);
 }
 
 // update.exe from a folder of its own, with no server to ask: its window shows anyway.
