@@ -130,10 +130,8 @@ TEST_F(HighDpi, MainWindowAndItsControlsAreOneAndAHalfTimesTheirSize) {
   };
   const Case cases[] = {
       {选择框13, {239, 16, 45, 16}},  // inside a group box
-      {编辑框1, {34, 37, 246, 20}},
-      {wb1, {395, 2, 224, 48}},
-      {按钮2, {272, 224, 72, 32}},
-      {图片框1, {10, 10, 250, 250}},  // placed by the created handler
+      {编辑框1, {34, 37, 246, 20}},  {wb1, {395, 2, 224, 48}},
+      {按钮2, {272, 224, 72, 32}},   {图片框1, {10, 10, 250, 250}},  // placed by the created handler
   };
   for (const Case& c : cases) EXPECT_TRUE(InProportion(RectInParent(H(c.unit)), c.at)) << "unit " << c.unit;
 
@@ -195,9 +193,7 @@ TEST_F(HighDpi, ScreenshotIsTheScaledCanvasAndPicturesSitAtScreenPixels) {
     ASSERT_EQ(375, shot.width);
     ASSERT_EQ(375, shot.height);
     EXPECT_TRUE(IsRed(shot.At(c.red.x, c.red.y))) << "mode " << c.mode;
-    if (c.notRed.x >= 0) {
-      EXPECT_FALSE(IsRed(shot.At(c.notRed.x, c.notRed.y))) << "mode " << c.mode;
-    }
+    if (c.notRed.x >= 0) { EXPECT_FALSE(IsRed(shot.At(c.notRed.x, c.notRed.y))) << "mode " << c.mode; }
   }
   WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, 0);
 
@@ -299,8 +295,10 @@ TEST(HighDpiUpdater, UpdateWindowIsOneAndAHalfTimesItsSize) {
   GetTempPathW(MAX_PATH, temp);
   const std::wstring folder = std::wstring(temp) + L"zanvo_dpi_" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(folder.c_str(), nullptr);
-  ASSERT_TRUE(CopyFileW(editor_process::BuildPath(ZANVO_UPDATE_EXE).c_str(), (folder + L"\\update.exe").c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW(editor_process::BuildPath(ZANVO_UPDATE_DLL).c_str(), (folder + L"\\update.dll").c_str(), FALSE));
+  ASSERT_TRUE(
+      CopyFileW(editor_process::BuildPath(ZANVO_UPDATE_EXE).c_str(), (folder + L"\\update.exe").c_str(), FALSE));
+  ASSERT_TRUE(
+      CopyFileW(editor_process::BuildPath(ZANVO_UPDATE_DLL).c_str(), (folder + L"\\update.dll").c_str(), FALSE));
   {
     editor_process::RunningEditor updater(folder + L"\\update.exe", folder);
     ASSERT_TRUE(updater.started());
@@ -313,7 +311,8 @@ TEST(HighDpiUpdater, UpdateWindowIsOneAndAHalfTimesItsSize) {
     EXPECT_TRUE(InProportion(RectInParent(notes), {8, 32, 264, 88}));
     EXPECT_TRUE(InProportion(RectInParent(button), {192, 129, 80, 24}));
   }
-  for (const wchar_t* f : {L"\\update.exe", L"\\update.dll", L"\\date\\updatelog.txt"}) DeleteFileW((folder + f).c_str());
+  for (const wchar_t* f : {L"\\update.exe", L"\\update.dll", L"\\date\\updatelog.txt"})
+    DeleteFileW((folder + f).c_str());
   RemoveDirectoryW((folder + L"\\date").c_str());
   RemoveDirectoryW(folder.c_str());
 }
