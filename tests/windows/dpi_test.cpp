@@ -252,15 +252,24 @@ TEST_F(HighDpi, GifMakerIsOneAndAHalfTimesItsSize) {
   EXPECT_EQ("", error);
 }
 
-// A window of the test's own with a status bar whose panes have widths.
-enum { kBarWindow = 1 };
-enum { 窗口, 状态条 };
-constexpr UnitDef kBarUnits[] = {
-    {窗口, Kind::Window, "", "", 20, 20, 300, 120, "panes", kShown, WindowSettings{}},
+// A window of the test's own: a status bar whose panes have widths, and a label that
+// reports where the mouse moved over it.
+Event g_moved;
+Reply Moved(const Event& e) {
+  g_moved = e;
+  return Reply::None;
+}
+
+enum { kOwnWindow = 1 };
+enum { 窗口, 标签, 状态条 };
+constexpr UnitDef kOwnUnits[] = {
+    {窗口, Kind::Window, "", "", 20, 20, 300, 120, "own", kShown, WindowSettings{}},
+    {标签, Kind::Label, "标签", "", 10, 10, 200, 40, "", kShown, LabelSettings{}, {{EventId::MouseMove, Moved}}},
     {状态条, Kind::StatusBar, "状态条", "", 0, 0, 0, 0, "", kShown},
 };
-const WindowDef kBarDef{kBarWindow, kBarUnits, 2};
-const WindowDef* const kBarDefs[] = {&kBarDef};
+static_assert(RowsInOrder(kOwnUnits));
+const WindowDef kOwnDef{kOwnWindow, kOwnUnits, 3};
+const WindowDef* const kOwnDefs[] = {&kOwnDef};
 
 std::vector<int> PaneEdges(HWND bar) {
   int edges[8] = {};
@@ -268,16 +277,23 @@ std::vector<int> PaneEdges(HWND bar) {
   return std::vector<int>(edges, edges + n);
 }
 
-TEST(HighDpiStatusBar, PaneWidthsFollowTheWindowsDpi) {
-  ASSERT_EQ(kDpi, ScreenDpi());
-  InitRuntime(GetModuleHandleW(nullptr));
-  UseControlKinds();
-  RegisterWindows(kBarDefs, 1);
-  ASSERT_TRUE(LoadWindow(kBarWindow));
-  StatusAddPane(kBarWindow, 状态条, "一", 100);
-  StatusAddPane(kBarWindow, 状态条, "二", 40);
-  StatusAddPane(kBarWindow, 状态条, "三", -1);
-  HWND window = WindowHandle(kBarWindow), bar = WindowHandle(kBarWindow, 状态条);
+class HighDpiOwnWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(kDpi, ScreenDpi());
+    InitRuntime(GetModuleHandleW(nullptr));
+    UseControlKinds();
+    RegisterWindows(kOwnDefs, 1);
+    ASSERT_TRUE(LoadWindow(kOwnWindow));
+  }
+  void TearDown() override { UnloadWindow(kOwnWindow, true); }
+};
+
+TEST_F(HighDpiOwnWindow, PaneWidthsFollowTheWindowsDpi) {
+  StatusAddPane(kOwnWindow, 状态条, "一", 100);
+  StatusAddPane(kOwnWindow, 状态条, "二", 40);
+  StatusAddPane(kOwnWindow, 状态条, "三", -1);
+  HWND window = WindowHandle(kOwnWindow), bar = WindowHandle(kOwnWindow, 状态条);
   EXPECT_EQ((std::vector<int>{150, 210, -1}), PaneEdges(bar));
 
   RECT r;
@@ -285,7 +301,18 @@ TEST(HighDpiStatusBar, PaneWidthsFollowTheWindowsDpi) {
   RECT suggested = {r.left, r.top, r.left + 300, r.top + 120};
   SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
   EXPECT_EQ((std::vector<int>{100, 140, -1}), PaneEdges(bar));
-  UnloadWindow(kBarWindow, true);
+}
+
+TEST_F(HighDpiOwnWindow, MouseEventsMeasureAsTheTablesDo) {
+  // The real pointer stays away, so that the only move is the one posted.
+  SetCursorPos(1000, 700);
+  ProcessEvents();
+  g_moved = Event();
+  PostMessageW(WindowHandle(kOwnWindow, 标签), WM_MOUSEMOVE, 0, MAKELPARAM(150, 30));
+  ProcessEvents();
+  EXPECT_EQ(EventId::MouseMove, g_moved.id);
+  EXPECT_EQ(100, g_moved.x);
+  EXPECT_EQ(20, g_moved.y);
 }
 
 // update.exe from a folder of its own, with no server to ask: its window shows anyway.
