@@ -34,7 +34,7 @@ HWND Create(Unit& u, HWND parent) {
   }
   if (st.itemHeightAdd) {
     int height = static_cast<int>(SendMessageW(h, CB_GETITEMHEIGHT, 0, 0));
-    SendMessageW(h, CB_SETITEMHEIGHT, 0, height + st.itemHeightAdd);
+    SendMessageW(h, CB_SETITEMHEIGHT, 0, height + ToPixels(*u.window, st.itemHeightAdd));
   }
   SendMessageW(h, CB_SETCURSEL, st.selection, 0);
   return h;

@@ -160,8 +160,9 @@ HWND Create(Unit& u, HWND parent) {
     SelectObject(dc, old);
     ReleaseDC(h, dc);
     int minHeight = tm.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE);
-    if (u.def->height < minHeight)
-      SetWindowPos(h, nullptr, 0, 0, u.def->width, minHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (ToPixels(*u.window, u.def->height) < minHeight)
+      SetWindowPos(h, nullptr, 0, 0, ToPixels(*u.window, u.def->width), minHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return h;
 }

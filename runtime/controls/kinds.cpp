@@ -26,8 +26,10 @@ const KindRow kControlKinds[] = {
 void UseControlKinds() { UseKinds(kControlKinds, sizeof kControlKinds / sizeof kControlKinds[0]); }
 
 HWND CreateChild(Unit& u, HWND parent, const wchar_t* cls, DWORD style, DWORD exStyle, const Text& text, int height) {
-  return CreateWindowExW(exStyle, cls, ToWide(text).c_str(), WS_CHILD | WS_CLIPSIBLINGS | style, u.def->left,
-                         u.def->top, u.def->width, height == -1 ? u.def->height : height, parent,
+  const LoadedWindow& w = *u.window;
+  return CreateWindowExW(exStyle, cls, ToWide(text).c_str(), WS_CHILD | WS_CLIPSIBLINGS | style,
+                         ToPixels(w, u.def->left), ToPixels(w, u.def->top), ToPixels(w, u.def->width),
+                         ToPixels(w, height == -1 ? u.def->height : height), parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(u.index + 1000)), RuntimeModule(), nullptr);
 }
 

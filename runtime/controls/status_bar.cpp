@@ -22,6 +22,7 @@ HWND Create(Unit& u, HWND parent) {
 
 UINT StyleFlags(int style) { return style == 1 ? SBT_NOBORDERS : style == 2 ? SBT_POPOUT : 0; }
 
+// Pane widths are kept as given and laid out at the window's DPI.
 void Layout(Unit& u) {
   StatusState& s = StateOf<StatusState>(u);
   std::vector<int> edges;
@@ -31,7 +32,7 @@ void Layout(Unit& u) {
       edges.push_back(-1);
       break;
     }
-    right += p.width;
+    right += ToPixels(*u.window, p.width);
     edges.push_back(right);
   }
   SendMessageW(u.hwnd, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
@@ -46,9 +47,10 @@ Unit& StatusUnit(int window, int unit) {
   return u;
 }
 
-// The bar stays docked along the bottom of its window.
+// The bar stays docked along the bottom of its window, its panes at the window's DPI.
 bool WindowResized(Unit& u, UINT m, WPARAM, LPARAM, LRESULT*) {
   if (m == WM_SIZE && u.hwnd) SendMessageW(u.hwnd, WM_SIZE, 0, 0);
+  if (m == WM_DPICHANGED && u.hwnd) Layout(u);
   return false;
 }
 

@@ -73,9 +73,12 @@ void CreateControls(LoadedWindow& w) {
 
 void ApplyDefinitionFont(Unit& u) {
   const FontSpec* f = LookOf(u.def->s).font;
-  if (!f) return;
+  if (!f) {
+    if (u.index > 0) GiveDefaultFont(u);
+    return;
+  }
   LOGFONTW lf{};
-  lf.lfHeight = f->height;
+  lf.lfHeight = ToPixels(*u.window, f->height);
   lf.lfWeight = f->weight;
   lf.lfItalic = f->italic;
   lf.lfUnderline = f->underline;
@@ -96,7 +99,8 @@ void ApplyStored(LoadedWindow& w, const std::vector<Stored>& stored) {
     if (!u.hwnd) continue;
     const UnitDef& d = *u.def;
     if (s.left != d.left || s.top != d.top || s.width != d.width || s.height != d.height)
-      SetWindowPos(u.hwnd, nullptr, s.left, s.top, s.width, s.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(u.hwnd, nullptr, ToPixels(w, s.left), ToPixels(w, s.top), ToPixels(w, s.width),
+                   ToPixels(w, s.height), SWP_NOZORDER | SWP_NOACTIVATE);
     EnableWindow(u.hwnd, !(s.flags & kDisabled));
     if (s.flags & kVisible) ShowWindow(u.hwnd, SW_SHOWNA);
   }
@@ -127,23 +131,26 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
     u.index = i;
     u.def = &def->units[i];
     u.tag = r.stored[di][i].tag;
-    ApplyDefinitionFont(u);
   }
   BuildMenu(*w);
 
   DWORD ex = 0;
   const WindowSettings& ws = RecordOf<WindowSettings>(wd.s);
   DWORD style = WindowStyle(ws, wd.text, &ex);
-  int x = st.left, y = st.top;
+  // Made at the system's DPI, the primary monitor's; a window that lands on a monitor of
+  // another DPI is rescaled before its controls are made.
+  w->dpi = SystemDpi();
+  int x = ToPixels(*w, st.left), y = ToPixels(*w, st.top);
+  const int width = ToPixels(*w, st.width), height = ToPixels(*w, st.height);
   if (ws.position == Place::Centred) {
-    x = (GetSystemMetrics(SM_CXSCREEN) - st.width) / 2;
-    y = (GetSystemMetrics(SM_CYSCREEN) - st.height) / 2;
+    x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   }
   HWND ownerHwnd = owner;
   if (modal || (!owner && !ws.showInTaskbar)) ownerHwnd = HiddenOwnerWindow();
   // Listed first: messages sent during creation already find their window.
   r.loaded.push_back(std::move(lw));
-  w->hwnd = CreateWindowExW(ex, kWindowClass, ToWide(wd.text).c_str(), style, x, y, st.width, st.height, ownerHwnd,
+  w->hwnd = CreateWindowExW(ex, kWindowClass, ToWide(wd.text).c_str(), style, x, y, width, height, ownerHwnd,
                             w->menu.get(), RuntimeModule(), nullptr);
   if (!w->hwnd) {
     r.loaded.pop_back();  // its fonts and menu go with it
@@ -153,6 +160,12 @@ bool CreateLoaded(int window, HWND owner, bool modal) {
   if (!ws.movable) DeleteMenu(GetSystemMenu(w->hwnd, FALSE), SC_MOVE, MF_BYCOMMAND);
   w->units[0].hwnd = w->hwnd;
   TagUnit(w->units[0], w->hwnd);
+  if (int dpi = DpiOfWindow(w->hwnd); dpi != w->dpi) {
+    w->dpi = dpi;
+    SetWindowPos(w->hwnd, nullptr, 0, 0, ToPixels(*w, st.width), ToPixels(*w, st.height),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (Unit& u : w->units) ApplyDefinitionFont(u);
   CreateControls(*w);
   ApplyStored(*w, r.stored[di]);
   if (!WasEverLoaded(window)) r.everLoaded.push_back(window);

@@ -54,6 +54,9 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       if (lp == 0 && HIWORD(wp) == 0) FireMenu(*w, LOWORD(wp));
       return 0;
     case WM_ERASEBKGND: EraseBackground(*w, reinterpret_cast<HDC>(wp)); return 1;
+    case WM_DPICHANGED:
+      RescaleWindow(*w, LOWORD(wp), reinterpret_cast<const RECT*>(lp));
+      break;  // the kinds follow (a status bar's panes)
     case kUnloadMessage:
       if (w->destroying) DestroyLoaded(w);
       return 0;

@@ -79,8 +79,8 @@ bool FireCommon(const MSG& msg) {
   }
   Event ev;
   if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
-    ev.x = static_cast<short>(LOWORD(msg.lParam));
-    ev.y = static_cast<short>(HIWORD(msg.lParam));
+    ev.x = FromPixels(*u->window, static_cast<short>(LOWORD(msg.lParam)));
+    ev.y = FromPixels(*u->window, static_cast<short>(HIWORD(msg.lParam)));
   }
   ev.keys = KeyState();
   return FireEvent(*u, id, ev) == Reply::False;

@@ -35,11 +35,12 @@ Value ReadCommon(Unit* u, Stored* st, Prop p) {
     }
   }
   RECT r = UnitRect(*u);
+  const LoadedWindow& w = *u->window;
   switch (p) {
-    case Prop::Left: return static_cast<int32_t>(r.left);
-    case Prop::Top: return static_cast<int32_t>(r.top);
-    case Prop::Width: return static_cast<int32_t>(r.right - r.left);
-    case Prop::Height: return static_cast<int32_t>(r.bottom - r.top);
+    case Prop::Left: return FromPixels(w, r.left);
+    case Prop::Top: return FromPixels(w, r.top);
+    case Prop::Width: return FromPixels(w, r.right - r.left);
+    case Prop::Height: return FromPixels(w, r.bottom - r.top);
     case Prop::Tag: return u->tag;
     case Prop::Visible: return IsWindowVisible(u->hwnd) != 0;
     case Prop::Disabled: return !IsWindowEnabled(u->hwnd);
@@ -60,6 +61,7 @@ void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
         return;
       }
       RECT r = UnitRect(*u);
+      n = ToPixels(*u->window, n);
       int x = p == Prop::Left ? n : r.left, y = p == Prop::Top ? n : r.top;
       SetWindowPos(u->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
@@ -72,6 +74,7 @@ void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
         return;
       }
       RECT r = UnitRect(*u);
+      n = ToPixels(*u->window, n);
       int w = p == Prop::Width ? n : r.right - r.left, h = p == Prop::Height ? n : r.bottom - r.top;
       SetWindowPos(u->hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
@@ -95,20 +98,15 @@ void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
   }
 }
 
-LOGFONTW DefaultGuiLogFont() {
-  LOGFONTW lf{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-  return lf;
-}
-
-FontRecord RecordOf(const LOGFONTW& lf) {
+// Point sizes follow the DPI of the unit's window.
+FontRecord RecordOf(const LOGFONTW& lf, int dpi) {
   FontRecord f;
   f.angle = lf.lfEscapement;
   f.bold = lf.lfWeight >= FW_BOLD;
   f.italic = lf.lfItalic;
   f.underline = lf.lfUnderline;
   f.strikeout = lf.lfStrikeOut;
-  f.size = lf.lfHeight < 0 ? MulDiv(-lf.lfHeight, 72, ScreenDpiY()) : 0;
+  f.size = lf.lfHeight < 0 ? MulDiv(-lf.lfHeight, 72, dpi) : 0;
   f.face = FromWide(lf.lfFaceName);
   return f;
 }
@@ -135,7 +133,7 @@ void GiveFont(Unit& u, LOGFONTW lf) {
   if (const KindOps& ops = OpsOf(u.def->kind); ops.fontChanged) ops.fontChanged(u);
 }
 
-int SizeToHeight(int points) { return points > 0 ? -MulDiv(points, ScreenDpiY(), 72) : 0; }
+int SizeToHeight(int points, int dpi) { return points > 0 ? -MulDiv(points, dpi, 72) : 0; }
 
 // A window that was loaded and has closed: a handler that resumes after the close
 // finds nothing to read or write and carries on quietly.
@@ -167,13 +165,6 @@ int LiveUnitFonts() { return g_liveFonts; }
 
 COLORREF ToColorRef(Colour c) { return c == kDefaultColour ? GetSysColor(COLOR_BTNFACE) : (c.bgr & 0xFFFFFF); }
 
-int ScreenDpiY() {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi;
-}
-
 HFONT UnitFont(const Unit& u) { return u.font ? u.font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 // Windows belong to the GUI thread: a call from another thread runs there, and waits.
@@ -192,7 +183,7 @@ Value ReadProperty(int window, int unit, Prop prop) {
     if (ClosedSinceLoaded(window)) return Value();
     FatalError(0, "指定窗口尚未载入");
   }
-  if (prop == Prop::Font) return RecordOf(u->hasFont ? u->logFont : DefaultGuiLogFont());
+  if (prop == Prop::Font) return RecordOf(u->hasFont ? u->logFont : DefaultLogFontFor(*u->window), u->window->dpi);
   Value out;
   const KindOps& ops = OpsOf(u->def->kind);
   if (ops.read && ops.read(*u, prop, out)) return out;
@@ -233,7 +224,7 @@ void Write(int window, int unit, Prop prop, const Value& value, Value* movable) 
     lf.lfItalic = f->italic;
     lf.lfUnderline = f->underline;
     lf.lfStrikeOut = f->strikeout;
-    lf.lfHeight = SizeToHeight(f->size);
+    lf.lfHeight = SizeToHeight(f->size, u->window->dpi);
     SetFaceName(lf, f->face);
     GiveFont(*u, lf);
     return;
@@ -263,14 +254,14 @@ void WriteFontField(int window, int unit, FontField field, const Value& value) {
     if (ClosedSinceLoaded(window)) return;
     FatalError(0, "指定窗口尚未载入");
   }
-  LOGFONTW lf = u->hasFont ? u->logFont : DefaultGuiLogFont();
+  LOGFONTW lf = u->hasFont ? u->logFont : DefaultLogFontFor(*u->window);
   switch (field) {
     case FontField::Angle: lf.lfEscapement = lf.lfOrientation = AsInt(value); break;
     case FontField::Bold: lf.lfWeight = AsBool(value) ? FW_BOLD : 0; break;
     case FontField::Italic: lf.lfItalic = AsBool(value); break;
     case FontField::Underline: lf.lfUnderline = AsBool(value); break;
     case FontField::Strikeout: lf.lfStrikeOut = AsBool(value); break;
-    case FontField::Size: lf.lfHeight = SizeToHeight(AsInt(value)); break;
+    case FontField::Size: lf.lfHeight = SizeToHeight(AsInt(value), u->window->dpi); break;
     case FontField::Face: SetFaceName(lf, AsText(value)); break;
   }
   GiveFont(*u, lf);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "dpi.h"
 #include "native.h"
 #include "window.h"
 
@@ -43,6 +44,7 @@ struct LoadedWindow {
   bool dead = false;
   bool showOnLoad = false;  // the stored visible flag when it was created
   bool shown = false;       // shown once already, by the load or by a handler
+  int dpi = kBaseDpi;       // the DPI its pixels are at
   std::vector<std::pair<HWND, bool>> disabledByModal;
 };
 
@@ -114,7 +116,6 @@ void TagUnit(Unit& u, HWND hwnd);  // so that UnitFromHwnd finds it
 void UntagUnit(HWND hwnd);
 void AttachUnit(Unit& u, HWND hwnd);  // tags the native window and subclasses it
 HFONT UnitFont(const Unit& u);        // the unit's font or the default GUI font
-int ScreenDpiY();
 
 COLORREF ToColorRef(Colour c);
 
