@@ -96,12 +96,14 @@ const char* ContentLength(HINTERNET request, char (&text)[32]) {
 long long AnnouncedLength(const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; }
 
 // Appends every piece until a read brings nothing or fails. False when the body grows
-// past the limit or cannot be held.
+// past the limit or cannot be held, or the server fell silent for the bound: a stalled
+// body is a failed fetch, not a broken one.
 bool ReadBody(HINTERNET request, uint32_t readSize, std::string& body) {
   std::string buffer(readSize, '\0');
   for (;;) {
     DWORD got = 0;
-    if (!InternetReadFile(request, buffer.data(), readSize, &got) || got == 0) return true;
+    if (!InternetReadFile(request, buffer.data(), readSize, &got)) return GetLastError() != ERROR_INTERNET_TIMEOUT;
+    if (got == 0) return true;
     ++lastTrace.reads;
     if (body.size() + got > kMaxHttpBodySize) return false;
     body.append(buffer.data(), got);
