@@ -26,7 +26,9 @@ Routes (the byte at offset i of every generated body is i % 251):
                         overloaded server sends
     /stall/<n>          announces n bytes, sends the first n // 2, then nothing
     /silent             takes the request and answers nothing
-                        (both stop when the client closes, or after SILENT_SECONDS)
+                        (both until the client closes; a client still waiting after
+                        SILENT_SECONDS gets the rest: the body, or "late" for /silent,
+                        so a client without a bound on silence is caught)
     /redirect?to=PATH   302 to PATH on this server
     /file/<name>        the file <name> from --root, with Content-Length
     /log                the recorded requests: each request line, then its header lines
@@ -38,6 +40,7 @@ Routes (the byte at offset i of every generated body is i % 251):
 import argparse
 import os
 import signal
+import socket
 import sys
 import threading
 import time
@@ -51,7 +54,8 @@ CHUNK = bytes(i % PATTERN_PERIOD for i in range(PATTERN_PERIOD * 256))
 # Generated bodies are capped so a typo cannot exhaust the machine.
 MAX_GENERATED = 512 * 1024 * 1024
 # How long a silent answer holds its connection at most.
-SILENT_SECONDS = 120
+SILENT_SECONDS = 60
+LATE_BODY = b"late"
 
 
 def pattern(start, length):
@@ -125,7 +129,9 @@ class Handler(BaseHTTPRequestHandler):
         if route == "stall" and count is not None:
             return self.send_stalled(count)
         if route == "silent":
-            return self.wait_for_close()
+            if not self.wait_for_close():
+                self.send_body(200, LATE_BODY, "text/plain")
+            return
         if route == "trickle" and len(parts) == 2:
             piece = max(1, int(query.get("piece", ["1"])[0]))
             pause = int(query.get("pause", ["1000"])[0]) / 1000.0
@@ -210,17 +216,23 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(pattern(0, count // 2))
         self.wfile.flush()
-        self.wait_for_close()
+        if not self.wait_for_close():
+            self.wfile.write(pattern(count // 2, count - count // 2))
 
     def wait_for_close(self):
-        """Sends nothing until the client closes, or for SILENT_SECONDS at most."""
+        """Sends nothing until the client closes (True), or for SILENT_SECONDS at most."""
+        self.close_connection = True
         self.connection.settimeout(SILENT_SECONDS)
         try:
             while self.connection.recv(4096):
                 pass
+            return True
+        except socket.timeout:
+            return False
         except OSError:
-            pass
-        self.close_connection = True
+            return True
+        finally:
+            self.connection.settimeout(None)
 
     def send_file(self, name, piece=0, pause=0.0):
         root = self.server.root
