@@ -17,13 +17,13 @@ constexpr DWORD kConnectBoundMs = 1500, kSilenceBoundMs = 2500;
 constexpr DWORD kConnectBoundMs = 15000, kSilenceBoundMs = 30000;
 #endif
 
-// Set on the root, every connection and request opened beneath it inherits them.
-void SetBounds(HINTERNET root) {
+// Set on every handle: not every client library passes them down from the root.
+void SetBounds(HINTERNET handle) {
   DWORD connect = kConnectBoundMs, silence = kSilenceBoundMs;
-  InternetSetOptionW(root, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  InternetSetOptionW(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
   for (DWORD option : {INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
                        INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT})
-    InternetSetOptionW(root, option, &silence, sizeof silence);
+    InternetSetOptionW(handle, option, &silence, sizeof silence);
 }
 
 InternetContext& Context() {

@@ -16,6 +16,7 @@ using internet_detail::Context;
 using internet_detail::InternetContext;
 using internet_detail::InternetHandle;
 using internet_detail::OpenRoot;
+using internet_detail::SetBounds;
 using internet_detail::SharedHandle;
 
 namespace {
@@ -128,6 +129,7 @@ Bytes Fetch(const Text& address) {
                                              parts.password[0] ? parts.password : nullptr, INTERNET_SERVICE_HTTP, 0,
                                              0));
   if (!connection) return Bytes();
+  SetBounds(connection.get());
 
   // The root keeps this proxy setting for every later connection.
   InternetContext& context = Context();
@@ -151,6 +153,7 @@ Bytes Fetch(const Text& address) {
   InternetHandle request(
       HttpOpenRequestW(connection.get(), L"GET", parts.path, L"HTTP/1.0", nullptr, nullptr, flags, 0));
   if (!request) return Bytes();
+  SetBounds(request.get());
   static const wchar_t kHeaders[] = L"Accept: */*\r\n\r\n";
   if (!HttpSendRequestW(request.get(), kHeaders, static_cast<DWORD>(std::size(kHeaders) - 1), nullptr, 0))
     return Bytes();

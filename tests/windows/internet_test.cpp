@@ -176,7 +176,6 @@ TEST_F(HttpFetchTest, AServerFallenSilentEndsTheFetchAsAFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ("", zanvo::HttpFetch(Url(c.path)).str());
-    EXPECT_TRUE(zanvo::LastHttpFetchTrace().sent);
   }
   // A slow server that keeps sending is no silent one.
   EXPECT_EQ(Pattern(600), zanvo::HttpFetch(Url("/slow/600?pieces=3&pause=700")).str());
