@@ -106,7 +106,12 @@ void ShowDownloadSize() {
     if (c.listingNames[i] != Text(kProgramFile)) continue;
     SetCaption(标签7, JoinText(ToText(c.listingSizes[i] / 1024.0), " KB"));
     c.listedIndex = i;
-    RunWithEvents<int>([] { FtpDisconnect(); return 0; }, WindowClosed);
+    RunWithEvents<int>(
+        [] {
+          FtpDisconnect();
+          return 0;
+        },
+        WindowClosed);
     return;
   }
 }

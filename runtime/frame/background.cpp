@@ -48,8 +48,8 @@ bool AwaitWithEvents(std::shared_ptr<BackgroundWork> work, bool (*stop)()) {
   auto r = std::make_shared<Running>();
   r->work = std::move(work);
   HANDLE thread = nullptr;
-  if (r->done && GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                    reinterpret_cast<LPCWSTR>(&RunInBackground), &r->module)) {
+  if (r->done && GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunInBackground),
+                                    &r->module)) {
     auto* start = new std::shared_ptr<Running>(r);
     thread = CreateThread(nullptr, 0, RunInBackground, start, 0, nullptr);
     if (!thread) {

@@ -186,8 +186,8 @@ TEST_F(Endings, ClosingWhileAPictureTricklesInEndsTheProgram) {
     ASSERT_TRUE(box && add);
     const std::wstring address = test_http::Widen(server.Url(path));
     DWORD_PTR done = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()), SMTO_NORMAL, 5000,
-                                    &done));
+    ASSERT_TRUE(
+        SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()), SMTO_NORMAL, 5000, &done));
     PostMessageW(add, BM_CLICK, 0, 0);
     ASSERT_TRUE(editor_process::Poll([&] { return server.Requests(path) == 1; })) << "the fetch never started";
 
