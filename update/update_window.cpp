@@ -106,12 +106,7 @@ void ShowDownloadSize() {
     if (c.listingNames[i] != Text(kProgramFile)) continue;
     SetCaption(标签7, JoinText(ToText(c.listingSizes[i] / 1024.0), " KB"));
     c.listedIndex = i;
-    RunWithEvents<int>(
-        [] {
-          FtpDisconnect();
-          return 0;
-        },
-        WindowClosed);
+    RunWithEvents(FtpDisconnect, WindowClosed);
     return;
   }
 }

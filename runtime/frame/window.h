@@ -75,6 +75,18 @@ std::optional<T> RunWithEvents(std::function<T()> work, bool (*stop)() = nullptr
   if (!AwaitWithEvents(job, stop)) return std::nullopt;
   return std::move(job->result);
 }
+
+// The same for a transfer without a result: true once it has ended.
+inline bool RunWithEvents(std::function<void()> work, bool (*stop)() = nullptr) {
+  struct Job : BackgroundWork {
+    std::function<void()> work;
+    void Run() override { work(); }
+  };
+  auto job = std::make_shared<Job>();
+  job->work = std::move(work);
+  return AwaitWithEvents(job, stop);
+}
+
 int ShowMessage(const Text& text, int flags, const Text& title = Text(), HWND owner = nullptr);
 
 // Panes of a status bar: pane index, or -1 when the unit is not a status bar.

@@ -155,7 +155,7 @@ TEST_F(WorkerThread, ATransferIsAbandonedWhenItsWindowClosesOrTheProgramEnds) {
   enum class Ending { WindowClosed, QuitPosted };
   for (Ending ending : {Ending::WindowClosed, Ending::QuitPosted}) {
     SCOPED_TRACE(ending == Ending::WindowClosed ? "window closed" : "quit posted");
-    if (!IsWindowLoaded(kForm)) ASSERT_TRUE(LoadWindow(kForm));
+    if (!IsWindowLoaded(kForm)) { ASSERT_TRUE(LoadWindow(kForm)); }
     auto t = std::make_shared<Transfer>();
     if (ending == Ending::WindowClosed)
       PostMessageW(WindowHandle(kForm), WM_CLOSE, 0, 0);
