@@ -31,17 +31,37 @@ Reply DropPicture(const Event& e) {
   return Reply::None;
 }
 
-// The address is used exactly as typed: no scheme added, no spaces trimmed.
+namespace {
+
+bool g_fetching = false;  // a network picture is on its way
+
+bool EditorEnding() { return !IsWindowLoaded(kMainWindow); }
+
+void CloseNetworkWindow() {
+  if (IsWindowLoaded(kNetworkWindow)) UnloadWindow(kNetworkWindow);
+}
+
+}  // namespace
+
+// The address is used exactly as typed: no scheme added, no spaces trimmed. The windows
+// keep answering while the picture arrives; one closed meanwhile changes nothing, the
+// picture still shows, unless the main window went: then the editor is ending.
 Reply AddNetworkPicture(const Event&) {
-  if (CompareText(ReadText(kNetworkWindow, network::pic, Prop::Content), Text()) == 0) {
+  if (g_fetching) return Reply::None;
+  const Text address = ReadText(kNetworkWindow, network::pic, Prop::Content);
+  if (CompareText(address, Text()) == 0) {
     ShowMessage("不能为空！", 0);
     return Reply::None;
   }
-  WriteProperty(kMainWindow, 图片框1, Prop::Picture, HttpFetch(ReadText(kNetworkWindow, network::pic, Prop::Content)));
-  WriteProperty(kMainWindow, 主窗口, Prop::Caption,
-                JoinText("网络图片：", ReadText(kNetworkWindow, network::pic, Prop::Content)));
-  WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
-  UnloadWindow(kNetworkWindow);
+  g_fetching = true;
+  std::optional<Bytes> picture = RunWithEvents<Bytes>([address] { return HttpFetch(address); }, EditorEnding);
+  g_fetching = false;
+  if (picture) {
+    WriteProperty(kMainWindow, 图片框1, Prop::Picture, std::move(*picture));
+    WriteProperty(kMainWindow, 主窗口, Prop::Caption, JoinText("网络图片：", address));
+    WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
+  }
+  CloseNetworkWindow();
   return Reply::None;
 }
 

@@ -21,6 +21,14 @@ Routes (the byte at offset i of every generated body is i % 251):
     /slow/<n>           n bytes with Content-Length, in pieces with pauses
                         (?pieces=K, default 5; ?pause=MS between pieces, default 200)
     /broken/<n>         announces n bytes, sends the first n // 2, then closes
+    /trickle/<name>     the file <name> from --root, with Content-Length, in pieces of
+                        ?piece=K bytes (default 1) every ?pause=MS (default 1000), as an
+                        overloaded server sends
+    /stall/<n>          announces n bytes, sends the first n // 2, then nothing
+    /silent             takes the request and answers nothing
+                        (both until the client closes; a client still waiting after
+                        SILENT_SECONDS gets the rest: the body, or "late" for /silent,
+                        so a client without a bound on silence is caught)
     /redirect?to=PATH   302 to PATH on this server
     /file/<name>        the file <name> from --root, with Content-Length
     /log                the recorded requests: each request line, then its header lines
@@ -32,6 +40,7 @@ Routes (the byte at offset i of every generated body is i % 251):
 import argparse
 import os
 import signal
+import socket
 import sys
 import threading
 import time
@@ -44,6 +53,9 @@ PATTERN_PERIOD = 251
 CHUNK = bytes(i % PATTERN_PERIOD for i in range(PATTERN_PERIOD * 256))
 # Generated bodies are capped so a typo cannot exhaust the machine.
 MAX_GENERATED = 512 * 1024 * 1024
+# How long a silent answer holds its connection at most.
+SILENT_SECONDS = 60
+LATE_BODY = b"late"
 
 
 def pattern(start, length):
@@ -114,6 +126,16 @@ class Handler(BaseHTTPRequestHandler):
             return self.send_slow(count, pieces, pause)
         if route == "broken" and count is not None:
             return self.send_broken(count)
+        if route == "stall" and count is not None:
+            return self.send_stalled(count)
+        if route == "silent":
+            if not self.wait_for_close():
+                self.send_body(200, LATE_BODY, "text/plain")
+            return
+        if route == "trickle" and len(parts) == 2:
+            piece = max(1, int(query.get("piece", ["1"])[0]))
+            pause = int(query.get("pause", ["1000"])[0]) / 1000.0
+            return self.send_file(urllib.parse.unquote(parts[1]), piece, pause)
         if route == "redirect" and "to" in query:
             self.send_response(302)
             self.send_header("Location", query["to"][0])
@@ -187,7 +209,32 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
 
-    def send_file(self, name):
+    def send_stalled(self, count):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        self.wfile.write(pattern(0, count // 2))
+        self.wfile.flush()
+        if not self.wait_for_close():
+            self.wfile.write(pattern(count // 2, count - count // 2))
+
+    def wait_for_close(self):
+        """Sends nothing until the client closes (True), or for SILENT_SECONDS at most."""
+        self.close_connection = True
+        self.connection.settimeout(SILENT_SECONDS)
+        try:
+            while self.connection.recv(4096):
+                pass
+            return True
+        except socket.timeout:
+            return False
+        except OSError:
+            return True
+        finally:
+            self.connection.settimeout(None)
+
+    def send_file(self, name, piece=0, pause=0.0):
         root = self.server.root
         path = os.path.realpath(os.path.join(root or "", name))
         if not root or os.path.dirname(path) != os.path.realpath(root) or not os.path.isfile(path):
@@ -197,7 +244,22 @@ class Handler(BaseHTTPRequestHandler):
         types = {".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg",
                  ".gif": "image/gif", ".bmp": "image/bmp", ".txt": "text/plain"}
         kind = types.get(os.path.splitext(name)[1].lower(), "application/octet-stream")
-        self.send_body(200, body, kind)
+        if not piece:
+            return self.send_body(200, body, kind)
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.flush()
+        # Ends with the body, or when the client has gone and a write fails.
+        try:
+            for at in range(0, len(body), piece):
+                if at:
+                    time.sleep(pause)
+                self.wfile.write(body[at:at + piece])
+                self.wfile.flush()
+        except OSError:
+            self.close_connection = True
 
 
 def write_port_file(path, port):

@@ -61,21 +61,41 @@ void SetCaption(int unit, const Text& text) { WriteProperty(kUpdateWindow, unit,
 
 Text NotesPath() { return JoinText(RunDirectory(), "\\date\\updatelog.txt"); }
 
-// The server's listing of the new program, into the component's arrays.
-void ListNewProgram() {
-  ComponentState& c = Component();
-  const ServerSettings& s = c.server;
+// The transfers run on a worker thread while the window keeps answering; a window closed
+// meanwhile ends the check quietly.
+bool WindowClosed() { return !IsWindowLoaded(kUpdateWindow); }
+
+// What the check reads from the network: the release page and the server's listing of
+// the new program.
+struct ReleaseReading {
+  Text page;
+  Array<Text> names;
+  Array<int32_t> sizes;
+};
+
+ReleaseReading ReadRelease(const ServerSettings& s) {
+  ReleaseReading r;
+  r.page = ToText(HttpFetch(s.address));
   FtpConnect(s.host, s.account, s.password, s.port);
   FtpSetDirectory("/zanvo/");
-  FtpList(kProgramFile, std::nullopt, &c.listingNames, nullptr, &c.listingSizes);
+  FtpList(kProgramFile, std::nullopt, &r.names, nullptr, &r.sizes);
+  return r;
 }
 
-// A new connection starts in the login folder, where the notes lie.
-void ShowReleaseNotes() {
-  const ServerSettings& s = Component().server;
-  FtpConnect(s.host, s.account, s.password, s.port);
-  FtpDownload("zanvo\\updatelog.txt", NotesPath());
-  WriteProperty(kUpdateWindow, 编辑框1, Prop::Content, ToText(ReadWholeFile(NotesPath())));
+// A new connection starts in the login folder, where the notes lie. False when the
+// window closed meanwhile.
+bool ShowReleaseNotes() {
+  const ServerSettings s = Component().server;
+  const Text notes = NotesPath();
+  if (!RunWithEvents<int>(
+          [s, notes] {
+            FtpConnect(s.host, s.account, s.password, s.port);
+            return FtpDownload("zanvo\\updatelog.txt", notes);
+          },
+          WindowClosed))
+    return false;
+  WriteProperty(kUpdateWindow, 编辑框1, Prop::Content, ToText(ReadWholeFile(notes)));
+  return true;
 }
 
 // The size of the listed "zanvo.exe"; without it the size stays "***" and the connection
@@ -86,15 +106,16 @@ void ShowDownloadSize() {
     if (c.listingNames[i] != Text(kProgramFile)) continue;
     SetCaption(标签7, JoinText(ToText(c.listingSizes[i] / 1024.0), " KB"));
     c.listedIndex = i;
-    FtpDisconnect();
+    RunWithEvents(FtpDisconnect, WindowClosed);
     return;
   }
 }
 
-void ShowUpdate() {
-  ShowReleaseNotes();
+bool ShowUpdate() {
+  if (!ShowReleaseNotes()) return false;
   Component().newProgramName = Field(Component().page, "-----");
   ShowDownloadSize();
+  return true;
 }
 
 // The installed release is the newest: say so and end this host process.
@@ -114,8 +135,12 @@ Reply UpdateWindowCreated(const Event&) {
   WriteProperty(kUpdateWindow, 按钮1, Prop::Disabled, true);
   SetCaption(标签1, "正在检查");
   WriteProperty(kUpdateWindow, 更新窗口, Prop::Visible, true);
-  c.page = ToText(HttpFetch(c.server.address));
-  ListNewProgram();
+  std::optional<ReleaseReading> reading =
+      RunWithEvents<ReleaseReading>([s = c.server] { return ReadRelease(s); }, WindowClosed);
+  if (!reading) return Reply::None;
+  c.page = std::move(reading->page);
+  c.listingNames = std::move(reading->names);
+  c.listingSizes = std::move(reading->sizes);
   c.releaseId = Field(c.page, "+++++");
   c.newestVersion = Field(c.page, "=====");
   c.installedReleaseId = ReadIniValue(ConfigPath(), "info", "i");
@@ -123,10 +148,11 @@ Reply UpdateWindowCreated(const Event&) {
   SetCaption(标签1, c.newestVersion);
   // Without a release id (the page unreadable or without one) nothing says this release
   // is current, so the check never claims it is.
-  if (c.releaseId.empty() || c.releaseId != c.installedReleaseId)
-    ShowUpdate();
-  else
+  if (c.releaseId.empty() || c.releaseId != c.installedReleaseId) {
+    if (!ShowUpdate()) return Reply::None;
+  } else {
     EndAsCurrent();
+  }
   WriteProperty(kUpdateWindow, 按钮1, Prop::Disabled, false);
   return Reply::None;
 }

@@ -2,6 +2,10 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "window_def.h"
 
 namespace zanvo {
@@ -43,6 +47,46 @@ int LiveUnitFonts();
 
 void ProcessEvents();
 void DelayWithEvents(int milliseconds);
+
+// Work handed to a worker thread by RunWithEvents.
+class BackgroundWork {
+ public:
+  virtual ~BackgroundWork() = default;
+  virtual void Run() = 0;
+};
+
+// Runs `work` on a worker thread while this thread handles events, as DelayWithEvents
+// does; true once it has ended. False when the program ends first (its last window
+// closed) or `stop` turns true: the work is abandoned, to end by itself or with the
+// process, and the caller stops quietly.
+bool AwaitWithEvents(std::shared_ptr<BackgroundWork> work, bool (*stop)() = nullptr);
+
+// The same for a transfer with a result. `work` may outlive the caller: it keeps copies,
+// never references to the caller's locals.
+template <class T>
+std::optional<T> RunWithEvents(std::function<T()> work, bool (*stop)() = nullptr) {
+  struct Job : BackgroundWork {
+    std::function<T()> work;
+    std::optional<T> result;
+    void Run() override { result = work(); }
+  };
+  auto job = std::make_shared<Job>();
+  job->work = std::move(work);
+  if (!AwaitWithEvents(job, stop)) return std::nullopt;
+  return std::move(job->result);
+}
+
+// The same for a transfer without a result: true once it has ended.
+inline bool RunWithEvents(std::function<void()> work, bool (*stop)() = nullptr) {
+  struct Job : BackgroundWork {
+    std::function<void()> work;
+    void Run() override { work(); }
+  };
+  auto job = std::make_shared<Job>();
+  job->work = std::move(work);
+  return AwaitWithEvents(job, stop);
+}
+
 int ShowMessage(const Text& text, int flags, const Text& title = Text(), HWND owner = nullptr);
 
 // Panes of a status bar: pane index, or -1 when the unit is not a status bar.

@@ -9,6 +9,23 @@ namespace internet_detail {
 
 static const wchar_t kAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
+// However a server behaves, a transfer ends: a connection not made within the first
+// bound, or silent for the second, fails. A test build shortens them, to be waited for.
+#ifdef ZANVO_SHORT_NETWORK_BOUNDS
+constexpr DWORD kConnectBoundMs = 1500, kSilenceBoundMs = 2500;
+#else
+constexpr DWORD kConnectBoundMs = 15000, kSilenceBoundMs = 30000;
+#endif
+
+// Set on every handle: not every client library passes them down from the root.
+void SetBounds(HINTERNET handle) {
+  DWORD connect = kConnectBoundMs, silence = kSilenceBoundMs;
+  InternetSetOptionW(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  for (DWORD option : {INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                       INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT})
+    InternetSetOptionW(handle, option, &silence, sizeof silence);
+}
+
 InternetContext& Context() {
   // Never destroyed: a transfer on a worker thread may still be ending while the statics
   // go, and handles must not be closed from a library's unloading. CloseInternet closes
@@ -25,7 +42,9 @@ SharedHandle OpenRoot() {
   const std::wstring proxyAddress = ToWide(c.proxyAddress);
   HINTERNET root = InternetOpenW(kAgent, proxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
                                  proxy ? proxyAddress.c_str() : nullptr, nullptr, 0);
-  if (root) c.root = std::make_shared<const InternetHandle>(root);
+  if (!root) return c.root;
+  SetBounds(root);
+  c.root = std::make_shared<const InternetHandle>(root);
   return c.root;
 }
 

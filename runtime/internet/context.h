@@ -63,4 +63,8 @@ class ContextLock {
 // call tries again).
 SharedHandle OpenRoot();
 
+// However a server behaves, a transfer on the handle ends: a connection not made within
+// 15 s, or silent for 30 s, fails.
+void SetBounds(HINTERNET handle);
+
 }  // namespace zanvo::internet_detail

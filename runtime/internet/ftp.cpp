@@ -135,6 +135,7 @@ int FtpConnect(const Text& host, const Text& user, const Text& password, int por
       root->get(), wideHost.c_str(), static_cast<INTERNET_PORT>(port), user.empty() ? nullptr : wideUser.c_str(),
       password.empty() ? nullptr : widePassword.c_str(), INTERNET_SERVICE_FTP, passive ? INTERNET_FLAG_PASSIVE : 0, 0);
   if (!session) return 0;
+  internet_detail::SetBounds(session);
   auto connection = std::make_shared<FtpConnection>(std::move(root), session);
   SwapConnection(std::move(connection));
   return 1;

@@ -16,6 +16,7 @@ using internet_detail::Context;
 using internet_detail::InternetContext;
 using internet_detail::InternetHandle;
 using internet_detail::OpenRoot;
+using internet_detail::SetBounds;
 using internet_detail::SharedHandle;
 
 namespace {
@@ -96,12 +97,14 @@ const char* ContentLength(HINTERNET request, char (&text)[32]) {
 long long AnnouncedLength(const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; }
 
 // Appends every piece until a read brings nothing or fails. False when the body grows
-// past the limit or cannot be held.
+// past the limit or cannot be held, or the server fell silent for the bound: a stalled
+// body is a failed fetch, not a broken one.
 bool ReadBody(HINTERNET request, uint32_t readSize, std::string& body) {
   std::string buffer(readSize, '\0');
   for (;;) {
     DWORD got = 0;
-    if (!InternetReadFile(request, buffer.data(), readSize, &got) || got == 0) return true;
+    if (!InternetReadFile(request, buffer.data(), readSize, &got)) return GetLastError() != ERROR_INTERNET_TIMEOUT;
+    if (got == 0) return true;
     ++lastTrace.reads;
     if (body.size() + got > kMaxHttpBodySize) return false;
     body.append(buffer.data(), got);
@@ -126,6 +129,7 @@ Bytes Fetch(const Text& address) {
                                              parts.password[0] ? parts.password : nullptr, INTERNET_SERVICE_HTTP, 0,
                                              0));
   if (!connection) return Bytes();
+  SetBounds(connection.get());
 
   // The root keeps this proxy setting for every later connection.
   InternetContext& context = Context();
@@ -149,6 +153,7 @@ Bytes Fetch(const Text& address) {
   InternetHandle request(
       HttpOpenRequestW(connection.get(), L"GET", parts.path, L"HTTP/1.0", nullptr, nullptr, flags, 0));
   if (!request) return Bytes();
+  SetBounds(request.get());
   static const wchar_t kHeaders[] = L"Accept: */*\r\n\r\n";
   if (!HttpSendRequestW(request.get(), kHeaders, static_cast<DWORD>(std::size(kHeaders) - 1), nullptr, 0))
     return Bytes();

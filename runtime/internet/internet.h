@@ -18,6 +18,8 @@ constexpr size_t kMaxHttpBodySize = size_t{64} << 20;
 // GET of an http or https address as HTTP/1.0, always from the server, never cached.
 // The fragment is not sent and redirects are followed; the status is not examined, so
 // an error page's body is returned too. A broken body gives the bytes that arrived.
+// Bounded: no connection within 15 s, or no byte for 30 s, gives the empty block. It
+// blocks its thread; a window's handler runs it through RunWithEvents.
 Bytes HttpFetch(const Text& address);
 
 // Read size for a Content-Length header text (nullptr when absent): L + 1 up to

@@ -3,15 +3,19 @@
 // no message box, and what the handler did before its message stays done. The program runs
 // as a process of its own, driven from outside as a user would drive it.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <string>
 
 #include "desktop_state.h"
+#include "editor_windows.h"
 #include "editor_process.h"
 #include "gbk.h"
 #include "message_boxes.h"
 #include "process_end.h"
+#include "test_http_server.h"
+#include "test_pictures.h"
 #include "text_printing.h"
 
 using editor_process::BuildPath;
@@ -138,6 +142,84 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
       EXPECT_EQ(1u, SavedPictures(desktop_)) << "the picture saved before the close stays";
     }
   }
+}
+
+// A picture from a server that answers at once and then trickles, a byte a second, as an
+// overloaded server does: the windows keep answering while it arrives, and closing the
+// editor ends the program at once with its normal code, though the server still sends.
+// The main window takes no input while the network window is up: a user closes that one
+// first; ending the task sends the main window its close at once.
+TEST_F(Endings, ClosingWhileAPictureTricklesInEndsTheProgram) {
+  const std::wstring served = desktop_ + L"_served", picture = served + L"\\slow.png";
+  CreateDirectoryW(served.c_str(), nullptr);
+  HANDLE file = CreateFileW(picture.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, test_pictures::kPng, sizeof test_pictures::kPng, &written, nullptr));
+  CloseHandle(file);
+  test_http::Server server;
+  ASSERT_EQ("", server.Start(served));
+
+  enum class Closing { NetworkWindowThenMain, MainWindowAtOnce };
+  struct Case {
+    const char* what;
+    Closing closing;
+  };
+  const Case cases[] = {
+      {"the network window with its close button, then the main window", Closing::NetworkWindowThenMain},
+      {"the main window's close message, as ending the task sends it", Closing::MainWindowAtOnce},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "/trickle/slow.png?piece=1&pause=1000&case=" + std::to_string(++serial);
+    editor_process::RunningEditor run(BuildPath(ZANVO_EXE));
+    ASSERT_TRUE(run.started());
+    HWND main = run.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    // The menu lives in the other process: the item's command as the runtime numbers it.
+    PostMessageW(main, WM_COMMAND, zanvo::MenuItemCommand(zanvo::editor::菜单网络图片), 0);
+    HWND window = nullptr;
+    ASSERT_TRUE(
+        editor_process::Poll([&] { return (window = editor_process::TopWindowOf(run.pid(), L"载入网络图片")); }));
+    HWND box = FindWindowExW(window, nullptr, L"Edit", nullptr);
+    HWND add = editor_process::ChildWithText(window, L"加入");
+    ASSERT_TRUE(box && add);
+    const std::wstring address = test_http::Widen(server.Url(path));
+    DWORD_PTR done = 0;
+    ASSERT_TRUE(
+        SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(address.c_str()), SMTO_NORMAL, 5000, &done));
+    PostMessageW(add, BM_CLICK, 0, 0);
+    ASSERT_TRUE(editor_process::Poll([&] { return server.Requests(path) == 1; })) << "the fetch never started";
+
+    // Each probe waits for an answer for longer than a window may take; a window that
+    // waits for the server answers none. The network window still open afterwards shows
+    // they came while the picture was on its way.
+    for (int probe = 0; probe < 5; ++probe) {
+      SCOPED_TRACE(probe);
+      for (HWND h : {main, window}) {
+        wchar_t text[64] = {};
+        EXPECT_TRUE(SendMessageTimeoutW(h, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &done));
+      }
+      Sleep(100);
+    }
+    EXPECT_TRUE(IsWindow(window)) << "the picture arrived before the probes were done";
+
+    if (c.closing == Closing::NetworkWindowThenMain) {
+      PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      EXPECT_TRUE(editor_process::Poll([&] { return !IsWindow(window) && IsWindowEnabled(main); }));
+      PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+      PostMessageW(main, WM_CLOSE, 0, 0);
+    }
+    process_end::Ending end = process_end::WaitAnsweringBoxes(run.process(), run.pid(), 30000);
+    ASSERT_TRUE(end.ended) << "zanvo.exe is still running";
+    EXPECT_EQ(0u, end.exitCode);
+    EXPECT_TRUE(end.boxes.empty()) << "a box titled " << text_printing::Utf8(end.boxes[0].caption) << ": "
+                                   << text_printing::Utf8(end.boxes[0].text);
+  }
+  server.Stop();
+  DeleteFileW(picture.c_str());
+  RemoveDirectoryW(served.c_str());
 }
 
 }  // namespace

@@ -161,6 +161,26 @@ TEST_F(HttpFetchTest, ABrokenBodyGivesWhatArrived) {
   EXPECT_EQ(Pattern(500), zanvo::HttpFetch(Url("/broken/1000")).str());
 }
 
+// This test build bounds silence at a few seconds. A server still waiting past its own
+// patience answers after all ("late", or the rest of the body), so a fetch without the
+// bound comes back with bytes and fails here instead of hanging.
+TEST_F(HttpFetchTest, AServerFallenSilentEndsTheFetchAsAFailure) {
+  struct Case {
+    const char* what;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"accepts the request and never answers", "/silent"},
+      {"stops in the middle of the body", "/stall/1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ("", zanvo::HttpFetch(Url(c.path)).str());
+  }
+  // A slow server that keeps sending is no silent one.
+  EXPECT_EQ(Pattern(600), zanvo::HttpFetch(Url("/slow/600?pieces=3&pause=700")).str());
+}
+
 TEST_F(HttpFetchTest, AnEmptyAddressSendsNothing) {
   zanvo::CloseInternet();
   EXPECT_TRUE(zanvo::HttpFetch(Text()).empty());

@@ -332,4 +332,60 @@ TEST_F(Sources, NetworkPictureWindow) {
   server.Stop();
 }
 
+// A picture that trickles in: both windows answer meanwhile, a second "加入" starts no
+// second fetch, and the picture still arrives and shows, also when its window was closed
+// before it came.
+TEST_F(Sources, NetworkPictureFromASlowServer) {
+  test_http::Server server;
+  ASSERT_EQ("", server.Start(root_));
+  const DWORD gui = GetCurrentThreadId();
+  const UINT network = AddPictureItem(1);
+  const HWND main = H(主窗口);
+  struct Case {
+    const char* what;
+    bool closeWindow;
+  };
+  const Case cases[] = {{"the window left open", false}, {"the window closed meanwhile", true}};
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A query of its own per case, so the log tells the cases' requests apart.
+    const std::string path = "/trickle/served.jpg?piece=8&pause=600&case=" + std::to_string(++serial);
+    const std::string url = server.Url(path);
+    WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+    WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
+    std::string requestsDuringFetch;
+    ASSERT_EQ(
+        "", DuringMenuItem(main, network, [&]() -> std::string {
+          HWND window = WaitForWindow(gui, L"WTWindow", L"载入网络图片");
+          if (!window) return "no window titled 载入网络图片";
+          HWND box = FindWindowExW(window, nullptr, L"Edit", nullptr);
+          HWND add = FindWindowExW(window, nullptr, L"Button", L"加入");
+          Type(box, test_http::Widen(url));
+          PostMessageW(add, BM_CLICK, 0, 0);
+          if (!WaitUntil([&] { return server.Requests(path) == 1; })) return "the fetch never started";
+          for (int probe = 0; probe < 5; ++probe) {
+            for (HWND h : {main, window}) {
+              wchar_t text[64] = {};
+              DWORD_PTR done = 0;
+              if (!SendMessageTimeoutW(h, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &done))
+                return "a window did not answer while the picture was on its way";
+            }
+          }
+          PostMessageW(add, BM_CLICK, 0, 0);
+          if (!IsWindow(window)) return "the picture arrived before the probes were done";
+          if (c.closeWindow) PostMessageW(window, WM_CLOSE, 0, 0);
+          if (!WaitUntil([&] { return !IsWindow(window); })) return "the network-picture window stayed open";
+          return std::string();
+        }));
+    EXPECT_EQ(1, server.Requests(path)) << "a second 加入 fetched again";
+    EXPECT_EQ(Png(), CanvasPicture());
+    EXPECT_TRUE(CanvasShowsRed());
+    EXPECT_EQ(JoinText("网络图片：", Text(url)), Caption());
+    EXPECT_EQ(705, Width());
+    EXPECT_TRUE(IsWindowEnabled(main));
+  }
+  server.Stop();
+}
+
 }  // namespace

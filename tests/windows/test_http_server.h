@@ -113,6 +113,31 @@ class Server {
   }
 
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  // The whole answer to a GET of `path`, headers included, read over a plain socket (for
+  // tests that do not link the internet runtime); empty when the server does not answer.
+  std::string Get(const std::string& path) const {
+    SOCKET s = Connect(port_);
+    if (s == INVALID_SOCKET) return std::string();
+    DWORD limit = kWaitMs;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+    const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+    send(s, request.data(), static_cast<int>(request.size()), 0);
+    std::string answer;
+    char buffer[4096];
+    for (int got; (got = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+    closesocket(s);
+    return answer;
+  }
+
+  // How many requests for `path` (exactly, query included) the server has seen since its
+  // log was last cleared.
+  int Requests(const std::string& path) const {
+    const std::string log = Get("/log"), line = "GET " + path + " HTTP/1.0\r\n";
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  }
   int port() const { return port_; }
 
  private:

@@ -353,6 +353,39 @@ TEST_F(UpdateComponentTest, WindowRefusesToCloseWhileTheButtonSaysDownloading) {
   EXPECT_EQ(0u, u.WaitForEnd());
 }
 
+// A release page that trickles in, a byte a second, as from an overloaded server: the
+// window answers meanwhile, and closing it ends the host at once with its normal code,
+// though the server still sends.
+TEST_F(UpdateComponentTest, ClosingWhileTheReleasePageTricklesInEndsTheHost) {
+  std::string page = Page(kRelease7);
+  const std::string path = "/trickle/" + page.substr(page.rfind('/') + 1) + "?piece=1&pause=1000";
+  ProgramFolder folder;
+  folder.MakeDateFolder();
+  ASSERT_TRUE(folder.WriteConfig(Config("6", http_->Url(path))));
+  Updater u(folder);
+  ASSERT_TRUE(u.started());
+  HWND window = nullptr;
+  ASSERT_TRUE(Poll([&] { return (window = editor_process::TopWindowOf(u.pid(), kUpdateWindow)) != nullptr; }));
+  ASSERT_TRUE(Poll([&] { return http_->Requests(path) == 1; })) << "the release page was never asked for";
+
+  // Each probe waits for an answer for longer than a window may take; a window that
+  // waits for the server answers none.
+  for (int probe = 0; probe < 5; ++probe) {
+    SCOPED_TRACE(probe);
+    wchar_t text[64] = {};
+    DWORD_PTR done = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &done));
+    Sleep(100);
+  }
+  EXPECT_EQ(L"正在检查", TextAt(window, 68, 152)) << "the check was over before the probes were done";
+
+  PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  message_boxes::Run end = message_boxes::WaitAnsweringBoxes(u.process(), u.pid(), 30000);
+  ASSERT_TRUE(end.ended) << "update.exe is still running";
+  EXPECT_EQ(0u, end.exitCode);
+  EXPECT_TRUE(end.boxes.empty());
+}
+
 int WindowsOfThisThread() {
   int n = 0;
   EnumThreadWindows(

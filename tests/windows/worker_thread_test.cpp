@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "controls.h"
@@ -123,6 +125,58 @@ TEST_F(WorkerThread, PostedWorkRunsOnTheGuiThreadWithoutTheWorkerWaiting) {
   EXPECT_EQ(0u, ranOn.load()) << "ran before the GUI thread handled messages";
   for (int i = 0; i < 500 && !ranOn; ++i) DelayWithEvents(10);
   EXPECT_EQ(GetCurrentThreadId(), ranOn.load());
+}
+
+// A transfer handed to a worker by RunWithEvents: the GUI thread handles events until it
+// ends and gets its result; a window closed, or the program ending, meanwhile abandons it:
+// the handler goes on at once, and the work still ends by itself later.
+struct Transfer {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> ended{false};
+  ~Transfer() { CloseHandle(release); }
+};
+
+TEST_F(WorkerThread, ATransferRunsOnAWorkerWhileTheGuiThreadHandlesEvents) {
+  auto t = std::make_shared<Transfer>();
+  // Released by work that only the GUI thread runs, and only when it handles messages.
+  std::optional<DWORD> ranOn = RunWithEvents<DWORD>([t] {
+    HANDLE release = t->release;
+    PostToGuiThread([release] { SetEvent(release); });
+    bool released = WaitForSingleObject(t->release, 30000) == WAIT_OBJECT_0;
+    return released ? GetCurrentThreadId() : 0;
+  });
+  ASSERT_TRUE(ranOn.has_value());
+  EXPECT_NE(0u, *ranOn) << "the GUI thread handled no events meanwhile";
+  EXPECT_NE(GetCurrentThreadId(), *ranOn);
+}
+
+TEST_F(WorkerThread, ATransferIsAbandonedWhenItsWindowClosesOrTheProgramEnds) {
+  static bool (*const windowClosed)() = [] { return !IsWindowLoaded(kForm); };
+  enum class Ending { WindowClosed, QuitPosted };
+  for (Ending ending : {Ending::WindowClosed, Ending::QuitPosted}) {
+    SCOPED_TRACE(ending == Ending::WindowClosed ? "window closed" : "quit posted");
+    if (!IsWindowLoaded(kForm)) { ASSERT_TRUE(LoadWindow(kForm)); }
+    auto t = std::make_shared<Transfer>();
+    if (ending == Ending::WindowClosed)
+      PostMessageW(WindowHandle(kForm), WM_CLOSE, 0, 0);
+    else
+      PostQuitMessage(0);
+    // The work waits for as long as the test likes: only abandoning it lets the wait end.
+    std::optional<int> result = RunWithEvents<int>(
+        [t] {
+          WaitForSingleObject(t->release, 30000);
+          t->ended = true;
+          return 1;
+        },
+        windowClosed);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(t->ended.load());
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    SetEvent(t->release);
+    for (int i = 0; i < 1000 && !t->ended; ++i) Sleep(10);
+    EXPECT_TRUE(t->ended.load()) << "the abandoned work never ended";
+  }
 }
 
 }  // namespace
