@@ -39,7 +39,7 @@ Bytes ReportBytes(DateTime time, const Text& installedVersion, const Text& syste
   return JoinBytes(ToBytes(ToText(time)), ToBytes(installedVersion), ToBytes(systemName));
 }
 
-int32_t ProgressPercent(int32_t localSize, int32_t listedSize) {
+int32_t ProgressPercent(int64_t localSize, int64_t listedSize) {
   if (listedSize <= 0) return 0;
   return ToInt(RoundNumber(static_cast<double>(localSize) / listedSize * 100, 0));
 }

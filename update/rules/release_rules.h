@@ -23,7 +23,7 @@ Bytes ReportBytes(DateTime time, const Text& installedVersion, const Text& syste
 // Percentage of the listed size that the local file holds, rounded half away from zero.
 // A missing file (-1) counts as nothing; with no listed size (0 or less) there is no
 // percentage and the result is 0.
-int32_t ProgressPercent(int32_t localSize, int32_t listedSize);
+int32_t ProgressPercent(int64_t localSize, int64_t listedSize);
 
 // 64 bytes from exactly 128 hex digits (either case); anything else gives the empty block.
 Bytes SignatureBytes(const Text& hex);

@@ -54,7 +54,8 @@ TEST(ReportBytes, JoinsTimeVersionAndSystemWithNothingBetween) {
 
 TEST(ProgressPercent, RoundsHalvesUpAndHasNoPercentageWithoutAListedSize) {
   struct Case {
-    int32_t local, listed, want;
+    int64_t local, listed;
+    int32_t want;
   } cases[] = {
       {1989000, 2000000, 99},   // 99.45
       {1990000, 2000000, 100},  // 99.5
@@ -66,6 +67,7 @@ TEST(ProgressPercent, RoundsHalvesUpAndHasNoPercentageWithoutAListedSize) {
       {-1, 0, 0},
       {0, 0, 0},
       {5, -3, 0},
+      {int64_t{3} << 31, int64_t{6} << 31, 50},  // sizes past 32 bits
   };
   for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.local, c.listed), c.want) << c.local << " of " << c.listed;
 }
