@@ -52,8 +52,10 @@ std::shared_ptr<Transfer> g_current;
 // Writes each piece as it arrives and hashes it; false unless the whole file arrived
 // within its bound and every byte was written.
 bool Receive(Transfer& t) {
-  HANDLE file = CreateFileW(ToWide(DownloadPath()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Deleting stays allowed: a download given up while its read still waits is removed
+  // at once and goes when this handle closes.
+  HANDLE file = CreateFileW(ToWide(DownloadPath()).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   Sha256 sha;
   bool written = true;
