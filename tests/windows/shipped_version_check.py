@@ -10,6 +10,18 @@ import re
 import sys
 
 
+def file_version(program):
+    """The FileVersion string of the version resource: the key, padding, the value."""
+    key = "FileVersion\0".encode("utf-16-le")
+    at = program.find(key)
+    if at < 0:
+        return None
+    rest = program[at + len(key):at + len(key) + 80]
+    while rest.startswith(b"\0\0"):
+        rest = rest[2:]
+    return rest.decode("utf-16-le", "replace").split("\0")[0]
+
+
 def main(ship):
     problems = []
     config = configparser.ConfigParser()
@@ -24,7 +36,7 @@ def main(ship):
     shown = ".".join(parts[:2]) + "." + "".join(parts[2:])
     with open(os.path.join(ship, "zanvo.exe"), "rb") as f:
         program = f.read()
-    if ("FileVersion\0" + shown + "\0").encode("utf-16-le") not in program:
+    if file_version(program) != shown:
         problems.append("zanvo.exe's file version is not %s" % shown)
     if ("版本：V" + shown + " ").encode("gbk") not in program:
         problems.append("zanvo.exe's about window does not say V%s" % shown)
