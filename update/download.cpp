@@ -54,8 +54,8 @@ std::shared_ptr<Transfer> g_current;
 bool Receive(Transfer& t) {
   // Deleting stays allowed: a download given up while its read still waits is removed
   // at once and goes when this handle closes.
-  HANDLE file = CreateFileW(ToWide(DownloadPath()).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(ToWide(DownloadPath()).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   Sha256 sha;
   bool written = true;

@@ -544,9 +544,9 @@ TEST_P(FtpModes, ReadingInPiecesStopsPastTheBound) {
     }
   }
   zanvo::FtpDisconnect();
-  EXPECT_EQ(zanvo::FtpReadEnd::Broken, zanvo::FtpReadFile(RemoteText(name), content.size(), [](const char*, size_t) {
-    return true;
-  })) << "no connection";
+  EXPECT_EQ(zanvo::FtpReadEnd::Broken,
+            zanvo::FtpReadFile(RemoteText(name), content.size(), [](const char*, size_t) { return true; }))
+      << "no connection";
   ASSERT_EQ(1, Connect());
   EXPECT_EQ(zanvo::FtpReadEnd::Broken,
             zanvo::FtpReadFile("files/no such file", 100, [](const char*, size_t) { return true; }));

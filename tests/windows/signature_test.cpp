@@ -90,7 +90,8 @@ TEST_F(SignatureTest, OnlyTheSignedManifestWithItsSignatureAndKeyPasses) {
   EXPECT_TRUE(SignatureMatches(manifest, signature, key)) << "the tool and the component spell the manifest alike";
 
   std::string upper = manifest.str();
-  for (size_t at = upper.find("sha256=") + 7; at < upper.size(); ++at) upper[at] = static_cast<char>(toupper(upper[at]));
+  for (size_t at = upper.find("sha256=") + 7; at < upper.size(); ++at)
+    upper[at] = static_cast<char>(toupper(upper[at]));
   std::string changedProgram = program;
   changedProgram[changedProgram.size() / 2] ^= 0x20;
   struct Case {
