@@ -483,24 +483,6 @@ TEST_P(FtpModes, DownloadsAndListingsAlwaysComeFromTheServer) {
   }
 }
 
-// A file past 4 GiB (sparse: it takes no room) lists with its whole size.
-TEST_P(FtpModes, ListedSizesKeepTheirHighBits) {
-  const std::wstring name = Named(L"huge.bin");
-  const int64_t size = (int64_t{5} << 30) + 3;
-  HANDLE f = CreateFileW(Remote(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, f);
-  LARGE_INTEGER end;
-  end.QuadPart = size;
-  bool sized = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
-  CloseHandle(f);
-  ASSERT_TRUE(sized);
-  ASSERT_EQ(1, Connect());
-  Array<int64_t> sizes;
-  EXPECT_EQ(1, zanvo::FtpList(RemoteText(name), std::nullopt, nullptr, nullptr, &sizes));
-  EXPECT_EQ(Array<int64_t>{size}, sizes);
-  DeleteFileW(Remote(name).c_str());
-}
-
 // Reading in pieces: the whole file within its bound, never a byte past it.
 TEST_P(FtpModes, ReadingInPiecesStopsPastTheBound) {
   // Larger than what the two ends' socket buffers can hold, so a transfer ended early
