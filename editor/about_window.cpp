@@ -1,6 +1,7 @@
 // The about window "关于软件": the program's mark, name and version, and a contact
 // section below the visible area that "联系我" folds out.
 #include "about_pictures.h"
+#include "zanvo_version.h"
 #include "editor_windows.h"
 
 namespace zanvo::editor {
@@ -45,7 +46,7 @@ constexpr UnitDef kUnits[] = {
     {about::图片框2, K::PictureBox, "图片框2", "", 24, 192, 140, 140, "", kShown, Picture(pictures::kContact, kCentredFit)},
     {about::标签4, K::Label, "标签4", "", 301, 152, 48, 24, "联系我", kShown, kLink, {{EventId::LeftButtonUp, ToggleContact}}},
     {about::标签3, K::Label, "标签3", "", 107, 132, 140, 72, "Zanvo工作室 出品\r\nCopyright (C) 2016 Zanvo", kShown, kMaker},
-    {about::标签2, K::Label, "标签2", "", 131, 52, 162, 24, "版本：V1.3.79 Build(160709)", kShown, kPlain},
+    {about::标签2, K::Label, "标签2", "", 131, 52, 162, 24, "版本：V" ZANVO_VERSION_TEXT " Build(160709)", kShown, kPlain},
     {about::标签1, K::Label, "标签1", "", 128, 24, 120, 24, "Zanvo", kShown, kName},
     {about::图片框1, K::PictureBox, "图片框1", "", 23, 16, 80, 80, "", kShown, Picture(pictures::kMark, kCentredFit)},
 };

@@ -3,7 +3,7 @@
 
     /usr/bin/python3 tools/ftp_server.py --root DIR --user NAME --password PW [--port 0]
         [--log FILE] [--port-file FILE] [--download-rate BYTES] [--encoding NAME]
-        [--break-downloads] [--break-prefix TEXT] [--hold] [--ignore-stdin]
+        [--break-downloads] [--break-prefix TEXT] [--stall-after BYTES] [--hold] [--ignore-stdin]
         [--lifetime SECONDS]
 
 One account with full read/write rights under DIR; active (PORT/EPRT) and passive
@@ -27,6 +27,8 @@ first half of the file, then the server drops the session (data and control
 connections) without a reply, as a server that goes away mid-transfer does.
 --break-prefix TEXT: the downloads that break are those of names starting with TEXT
 instead of "broken".
+--stall-after BYTES: every download sends that many bytes, then nothing more while the
+connections stay open, as a server that hangs mid-transfer does.
 --hold also listens on a second port, written after the FTP port ("PORT <n> <hold>"
 and "<n> <hold>" in the port file): the server stops when the first connection to
 it closes, so a client that cannot signal or wait for the server (a program under
@@ -152,6 +154,24 @@ def breaking(base, prefix):
     return BreakingDTPHandler
 
 
+def stalling(base, after):
+    """A data channel that sends the first `after` bytes of a download, then stops
+    asking to write: the client waits for bytes that never come."""
+
+    class StallingDTPHandler(base):
+        def use_sendfile(self):
+            return False
+
+        def send(self, data):
+            room = after - self.tot_bytes_sent
+            if room <= 0:
+                self.del_channel()
+                return 0
+            return super().send(data[:room])
+
+    return StallingDTPHandler
+
+
 class CommandLog:
     def __init__(self, path):
         self.file = open(path, "a", encoding="utf-8", errors="replace") if path else None
@@ -171,6 +191,8 @@ def make_handler(args, command_log):
         dtp = type("RateDTPHandler", (PacedDTPHandler,), {"rate": args.download_rate})
     if args.break_downloads:
         dtp = breaking(dtp, args.break_prefix)
+    if args.stall_after > 0:
+        dtp = stalling(dtp, args.stall_after)
     encoding = args.encoding
     fs = type("WireFS", (ServerFS,), {"encoding": encoding})
 
@@ -255,6 +277,8 @@ def main():
                         help='drop the session half-way through downloads of "broken*" files')
     parser.add_argument("--break-prefix", default="broken",
                         help="with --break-downloads: break the downloads of names starting with this")
+    parser.add_argument("--stall-after", type=int, default=0,
+                        help="downloads send this many bytes, then nothing")
     parser.add_argument("--hold", action="store_true",
                         help="stop when the first connection to a second port closes")
     parser.add_argument("--ignore-stdin", action="store_true",

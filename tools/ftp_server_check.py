@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks tools/ftp_server.py with Python's ftplib: login, LIST, RETR, STOR in active
 and passive mode, backslash paths, the command log, the rate cap, names in GBK on the
-wire, downloads broken off half-way, and that the server stops on SIGTERM, when its
+wire, downloads broken off half-way, downloads that hang, and that the server stops on SIGTERM, when its
 stdin closes and when its hold connection closes.
 
     /usr/bin/python3 tools/ftp_server_check.py
@@ -192,6 +192,27 @@ def broken_download(root):
     stopped_within(proc, WAIT)
 
 
+def stalled_download(root):
+    with open(os.path.join(root, "hangs.bin"), "wb") as f:
+        f.write(BLOB)
+    proc, port = start(root, "--stall-after", "1000")
+    ftp = ftplib.FTP()
+    ftp.connect("127.0.0.1", port, timeout=2)
+    ftp.login(USER, PASSWORD)
+    got = io.BytesIO()
+    try:
+        ftp.retrbinary("RETR hangs.bin", got.write)
+        check("--stall-after: the download hangs", False, "transfer completed")
+    except (socket.timeout, TimeoutError):
+        # However slowly they come, never more than the first 1000 bytes.
+        data = got.getvalue()
+        check("--stall-after: the first bytes arrive, then nothing", len(data) <= 1000 and data == BLOB[:len(data)],
+              "%d bytes" % len(data))
+    ftp.close()
+    proc.terminate()
+    stopped_within(proc, WAIT)
+
+
 def hold(root):
     proc, port, hold_port = start(root, "--hold")
     holder = socket.create_connection(("127.0.0.1", hold_port), timeout=WAIT)
@@ -224,6 +245,7 @@ def main():
         rate_cap(root)
         gbk_names(root)
         broken_download(root)
+        stalled_download(root)
         hold(root)
 
     failed = results.count(False)

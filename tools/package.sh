@@ -1,12 +1,31 @@
 #!/usr/bin/env bash
-# The packaging command: builds the 32-bit deliverables and makes, in build/package/, the
-# Windows installer, the portable zip of the same files and a zip of their debug
-# information (for reading crash reports). Prints the paths it made.
+# The packaging command: builds the 32-bit deliverables with the release key's public
+# half built into update.dll and makes, in build/package/, the Windows installer, the
+# portable zip of the same files and a zip of their debug information (for reading crash
+# reports). Prints the paths it made.
+#
+# ZANVO_RELEASE_KEY names the release key (a P-256 private key in PEM), kept outside this
+# repository; the first run makes it there.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
+key=${ZANVO_RELEASE_KEY:-}
+if [ -z "$key" ]; then
+  echo "package: set ZANVO_RELEASE_KEY to the path of the release key, outside this repository" \
+    "(for example ~/.zanvo/release-key.pem); the first run makes the key there" >&2
+  exit 1
+fi
+case "$(realpath -m "$key")/" in
+  "$(realpath "$root")"/*)
+    echo "package: the release key must not live inside the repository: $key" >&2
+    exit 1
+    ;;
+esac
 "$root/tools/setup.sh"
+[ -f "$key" ] || python3 "$root/tools/sign-release.py" new-key "$key" >/dev/null
+public=$(python3 "$root/tools/sign-release.py" public "$key")
 "$root/tools/build-deps.sh" i686 "$build/deps/x86"
 configure_windows win32 toolchain-mingw-i686.cmake
+cmake -DZANVO_RELEASE_PUBLIC_KEY="$public" "$build/win32" >/dev/null
 cmake --build "$build/win32" --target zanvo_package
 out=$(sed -n 's/^ZANVO_PACKAGE_DIR:PATH=//p' "$build/win32/CMakeCache.txt")
 realpath "$out"/Zanvo-*

@@ -28,7 +28,7 @@ struct ComponentState {
   Text installedReleaseId;      // config.ini [info] i
   Text newProgramName;          // the page's "-----" field (update branch only)
   Array<Text> listingNames;     // names of the server's listing
-  Array<int32_t> listingSizes;  // their sizes in bytes
+  Array<int64_t> listingSizes;  // their sizes in bytes
   int32_t listedIndex = 0;      // 1-based place of "zanvo.exe" in the listing; 0: not found
   ServerSettings server;
 };

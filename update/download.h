@@ -14,17 +14,26 @@ void SendUsageReport();
 // program can hold.
 Text DownloadPath();
 
-// The listing's size of the new program; 0 when it was not listed.
-int32_t ListedSize();
+// The listing's size of the new program; -1 when it was not listed.
+int64_t ListedSize();
+
+// What the download brought: whether the whole file arrived and was written, its size
+// and its SHA-256 as it was written.
+struct Arrival {
+  bool transferred = false;
+  uint64_t size = 0;
+  Bytes sha256;
+};
 
 // Puts the verified download in place of `target`, an existing file of that name moved
 // aside first and put back when the download cannot follow it. False when the folder
 // is as it was (then the download is still where it arrived).
 bool ReplaceProgram(const Text& download, const Text& target);
 
-// Called by the progress tick once the transfer has ended, `transferred` telling
-// whether the file arrived: checks it, puts it in place, starts it and ends this
-// process, or reports what went wrong and lets the window go.
-void HandOver(bool transferred);
+// Called by the progress tick once the transfer has ended or given up: checks what
+// arrived against the signed release, puts it in place, records the release in
+// config.ini, starts it and ends this process, or reports what went wrong and lets the
+// window go.
+void HandOver(const Arrival& arrival);
 
 }  // namespace zanvo::update

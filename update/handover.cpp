@@ -1,8 +1,14 @@
-// The hand-over to the new program: only a complete download whose signature and name
-// check out replaces the installed program, and only then is it started.
+// The hand-over to the new program: only a complete download that matches the signed
+// release manifest, moves forward and has an allowed name replaces the installed
+// program, and only the file so checked is started.
+#include <windows.h>
+
+#include <string>
+
 #include "component.h"
 #include "download.h"
 #include "files.h"
+#include "gbk.h"
 #include "internet.h"
 #include "program.h"
 #include "release_rules.h"
@@ -17,16 +23,53 @@ constexpr int kInformationIcon = 64;
 constexpr int kErrorIcon = 16;
 
 // Without a listing entry only the transfer's own end vouches for the size.
-bool Complete(bool transferred, const Text& download) {
-  return transferred && (Component().listedIndex <= 0 || FileSize(download) == ListedSize());
+bool Complete(const Arrival& a) { return a.transferred && (ListedSize() < 0 || a.size == uint64_t(ListedSize())); }
+
+// The page's fields, the file's size and hash, signed together; a release id that does
+// not move forward from the installed one is refused however it is signed.
+bool Genuine(const Arrival& a) {
+  const ComponentState& c = Component();
+  const Text config = ConfigPath();
+  if (!ProgramNameAllowed(c.newProgramName)) return false;
+  if (!ReleaseIsNewer(c.releaseId, ReadIniValue(config, "info", "i"))) return false;
+  const Text manifest = ReleaseManifest(c.releaseId, c.newestVersion, c.newProgramName, a.size, a.sha256);
+  return SignatureMatches(ToBytes(manifest), SignatureBytes(Field(c.page, "*****")), ReleasePublicKey(config));
 }
 
-bool Genuine(const Text& download) {
-  const ComponentState& c = Component();
-  return ProgramNameAllowed(c.newProgramName) &&
-         SignatureMatches(ReadWholeFile(download), SignatureBytes(Field(c.page, "*****")),
-                          ReleasePublicKey(ConfigPath()));
-}
+// The new program, open from its check to its start with writing and deleting denied,
+// so the file started is the file checked.
+class HeldProgram {
+ public:
+  explicit HeldProgram(const Text& path)
+      : file_(CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldProgram() { Close(); }
+  HeldProgram(const HeldProgram&) = delete;
+  HeldProgram& operator=(const HeldProgram&) = delete;
+
+  // True when the file holds exactly what arrived.
+  bool Matches(const Arrival& a) {
+    if (file_ == INVALID_HANDLE_VALUE) return false;
+    Sha256 sha;
+    std::string buffer(65536, '\0');
+    uint64_t total = 0;
+    for (;;) {
+      DWORD n = 0;
+      if (!ReadFile(file_, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) return false;
+      if (n == 0) break;
+      sha.Add(buffer.data(), n);
+      total += n;
+    }
+    return total == a.size && sha.Finish() == a.sha256;
+  }
+  void Close() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE file_;
+};
 
 // Nothing is started: the download goes, the window can be closed or the update tried
 // again.
@@ -35,6 +78,20 @@ void GiveUp(const Text& download, const Text& message) {
   WriteProperty(kUpdateWindow, 进度条1, Prop::Position, 0);
   SetButton("更新", false);
   ShowMessage(message, kErrorIcon);
+}
+
+// The folder as it was before ReplaceProgram: the new file gone, the old one back.
+void PutBack(const Text& target, bool installed) {
+  RemoveFile(target);
+  if (installed) RenameFile(SetAsideName(target), target);
+}
+
+// The installed release is now the verified one; the next check finds it current. A
+// write that fails leaves the update standing: that check offers the release again.
+void RecordRelease() {
+  const ComponentState& c = Component();
+  const Text config = ConfigPath();
+  if (WriteIniValue(config, "info", "i", c.releaseId)) WriteIniValue(config, "info", "ii", c.newestVersion);
 }
 
 }  // namespace
@@ -51,14 +108,22 @@ bool ReplaceProgram(const Text& download, const Text& target) {
   return false;
 }
 
-void HandOver(bool transferred) {
+void HandOver(const Arrival& arrival) {
   WriteProperty(kUpdateWindow, 时钟1, Prop::Period, 0);
   FtpDisconnect();  // the transfer has ended
   const Text download = DownloadPath();
-  if (!Complete(transferred, download)) return GiveUp(download, "下载失败");
-  if (!Genuine(download)) return GiveUp(download, "更新文件校验失败");
+  if (!Complete(arrival)) return GiveUp(download, "下载失败");
+  if (!Genuine(arrival)) return GiveUp(download, "更新文件校验失败");
   const Text target = JoinText(RunDirectory(), "\\", Component().newProgramName, ".exe");
+  const bool installed = FileSize(target) != -1;
   if (!ReplaceProgram(download, target)) return GiveUp(download, "更新失败");
+  HeldProgram held(target);
+  if (!held.Matches(arrival)) {
+    held.Close();
+    PutBack(target, installed);
+    return GiveUp(download, "更新文件校验失败");
+  }
+  RecordRelease();
   ShowMessage("下载完毕！\r\n\r\n即将升级程序", kInformationIcon);
   ShellRun(kOpenVerb, target);
   EndProgram(0);  // this host process, whatever else is called update.exe

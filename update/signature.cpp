@@ -11,10 +11,13 @@
 namespace zanvo {
 namespace {
 
-// The key releases are signed with (tools/sign-release.py public …), X||Y.
-constexpr char kReleaseKey[] =
-    "e7072f588a65c3f6ccbff77140d842bb1e576fa1dcd9affde74a397854108d7c"
-    "975977251d0efa5efcc10893e55c37070c5282b5482f0d1b9e46680618cbf5af";
+// The public half of the release key, X||Y in hex, given to the build by
+// tools/package.sh; a build without it verifies no release.
+#ifdef ZANVO_RELEASE_PUBLIC_KEY
+constexpr char kReleaseKey[] = ZANVO_RELEASE_PUBLIC_KEY;
+#else
+constexpr char kReleaseKey[] = "";
+#endif
 
 constexpr NTSTATUS kSuccess = 0;
 
@@ -36,29 +39,55 @@ class Provider {
 };
 
 // SHA-256 of `data`, or the empty block.
-Bytes Sha256(const Bytes& data) {
-  Provider sha(BCRYPT_SHA256_ALGORITHM);
-  if (!sha.get()) return Bytes();
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  if (BCryptCreateHash(sha.get(), &hash, nullptr, 0, nullptr, 0, 0) != kSuccess) return Bytes();
-  std::string digest(32, '\0');
-  bool done =
-      BCryptHashData(hash, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(data.size()), 0) == kSuccess &&
-      BCryptFinishHash(hash, reinterpret_cast<PUCHAR>(digest.data()), static_cast<ULONG>(digest.size()), 0) == kSuccess;
-  BCryptDestroyHash(hash);
-  return done ? Bytes(std::move(digest)) : Bytes();
+Bytes Sha256Of(const Bytes& data) {
+  Sha256 sha;
+  sha.Add(data.data(), data.size());
+  return sha.Finish();
 }
 
 }  // namespace
 
-Bytes ReleasePublicKey(const Text& configPath) {
+Sha256::Sha256() {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  failed_ = BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != kSuccess ||
+            BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) != kSuccess;
+  algorithm_ = algorithm;
+  hash_ = hash;
+}
+
+Sha256::~Sha256() {
+  if (hash_) BCryptDestroyHash(static_cast<BCRYPT_HASH_HANDLE>(hash_));
+  if (algorithm_) BCryptCloseAlgorithmProvider(static_cast<BCRYPT_ALG_HANDLE>(algorithm_), 0);
+}
+
+void Sha256::Add(const void* data, size_t size) {
+  if (failed_ || size == 0) return;
+  failed_ = BCryptHashData(static_cast<BCRYPT_HASH_HANDLE>(hash_), static_cast<PUCHAR>(const_cast<void*>(data)),
+                           static_cast<ULONG>(size), 0) != kSuccess;
+}
+
+Bytes Sha256::Finish() {
+  if (failed_) return Bytes();
+  std::string digest(32, '\0');
+  failed_ = BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(hash_), reinterpret_cast<PUCHAR>(digest.data()),
+                             static_cast<ULONG>(digest.size()), 0) != kSuccess;
+  if (failed_) return Bytes();
+  failed_ = true;  // a finished hash takes no more data
+  return Bytes(std::move(digest));
+}
+
+Bytes ReleasePublicKey([[maybe_unused]] const Text& configPath) {
+#ifdef ZANVO_UPDATE_TEST_BUILD
   Bytes key = SignatureBytes(ReadIniValue(configPath, "update", "publickey"));
-  return key.empty() ? SignatureBytes(kReleaseKey) : key;
+  if (!key.empty()) return key;
+#endif
+  return SignatureBytes(kReleaseKey);
 }
 
 bool SignatureMatches(const Bytes& data, const Bytes& signature, const Bytes& publicKey) {
   if (signature.size() != 64 || publicKey.size() != 64) return false;
-  Bytes digest = Sha256(data);
+  Bytes digest = Sha256Of(data);
   if (digest.empty()) return false;
   Provider ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
   if (!ecdsa.get()) return false;

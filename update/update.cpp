@@ -26,7 +26,7 @@ ExternalEntry externals[] = {{"kernel32.dll", "GetVersion"}};
 void CreateComponentState() {
   ComponentState& c = Component();
   c.listingNames = Array<Text>(std::vector<Text>(kListingItems));
-  c.listingSizes = Array<int32_t>(std::vector<int32_t>(kListingItems, 0));
+  c.listingSizes = Array<int64_t>(std::vector<int64_t>(kListingItems, 0));
   c.listedIndex = 0;
 }
 
@@ -37,14 +37,16 @@ int32_t PortOf(const Text& setting) {
   return port > 0 && port <= 65535 ? port : kFtpDefaultPort;
 }
 
-// Tests name a file of their own (ZANVO_UPDATE_DEFAULTS) whose [update] section stands in
-// for the built-in values, so that no test can reach the real servers; an installation's
-// config.ini still comes first.
-Text BuiltIn(const char* key, const char* value) {
+// A test build takes the built-in values from a file the test names
+// (ZANVO_UPDATE_DEFAULTS), so that no test can reach the real servers; an installation's
+// config.ini still comes first. A shipped build has no such way round its values.
+Text BuiltIn([[maybe_unused]] const char* key, const char* value) {
+#ifdef ZANVO_UPDATE_TEST_BUILD
   wchar_t path[MAX_PATH];
   DWORD n = GetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return value;
-  return ReadIniValue(FromWide(path), "update", key, value);
+  if (n > 0 && n < MAX_PATH) return ReadIniValue(FromWide(path), "update", key, value);
+#endif
+  return value;
 }
 
 void ReadServerSettings() {

@@ -56,6 +56,10 @@ int32_t FileSize(const Text& path);
 // file. Values are cut to 10239 bytes.
 Text ReadIniValue(const Text& path, const Text& section, const Text& key, const Text& defaultValue = Text());
 
+// Sets one value of a settings file, adding the section or key when missing; the
+// file's other lines stay as they are. False when the file cannot be written.
+bool WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value);
+
 // The kinds of special folder, by the numbers callers pass.
 // clang-format off
 enum SpecialFolderKind : int {

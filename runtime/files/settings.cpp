@@ -88,6 +88,15 @@ Text ReadIniValue(const Text& path, const Text& section, const Text& key, const 
   return CutGbk(FromWide(value.data(), static_cast<int>(n)), kIniBuffer - 1);
 }
 
+bool WriteIniValue(const Text& path, const Text& section, const Text& key, const Text& value) {
+  Text file = SkipLeadingBlanks(path);
+  Text name = SkipLeadingBlanks(section);
+  Text entry = SkipLeadingBlanks(key);
+  if (file.empty() || name.empty() || entry.empty()) return false;
+  return WritePrivateProfileStringW(ToWide(name).c_str(), ToWide(entry).c_str(), ToWide(value).c_str(),
+                                    ToWide(file).c_str()) != FALSE;
+}
+
 Text SpecialFolder(int kind) {
   static const int kShellFolders[] = {CSIDL_PERSONAL,  CSIDL_FAVORITES, CSIDL_DESKTOPDIRECTORY, CSIDL_FONTS,
                                       CSIDL_STARTMENU, CSIDL_PROGRAMS,  CSIDL_STARTUP,          CSIDL_APPDATA};

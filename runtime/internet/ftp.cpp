@@ -20,6 +20,8 @@ using internet_detail::SharedHandle;
 namespace {
 
 const int32_t kFilterBits = 0x37;
+// Bytes asked for in one read of a transfer in pieces.
+const DWORD kPieceSize = 16384;
 
 // Puts `next` in the slot. The old connection closes when the caller drops the result,
 // or later, when the operation running on it ends.
@@ -93,7 +95,8 @@ DateTime ToDateTime(const FILETIME& time) {
 struct Listing {
   int count = 0;
   std::vector<Text> names;
-  std::vector<int32_t> attributes, sizes;
+  std::vector<int32_t> attributes;
+  std::vector<int64_t> sizes;
   std::vector<DateTime> times;
   bool wantNames = false, wantAttributes = false, wantSizes = false, wantTimes = false;
 
@@ -101,7 +104,7 @@ struct Listing {
     ++count;
     if (wantNames) names.push_back(FromWide(entry.cFileName));
     if (wantAttributes) attributes.push_back(static_cast<int32_t>(entry.dwFileAttributes));
-    if (wantSizes) sizes.push_back(static_cast<int32_t>(entry.nFileSizeLow));
+    if (wantSizes) sizes.push_back(static_cast<int64_t>((uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow));
     if (wantTimes) times.push_back(ToDateTime(entry.ftLastWriteTime));
   }
 };
@@ -116,7 +119,7 @@ void List(const Text& pattern, const std::optional<int32_t>& filter, Listing& li
   if (!find) return;
   do {
     if (Accepted(filter, entry.dwFileAttributes)) listing.Add(entry);
-  } while (InternetFindNextFileW(find.get(), &entry));
+  } while (listing.count < kFtpListLimit && InternetFindNextFileW(find.get(), &entry));
 }
 
 template <class T>
@@ -150,7 +153,7 @@ int FtpSetDirectory(const Text& folder) {
 }
 
 int FtpList(const Text& pattern, std::optional<int32_t> filter, Array<Text>* names, Array<int32_t>* attributes,
-            Array<int32_t>* sizes, Array<DateTime>* times) {
+            Array<int64_t>* sizes, Array<DateTime>* times) {
   Listing listing;
   listing.wantNames = names != nullptr;
   listing.wantAttributes = attributes != nullptr;
@@ -171,6 +174,30 @@ int FtpDownload(const Text& remote, const Text& local, bool textMode) {
   return FtpGetFileW(ftp.get(), ToWide(remote).c_str(), ToWide(local).c_str(), FALSE, FILE_ATTRIBUTE_NORMAL, flags, 0)
              ? 1
              : 0;
+}
+
+FtpReadEnd FtpReadFile(const Text& remote, uint64_t limit, const FtpPiece& piece, uint32_t receiveTimeout) {
+  FtpUse ftp;
+  if (!ftp) return FtpReadEnd::Broken;
+  if (receiveTimeout) {
+    DWORD ms = receiveTimeout;
+    InternetSetOptionW(ftp.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
+    InternetSetOptionW(ftp.get(), INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &ms, sizeof ms);
+  }
+  InternetHandle file(FtpOpenFileW(ftp.get(), ToWide(remote).c_str(), GENERIC_READ,
+                                   INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | FTP_TRANSFER_TYPE_BINARY, 0));
+  if (!file) return FtpReadEnd::Broken;
+  std::string buffer(kPieceSize, '\0');
+  uint64_t total = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!InternetReadFile(file.get(), buffer.data(), kPieceSize, &got)) return FtpReadEnd::Broken;
+    if (got == 0) return FtpReadEnd::Done;
+    total += got;
+    // Closing the handle early ends the transfer: nothing past the bound is taken.
+    if (total > limit) return FtpReadEnd::TooLarge;
+    if (!piece(buffer.data(), got)) return FtpReadEnd::Stopped;
+  }
 }
 
 int FtpUpload(const Text& local, const Text& remote, bool textMode) {

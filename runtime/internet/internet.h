@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "array.h"
@@ -53,15 +54,25 @@ int FtpSetDirectory(const Text& folder);
 // is reduced to the bits 0x37 (read-only, hidden, system, folder, archive) and accepts
 // the entries sharing a bit with it, or, when 0, the entries whose attributes are 0.
 // Each array given is replaced by exactly the accepted entries' names, attributes,
-// sizes (the low 32 bits) and last-write times; on any failure it becomes empty.
+// sizes and last-write times; on any failure it becomes empty. A listing stops at
+// kFtpListLimit entries, the bound of the arrays its callers keep.
+constexpr int kFtpListLimit = 99999;
 int FtpList(const Text& pattern, std::optional<int32_t> filter = std::nullopt, Array<Text>* names = nullptr,
-            Array<int32_t>* attributes = nullptr, Array<int32_t>* sizes = nullptr, Array<DateTime>* times = nullptr);
+            Array<int32_t>* attributes = nullptr, Array<int64_t>* sizes = nullptr, Array<DateTime>* times = nullptr);
 
 // Transfers one file, binary unless `textMode`; blocks until the transfer ends. A
 // download replaces an existing local file and always comes from the server; a broken
 // one gives 0 and may leave the part that arrived. 1 on success, else 0.
 int FtpDownload(const Text& remote, const Text& local, bool textMode = false);
 int FtpUpload(const Text& local, const Text& remote, bool textMode = false);
+
+// A binary download read in pieces of at most 16 KiB, each handed to `piece` as it
+// arrives (false from it stops the transfer). More than `limit` bytes in all stop it
+// before the piece that crosses the bound is handed over. A receive timeout (ms, 0: the
+// context's own) bounds each wait for data where the platform honours it.
+enum class FtpReadEnd { Done, Broken, TooLarge, Stopped };
+using FtpPiece = std::function<bool(const char* data, size_t size)>;
+FtpReadEnd FtpReadFile(const Text& remote, uint64_t limit, const FtpPiece& piece, uint32_t receiveTimeout = 0);
 
 // Closes the FTP connection, if any, and the root handle, each as soon as no running
 // operation holds it. The program frame calls this at exit; a later transfer would open

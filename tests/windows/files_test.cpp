@@ -366,6 +366,39 @@ TEST_F(FilesTest, ReadIniValueCutsLongValues) {
   EXPECT_EQ(chinese.substr(0, 10238), zanvo::ReadIniValue(Path("long.ini"), "s", "b").str());
 }
 
+// ---- WriteIniValue
+
+// A value is set in place or added; every other line, comments and all, stays.
+TEST_F(FilesTest, WriteIniValueKeepsTheOtherLines) {
+  const std::string before = "; installed by setup\r\n[info]\r\ni=11\r\nii=1.3.7.9\r\n[update]\r\npassword=k\r\n";
+  struct Case {
+    const char* what;
+    Text section, key, value;
+    std::string after;
+  } cases[] = {
+      {"a value replaced", "info", "i", "12",
+       "; installed by setup\r\n[info]\r\ni=12\r\nii=1.3.7.9\r\n[update]\r\npassword=k\r\n"},
+      {"a key added", "info", "iii", "x",
+       "; installed by setup\r\n[info]\r\ni=11\r\nii=1.3.7.9\r\niii=x\r\n[update]\r\npassword=k\r\n"},
+      {"a section added", "版本", "名字", "表情", before + "[版本]\r\n名字=表情\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Text ini = Path("write.ini");
+    Put(ini, before);
+    EXPECT_TRUE(zanvo::WriteIniValue(ini, c.section, c.key, c.value));
+    EXPECT_EQ(c.value, zanvo::ReadIniValue(ini, c.section, c.key));
+    // The platform may end a new section with or without a blank line before it.
+    std::string text = Get(ini);
+    size_t blank;
+    while ((blank = text.find("\r\n\r\n")) != std::string::npos) text.erase(blank, 2);
+    EXPECT_EQ(c.after, text);
+  }
+  EXPECT_FALSE(zanvo::WriteIniValue(Path("无此目录\\x.ini"), "info", "i", "1")) << "a folder that does not exist";
+  EXPECT_FALSE(zanvo::WriteIniValue(Path("write.ini"), " ", "i", "1"));
+  EXPECT_FALSE(zanvo::WriteIniValue(Path("write.ini"), "info", "", "1"));
+}
+
 // ---- SpecialFolder
 
 TEST_F(FilesTest, SpecialFolderDesktopEndsInABackslash) {

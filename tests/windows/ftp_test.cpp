@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -343,7 +344,8 @@ TEST_P(FtpModes, ListingPatternsAndFilters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + (c.filter ? " filter " + std::to_string(*c.filter) : ""));
     Array<Text> names;
-    Array<int32_t> attributes, sizes;
+    Array<int32_t> attributes;
+    Array<int64_t> sizes;
     Array<DateTime> times;
     const int count = zanvo::FtpList(c.pattern, c.filter, &names, &attributes, &sizes, &times);
     EXPECT_EQ(static_cast<int>(c.names.size()), count);
@@ -391,12 +393,13 @@ TEST_P(FtpModes, ListingArraysAreReplacedNeverAppendedTo) {
   ASSERT_EQ(1, Connect());
   ASSERT_EQ(1, zanvo::FtpSetDirectory("/list"));
   Array<Text> names{"x", "y", "z"};
-  Array<int32_t> attributes{1, 2, 3}, sizes{4, 5, 6};
+  Array<int32_t> attributes{1, 2, 3};
+  Array<int64_t> sizes{4, 5, 6};
   Array<DateTime> times{DateTime{1}, DateTime{2}, DateTime{3}};
   EXPECT_EQ(1, zanvo::FtpList("b.bin", std::nullopt, &names, &attributes, &sizes, &times));
   EXPECT_EQ(Array<Text>{"b.bin"}, names);
   EXPECT_EQ(Array<int32_t>{0}, attributes);
-  EXPECT_EQ(Array<int32_t>{1234}, sizes);
+  EXPECT_EQ(Array<int64_t>{1234}, sizes);
   EXPECT_EQ(1, times.size());
   // Nothing matching empties every array given.
   EXPECT_EQ(0, zanvo::FtpList("nothing", std::nullopt, &names, &attributes, &sizes, &times));
@@ -472,12 +475,63 @@ TEST_P(FtpModes, DownloadsAndListingsAlwaysComeFromTheServer) {
     SCOPED_TRACE(size);
     const std::string content = Pattern(size, static_cast<unsigned>(size));
     ASSERT_TRUE(WriteBytes(Remote(name), content));
-    Array<int32_t> sizes;
+    Array<int64_t> sizes;
     EXPECT_EQ(1, zanvo::FtpList(RemoteText(name), std::nullopt, nullptr, nullptr, &sizes));
-    EXPECT_EQ(Array<int32_t>{static_cast<int32_t>(size)}, sizes);
+    EXPECT_EQ(Array<int64_t>{static_cast<int64_t>(size)}, sizes);
     EXPECT_EQ(1, zanvo::FtpDownload(RemoteText(name), T(local)));
     EXPECT_TRUE(ReadBytes(local) == content);
   }
+}
+
+// Reading in pieces: the whole file within its bound, never a byte past it.
+TEST_P(FtpModes, ReadingInPiecesStopsPastTheBound) {
+  // Larger than what the two ends' socket buffers can hold, so a transfer ended early
+  // shows at the server.
+  const std::string content = Pattern(16 << 20);
+  const std::wstring name = Named(L"pieces.bin");
+  ASSERT_TRUE(WriteBytes(Remote(name), content));
+  struct Case {
+    const char* what;
+    uint64_t limit;
+    size_t stopAfter;  // bytes after which the reader says stop; 0: never
+    zanvo::FtpReadEnd end;
+    bool whole;
+  } cases[] = {
+      {"a bound above the size", content.size() + 1, 0, zanvo::FtpReadEnd::Done, true},
+      {"a bound equal to the size", content.size(), 0, zanvo::FtpReadEnd::Done, true},
+      {"a bound one byte short", content.size() - 1, 0, zanvo::FtpReadEnd::TooLarge, false},
+      {"a bound of nothing", 0, 0, zanvo::FtpReadEnd::TooLarge, false},
+      {"the reader stops", content.size(), 100000, zanvo::FtpReadEnd::Stopped, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s_.ClearLog();
+    ASSERT_EQ(1, Connect());
+    std::string got;
+    size_t largest = 0;
+    zanvo::FtpReadEnd end = zanvo::FtpReadFile(RemoteText(name), c.limit, [&](const char* data, size_t size) {
+      got.append(data, size);
+      largest = std::max(largest, size);
+      return c.stopAfter == 0 || got.size() < c.stopAfter;
+    });
+    EXPECT_EQ(static_cast<int>(c.end), static_cast<int>(end));
+    EXPECT_LE(got.size(), c.limit);
+    EXPECT_LE(largest, 16384u);
+    EXPECT_TRUE(got == content.substr(0, got.size())) << "the bytes as sent";
+    EXPECT_EQ(c.whole, got.size() == content.size());
+    if (got.size() < content.size() / 2) {
+      // The transfer was ended, not read to its end and thrown away.
+      zanvo::FtpDisconnect();
+      EXPECT_TRUE(s_.WaitFor("* incomplete files/" + std::string(T(name).str())));
+    }
+  }
+  zanvo::FtpDisconnect();
+  EXPECT_EQ(zanvo::FtpReadEnd::Broken,
+            zanvo::FtpReadFile(RemoteText(name), content.size(), [](const char*, size_t) { return true; }))
+      << "no connection";
+  ASSERT_EQ(1, Connect());
+  EXPECT_EQ(zanvo::FtpReadEnd::Broken,
+            zanvo::FtpReadFile("files/no such file", 100, [](const char*, size_t) { return true; }));
 }
 
 TEST_P(FtpModes, AServerGoneMidDownloadGivesZero) {
@@ -524,14 +578,15 @@ TEST(FtpWithoutConnection, EveryOperationFailsAtOnceAndListingArraysAreEmptied) 
   EXPECT_EQ("here", ReadBytes(local).value_or("(missing)"));
 
   Array<Text> names{"x"};
-  Array<int32_t> attributes{1}, sizes{2};
+  Array<int32_t> attributes{1};
+  Array<int64_t> sizes{2};
   Array<DateTime> times{DateTime{3}};
   EXPECT_EQ(0, zanvo::FtpList("*", std::nullopt, &names, &attributes, &sizes, &times));
   EXPECT_TRUE(names.empty());
   EXPECT_TRUE(attributes.empty());
   EXPECT_TRUE(sizes.empty());
   EXPECT_TRUE(times.empty());
-  sizes = Array<int32_t>{2};
+  sizes = Array<int64_t>{2};
   EXPECT_EQ(0, zanvo::FtpList("*", 0x10, nullptr, nullptr, &sizes));
   EXPECT_TRUE(sizes.empty());
   RemoveTree(folder);

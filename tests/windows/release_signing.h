@@ -1,5 +1,5 @@
-// The key pair and signature that tools/sign-release.py made for this test run (the
-// release_signing fixture in CMakeLists.txt), read as the tests need them.
+// The key pair and signatures that tools/sign-release.py made for this test run (the
+// release_signing fixture, release_signing_setup.sh), read as the tests need them.
 #pragma once
 #include <string>
 
@@ -18,6 +18,12 @@ inline std::string Line(const wchar_t* name) {
 }
 
 inline std::string PublicKeyHex() { return Line(L"release_key.hex"); }
-inline std::string SignatureHex() { return Line(L"release_signature.hex"); }
+// The signature of a manifest the fixture signed: "current" (id 7, version 2.0, name
+// zanvo), "older" (id 5), "same" (id 6), "update" and "other_name" (zanvo2).
+inline std::string SignatureHex(const std::wstring& which = L"current") {
+  return Line((L"signature_" + which + L".hex").c_str());
+}
+// The release page that the publisher's `release` step wrote for the current release.
+inline std::wstring ReleasePage() { return File(L"release") + L"\\zanvo_desktop_notes.html"; }
 
 }  // namespace release_signing

@@ -1,8 +1,9 @@
 // "更新" in the update window, through the real update.exe and update.dll in a program
 // folder of their own, against tools/http_server.py (the release page) and
 // tools/ftp_server.py (the update server) on 127.0.0.1. The new release is a small
-// stand-in program that records where it was started from; it is signed with a key pair
-// made for this run, which config.ini names.
+// stand-in program that records where it was started from; its release manifests are
+// signed with a key pair made for this run, which config.ini names to the test build of
+// update.dll.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
@@ -78,8 +79,9 @@ std::string ThisSystemName() {
 // What a case changes from the plain update: the release page's fields, the server's
 // options, and files to put in place before the check and before the click.
 struct Release {
-  std::string name = "zanvo";
-  bool signature = true;
+  std::string id = "7", version = "2.0", name = "zanvo";
+  std::wstring signature = L"current";  // which signed manifest the page carries; empty: none
+  bool publishedPage = false;           // the page exactly as the publisher's tool wrote it
   std::wstring ftpOptions;
   std::optional<std::string> served;      // the file listed at the check (else the signed program)
   std::optional<std::string> downloaded;  // the file served after the check (else the same)
@@ -106,8 +108,8 @@ class UpdateRun : public ::testing::Test {
     signedProgram = ReadFileBytes(BuildPath(ZANVO_SIGNED_PROGRAM));
     ASSERT_FALSE(signedProgram.empty());
     publicKey = release_signing::PublicKeyHex();
-    signature = release_signing::SignatureHex();
-    ASSERT_EQ(signature.size(), 128u) << "run through ctest: the signing fixture makes the key and signature";
+    ASSERT_EQ(release_signing::SignatureHex().size(), 128u)
+        << "run through ctest: the signing fixture makes the key and signatures";
     ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\updatelog.txt", "notes"));
   }
 
@@ -123,12 +125,14 @@ class UpdateRun : public ::testing::Test {
   // Servers up, the release page written, config.ini naming them.
   void Serve(const Release& r) {
     ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\" + r.serverName, r.served.value_or(signedProgram)));
-    std::string page = "<html>+++++7+++++ =====2.0===== -----" + r.name + "-----";
-    if (r.signature) page += " *****" + signature + "*****";
-    ASSERT_TRUE(WriteFileBytes(web + L"\\release.html", page + "</html>"));
+    std::string page = "<html>+++++" + r.id + "+++++ =====" + r.version + "===== -----" + r.name + "-----";
+    if (!r.signature.empty()) page += " *****" + release_signing::SignatureHex(r.signature) + "*****";
+    page += "</html>";
+    if (r.publishedPage) page = ReadFileBytes(release_signing::ReleasePage());
+    ASSERT_TRUE(WriteFileBytes(web + L"\\release.html", page));
     ASSERT_EQ(http->Start(web), "");
     ASSERT_EQ(ftp->Start(server, work + L"\\ftp.log", r.ftpOptions), "");
-    std::string config = std::string("[info]\r\ni=6\r\nii=") + kInstalledVersion +
+    std::string config = std::string("; installed by setup\r\n[info]\r\ni=6\r\nii=") + kInstalledVersion +
                          "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp->port()) +
                          "\r\naccount=" + test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword +
                          "\r\naddress=" + http->Url("/file/release.html") + "\r\npublickey=" + publicKey + "\r\n";
@@ -148,6 +152,19 @@ class UpdateRun : public ::testing::Test {
   }
 
   void EndHost() { host.reset(); }
+
+  // update.exe started again: the text of the first box it shows, which it answers.
+  std::wstring CheckAgain() {
+    host = std::make_unique<editor_process::RunningEditor>(program + L"\\update.exe", program);
+    if (!host->started()) return L"(not started)";
+    HWND box = nullptr;
+    Poll([&] { return (box = message_boxes::BoxOf(host->pid())) != nullptr; });
+    if (!box) return L"(no box)";
+    std::wstring text = message_boxes::BoxMessage(box);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(host->WaitForEnd(), 0u);
+    return text;
+  }
 
   void Click() { PostMessageW(button, BM_CLICK, 0, 0); }
 
@@ -205,7 +222,7 @@ class UpdateRun : public ::testing::Test {
   }
 
   std::wstring work, program, server, web;
-  std::string signedProgram, publicKey, signature;
+  std::string signedProgram, publicKey;
   std::unique_ptr<test_http::Server> http = std::make_unique<test_http::Server>();
   std::unique_ptr<test_ftp::Server> ftp = std::make_unique<test_ftp::Server>();
   std::unique_ptr<editor_process::RunningEditor> host;
@@ -215,6 +232,7 @@ class UpdateRun : public ::testing::Test {
 TEST_F(UpdateRun, ReportsDownloadsReplacesStartsAndEnds) {
   // Slow enough to watch the download; the stand-in is tens of kilobytes.
   Release r;
+  r.publishedPage = true;
   r.ftpOptions = L"--download-rate " + std::to_wstring(signedProgram.size() / 3 + 1);
   Serve(r);
   StartHost();
@@ -266,6 +284,15 @@ TEST_F(UpdateRun, ReportsDownloadsReplacesStartsAndEnds) {
   EXPECT_TRUE(matched) << "report: " << report.size() << " bytes, ending "
                        << report.substr(report.size() > 20 ? report.size() - 20 : 0);
   EndHost();
+
+  // The installed release is now the new one, every other line as it was; the next
+  // "检查更新" finds it current.
+  std::string config = ReadFileBytes(program + L"\\config.ini");
+  EXPECT_EQ(config, "; installed by setup\r\n[info]\r\ni=7\r\nii=2.0\r\n[update]\r\nhost=127.0.0.1\r\nport=" +
+                        std::to_string(ftp->port()) + "\r\naccount=" + test_ftp::kUser +
+                        "\r\npassword=" + test_ftp::kPassword + "\r\naddress=" + http->Url("/file/release.html") +
+                        "\r\npublickey=" + publicKey + "\r\n");
+  EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
 }
 
 // The first click while the window reads "正在验证...": a close then still goes through,
@@ -307,7 +334,32 @@ TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
       {"nothing listed and nothing to download", [](Release& r, const std::string&) { r.serverName = L"Zanvo.exe"; },
        kBroken},
       {"no server to download from", [](Release& r, const std::string&) { r.serverGoneAtClick = true; }, kBroken},
-      {"no signature", [](Release& r, const std::string&) { r.signature = false; }, kNotGenuine},
+      {"no signature", [](Release& r, const std::string&) { r.signature.clear(); }, kNotGenuine},
+      // Signed correctly, but not forward from the installed release 6.
+      {"an older release",
+       [](Release& r, const std::string&) {
+         r.id = "5";
+         r.signature = L"older";
+       },
+       kNotGenuine},
+      // Signed correctly for the name "update": it would replace the updater.
+      {"the name update",
+       [](Release& r, const std::string&) {
+         r.name = "update";
+         r.signature = L"update";
+       },
+       kNotGenuine},
+      {"a page whose id differs from the signed one", [](Release& r, const std::string&) { r.id = "8"; }, kNotGenuine},
+      {"a page whose version differs from the signed one", [](Release& r, const std::string&) { r.version = "2.1"; },
+       kNotGenuine},
+      {"a page whose name differs from the signed one", [](Release& r, const std::string&) { r.name = "zanvo2"; },
+       kNotGenuine},
+      // Far more than the listing said: the transfer is cut off, not read to its end.
+      {"a download past the listed size",
+       [](Release& r, const std::string& p) { r.downloaded = p + std::string(32 << 20, 'x'); }, kBroken},
+      // The server sends its first kilobyte, then nothing.
+      {"a server that stops sending", [](Release& r, const std::string&) { r.ftpOptions = L"--stall-after 4096"; },
+       kBroken},
       {"the name ..\\evil", [](Release& r, const std::string&) { r.name = "..\\evil"; }, kNotGenuine},
       {"the name CON", [](Release& r, const std::string&) { r.name = "CON"; }, kNotGenuine},
       {"a listed size of 0",
@@ -333,11 +385,22 @@ TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
     EXPECT_EQ(o.boxes[0].text, c.message);
     EXPECT_EQ(o.buttonAfterBox, L"更新");
     EXPECT_TRUE(IsWindowEnabled(button));
-    EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
+    // A read still waiting on a hung server holds the download until the process ends.
+    const bool hung = r.ftpOptions.find(L"--stall-after") != std::wstring::npos;
+    if (!hung) EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
     EXPECT_FALSE(Exists(program + L"\\zanvo.exe"));
     EXPECT_FALSE(Exists(work + L"\\evil.exe"));
+    EXPECT_FALSE(Exists(program + L"\\update.exe.old"));
+    EXPECT_EQ(ReadFileBytes(program + L"\\update.exe"), ReadFileBytes(BuildPath(ZANVO_UPDATE_EXE)));
+    EXPECT_NE(ReadFileBytes(program + L"\\config.ini").find("i=6\r\n"), std::string::npos) << "nothing recorded";
+    if (r.downloaded && r.downloaded->size() > (16u << 20)) {
+      EXPECT_TRUE(Poll([&] {
+        return ReadFileBytes(work + L"\\ftp.log").find("* incomplete zanvo/zanvo.exe") != std::string::npos;
+      })) << "the transfer was read to its end";
+    }
     ExpectClosable();
     EXPECT_FALSE(Exists(program + L"\\standin_started.txt"));
+    EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
     EndHost();
   }
 }
@@ -414,6 +477,7 @@ TEST_F(UpdateRun, ANewProgramOfAnotherNameLeavesZanvoAlone) {
   ASSERT_TRUE(WriteFileBytes(installed, oldProgram));
   Release r;
   r.name = "zanvo2";
+  r.signature = L"other_name";
   Serve(r);
   StartHost();
   Click();

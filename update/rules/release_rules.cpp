@@ -1,6 +1,7 @@
 #include "release_rules.h"
 
 #include <cmath>
+#include <string>
 
 #include "text.h"
 
@@ -38,7 +39,7 @@ Bytes ReportBytes(DateTime time, const Text& installedVersion, const Text& syste
   return JoinBytes(ToBytes(ToText(time)), ToBytes(installedVersion), ToBytes(systemName));
 }
 
-int32_t ProgressPercent(int32_t localSize, int32_t listedSize) {
+int32_t ProgressPercent(int64_t localSize, int64_t listedSize) {
   if (listedSize <= 0) return 0;
   return ToInt(RoundNumber(static_cast<double>(localSize) / listedSize * 100, 0));
 }
@@ -83,16 +84,49 @@ Bytes SignatureBytes(const Text& hex) {
 Text SetAsideName(const Text& fileName) { return JoinText(fileName, ".old"); }
 
 bool ProgramNameAllowed(const Text& name) {
-  if (name.empty() || FindText(name, "..", 1) != -1 || IsDeviceName(name)) return false;
+  if (name.empty() || name.size() > 32 || IsDeviceName(name)) return false;
+  std::string lower;
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = name[i];
-    if (IsLeadByte(c)) {
-      ++i;  // its second byte may be 0x5C and is still no backslash
-      continue;
-    }
-    if (c == '\\' || c == '/' || c == ':') return false;
+    bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!allowed) return false;
+    lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   }
+  // The file system ignores letter case: "UPDATE" would replace update.exe too.
+  static const char* const kShipped[] = {"update", "herald", "report", "gif", "config", "uninstall"};
+  for (const char* shipped : kShipped)
+    if (lower == shipped) return false;
   return true;
+}
+
+Text ReleaseManifest(const Text& id, const Text& version, const Text& name, uint64_t size, const Bytes& sha256) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < sha256.size(); ++i) {
+    hex += kHex[sha256.data()[i] >> 4];
+    hex += kHex[sha256.data()[i] & 15];
+  }
+  std::string text = "zanvo-release-1\nid=" + id.str() + "\nversion=" + version.str() + "\nname=" + name.str() +
+                     "\nsize=" + std::to_string(size) + "\nsha256=" + hex + "\n";
+  return Text(std::move(text));
+}
+
+std::optional<uint64_t> ReleaseNumber(const Text& id) {
+  if (id.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (size_t i = 0; i < id.size(); ++i) {
+    unsigned char c = id[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    unsigned digit = c - '0';
+    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+bool ReleaseIsNewer(const Text& signedId, const Text& installedId) {
+  std::optional<uint64_t> next = ReleaseNumber(signedId);
+  return next && *next > ReleaseNumber(installedId).value_or(0);
 }
 
 }  // namespace zanvo

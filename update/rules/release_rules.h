@@ -1,8 +1,9 @@
 // The update component's rules that need no platform: the system code and name of the
 // usage report, the report's bytes, the progress percentage, the release's signature
-// field and the check of the new program's name.
+// field, the signed release manifest, the release ids' order and the new program's name.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "value.h"
 
@@ -22,15 +23,28 @@ Bytes ReportBytes(DateTime time, const Text& installedVersion, const Text& syste
 // Percentage of the listed size that the local file holds, rounded half away from zero.
 // A missing file (-1) counts as nothing; with no listed size (0 or less) there is no
 // percentage and the result is 0.
-int32_t ProgressPercent(int32_t localSize, int32_t listedSize);
+int32_t ProgressPercent(int64_t localSize, int64_t listedSize);
 
 // 64 bytes from exactly 128 hex digits (either case); anything else gives the empty block.
 Bytes SignatureBytes(const Text& hex);
 
-// True when `name` + ".exe" names a file of the run directory itself: not empty, no
-// folder separator, no colon, no "..", not a device name (CON, NUL, COM1, LPT1 …, with
-// or without an extension). Bytes of two-byte characters are not taken for separators.
+// True when `name` + ".exe" may become a program of the run directory: 1 to 32 of
+// A-Z, a-z, 0-9, "_" and "-", not a device name (CON, NUL, COM1 …) and, in any letter
+// case, not the name of another file the installation holds (update, herald …): the
+// updater must never replace itself or a companion.
 bool ProgramNameAllowed(const Text& name);
+
+// The text a release's signature covers, rebuilt from the page's fields as they stand
+// and from the downloaded file's size and SHA-256 (32 bytes; written in lower-case hex).
+Text ReleaseManifest(const Text& id, const Text& version, const Text& name, uint64_t size, const Bytes& sha256);
+
+// A release id read as a decimal number: digits only, at least one, within 64 bits.
+// Anything else has no number.
+std::optional<uint64_t> ReleaseNumber(const Text& id);
+
+// Only forward: true when the signed id is a number greater than the installed one.
+// An installed id without a number (empty, unreadable) counts as 0.
+bool ReleaseIsNewer(const Text& signedId, const Text& installedId);
 
 // The name an installed program is moved aside under while its successor takes its
 // place ("zanvo.exe" → "zanvo.exe.old"); the editor removes it at its next start.

@@ -54,7 +54,8 @@ TEST(ReportBytes, JoinsTimeVersionAndSystemWithNothingBetween) {
 
 TEST(ProgressPercent, RoundsHalvesUpAndHasNoPercentageWithoutAListedSize) {
   struct Case {
-    int32_t local, listed, want;
+    int64_t local, listed;
+    int32_t want;
   } cases[] = {
       {1989000, 2000000, 99},   // 99.45
       {1990000, 2000000, 100},  // 99.5
@@ -66,6 +67,7 @@ TEST(ProgressPercent, RoundsHalvesUpAndHasNoPercentageWithoutAListedSize) {
       {-1, 0, 0},
       {0, 0, 0},
       {5, -3, 0},
+      {int64_t{3} << 31, int64_t{6} << 31, 50},  // sizes past 32 bits
   };
   for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.local, c.listed), c.want) << c.local << " of " << c.listed;
 }
@@ -85,21 +87,120 @@ TEST(SignatureBytes, TakesExactly128HexDigits) {
 
 TEST(ProgramNameAllowed, KeepsTheNewProgramInTheRunDirectory) {
   struct Case {
-    const char* name;
+    std::string name;
     bool allowed;
   } cases[] = {
-      {"zanvo", true},    {"zanvo2.1", true},      {"表情", true},
-      {"\x95\x5C", true},  // a two-byte character whose second byte is 0x5C, not a backslash
-      {"", false},        {"..\\evil", false},     {"..", false},
-      {"a..b", false},    {"sub\\zanvo", false},   {"sub/zanvo", false},
-      {"C:zanvo", false}, {"zanvo:stream", false}, {"\\\\server\\share\\zanvo", false},
-      {"CON", false},     {"con", false},          {"NUL", false},
-      {"nul.txt", false}, {"COM1", false},         {"com9.tar", false},
-      {"LPT1", false},    {"Lpt3.x", false},       {"AUX", false},
-      {"PRN", false},     {"CON .txt", false},     {"CONSOLE", true},
-      {"COM10", true},    {"LPTX", true},          {"zanvo\x95", true},  // a lone lead byte at the end hides nothing
+      {"zanvo", true},
+      {"zanvo2", true},
+      {"Zanvo_Desktop-2", true},
+      {std::string(32, 'a'), true},
+      {"", false},
+      {std::string(33, 'a'), false},
+      {std::string(300, 'a'), false},
+      {"zanvo2.1", false},  // a dot would let "x.exe" + ".exe" name another kind of file
+      {"表情", false},
+      {"\x95\x5C", false},  // a two-byte character whose second byte is 0x5C
+      {"\x80\\x", false},
+      {"zanvo\x95", false},
+      {"zan*", false},
+      {"a:b", false},
+      {"zanvo ", false},
+      {"..\\evil", false},
+      {"..", false},
+      {"sub\\zanvo", false},
+      {"sub/zanvo", false},
+      {"C:zanvo", false},
+      {"zanvo:stream", false},
+      {"\\\\server\\share\\zanvo", false},
+      {std::string("zan\0vo", 6), false},
+      // Device names pass the characters but open a device.
+      {"CON", false},
+      {"con", false},
+      {"NUL", false},
+      {"COM1", false},
+      {"LPT1", false},
+      {"AUX", false},
+      {"PRN", false},
+      {"CONSOLE", true},
+      {"COM10", true},
+      {"LPTX", true},
+      // The installation's other files, in any letter case.
+      {"update", false},
+      {"UPDATE", false},
+      {"Update", false},
+      {"herald", false},
+      {"report", false},
+      {"gif", false},
+      {"config", false},
+      {"uninstall", false},
+      {"updater", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(ProgramNameAllowed(c.name), c.allowed) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(ProgramNameAllowed(Text(c.name.data(), c.name.size())), c.allowed) << c.name;
+}
+
+Bytes Digest(unsigned char first, unsigned char last) {
+  std::string d(32, '\x11');
+  d.front() = static_cast<char>(first);
+  d.back() = static_cast<char>(last);
+  return Bytes(std::move(d));
+}
+
+TEST(ReleaseManifest, SpellsTheFieldsAsTheyStandAndTheHashInLowerCase) {
+  const std::string hash = "ab" + std::string(60, '1') + "0f";  // a leading zero nibble kept
+  struct Case {
+    const char* id;
+    const char* version;
+    const char* name;
+    uint64_t size;
+    Bytes sha256;
+    std::string want;
+  } cases[] = {
+      {"7", "2.0", "zanvo", 34567, Digest(0xAB, 0x0F),
+       "zanvo-release-1\nid=7\nversion=2.0\nname=zanvo\nsize=34567\nsha256=" + hash + "\n"},
+      // No field is trimmed or read as a number: "07" stays "07", a space stays.
+      {"07", " 2.0", "Zanvo", 0, Digest(0xAB, 0x0F),
+       "zanvo-release-1\nid=07\nversion= 2.0\nname=Zanvo\nsize=0\nsha256=" + hash + "\n"},
+      {"", "", "", 5000000000ull, Digest(0xAB, 0x0F),
+       "zanvo-release-1\nid=\nversion=\nname=\nsize=5000000000\nsha256=" + hash + "\n"},
+      {"7", "版本二", "zanvo", 1, Digest(0xAB, 0x0F),
+       "zanvo-release-1\nid=7\nversion=版本二\nname=zanvo\nsize=1\nsha256=" + hash + "\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReleaseManifest(c.id, c.version, c.name, c.size, c.sha256).str(), c.want);
+}
+
+TEST(ReleaseOrder, OnlyAGreaterSignedNumberMovesForward) {
+  struct Case {
+    const char* signedId;
+    const char* installed;
+    bool newer;
+  } cases[] = {
+      {"7", "6", true},
+      {"7", "7", false},
+      {"6", "7", false},
+      {"07", "7", false},  // the same number
+      {"7", "07", false},
+      {"10", "9", true},  // numbers, not texts
+      {"9", "10", false},
+      {"1", "", true},  // nothing installed counts as 0
+      {"0", "", false},
+      {"1", "abc", true},  // an unreadable installed id too
+      {"1", " 5", true},
+      {"1", "5 ", true},
+      {"1", "-5", true},
+      {"1", "99999999999999999999", true},  // past 64 bits: no number
+      {"", "0", false},                     // a signed id must be a number
+      {"", "", false},
+      {"abc", "", false},
+      {"7a", "6", false},
+      {"+7", "6", false},
+      {" 7", "6", false},
+      {"-7", "", false},
+      {"99999999999999999999", "6", false},
+      {"18446744073709551615", "18446744073709551614", true},  // the largest number
+      {"18446744073709551616", "6", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReleaseIsNewer(c.signedId, c.installed), c.newer) << c.signedId << " over " << c.installed;
 }
 
 }  // namespace
