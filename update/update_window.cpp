@@ -70,7 +70,7 @@ bool WindowClosed() { return !IsWindowLoaded(kUpdateWindow); }
 struct ReleaseReading {
   Text page;
   Array<Text> names;
-  Array<int32_t> sizes;
+  Array<int64_t> sizes;
 };
 
 ReleaseReading ReadRelease(const ServerSettings& s) {
