@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "capture.h"
+#include "decode.h"
+#include "encode.h"
 #include "editor_windows.h"
 #include "externals.h"
 #include "files.h"
@@ -33,13 +35,22 @@ void ShowForThreeSeconds(const Text& text) {
   StatusSetText(kMainWindow, 状态条1, 0, Text());
 }
 
+// The capture as JPEG bytes; empty when there is no capture or it cannot be encoded.
+Bytes JpegOfCapture(const Bytes& capture) {
+  if (capture.empty()) return Bytes();
+  Picture picture = DecodePicture(capture);
+  if (picture.empty()) return Bytes();
+  std::vector<uint8_t> jpeg = EncodeJpeg({picture.frames[0].pixels.data(), picture.width, picture.height});
+  return Bytes(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+}
+
 }  // namespace
 
 Reply SaveCanvas(const Event&) {
   Text folder = SpecialFolder(kDesktopFolder);
   Text number = ToText(RandomNumber(0, 99999));
   Text stamp = ToText(CurrentTime());
-  Bytes picture = CaptureWindow(WindowHandle(kMainWindow, 图片框1));
+  Bytes picture = JpegOfCapture(CaptureWindow(WindowHandle(kMainWindow, 图片框1)));
   // Without a desktop folder the path would point into the root of the current drive.
   bool saved = !folder.empty() && !picture.empty() && SaveAsNewFile(folder, number, stamp, picture);
   ShowForThreeSeconds(saved ? "已保存至桌面" : "保存失败");
