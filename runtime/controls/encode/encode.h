@@ -21,4 +21,14 @@ constexpr int kJpegSaveQuality = 93;
 // (1..65500 a side), the pixels are missing, or libjpeg fails.
 std::vector<uint8_t> EncodeJpeg(const PixelsView& picture, int quality = kJpegSaveQuality);
 
+// PNG, 8-bit RGB, or RGBA when some pixel is not fully opaque; empty when the size is
+// outside 1..kMaxEncodeSide, the pixels are missing, or libpng fails.
+std::vector<uint8_t> EncodePng(const PixelsView& picture);
+
+// BMP, 24-bit bottom-up without colour table, alpha ignored; empty like EncodePng.
+std::vector<uint8_t> EncodeBmp(const PixelsView& picture);
+
+// The largest side PNG and BMP are written for: what the decoders read back.
+constexpr int kMaxEncodeSide = 32767;
+
 }  // namespace zanvo

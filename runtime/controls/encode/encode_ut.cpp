@@ -97,3 +97,64 @@ TEST(EncodeJpeg, NothingForSizesJpegCannotStore) {
 
 }  // namespace
 }  // namespace zanvo
+
+namespace zanvo {
+namespace {
+
+using Encoder = std::vector<uint8_t> (*)(const PixelsView&);
+
+// Lossless formats give back every pixel; PNG keeps transparency too.
+TEST(EncodeLossless, DecodesToTheSamePixels) {
+  struct Case {
+    const char* what;
+    Encoder encode;
+    PictureFormat format;
+    int width, height;
+    bool transparent;  // some pixels get alpha below 255
+    bool keepsAlpha;
+  };
+  const Case cases[] = {
+      {"png opaque", EncodePng, PictureFormat::kPng, 250, 250, false, false},
+      {"png with transparency", EncodePng, PictureFormat::kPng, 33, 17, true, true},
+      {"png one pixel", EncodePng, PictureFormat::kPng, 1, 1, false, false},
+      {"bmp with row padding", EncodeBmp, PictureFormat::kBmp, 7, 3, false, false},
+      {"bmp ignores alpha", EncodeBmp, PictureFormat::kBmp, 33, 17, true, false},
+      {"bmp one pixel", EncodeBmp, PictureFormat::kBmp, 1, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> pixels(static_cast<size_t>(c.width) * c.height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + i / 4);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = c.transparent && i % 3 ? static_cast<uint8_t>(i) : 255;
+    std::vector<uint8_t> file = c.encode({pixels.data(), c.width, c.height});
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(c.format, RecognisePicture(file.data(), file.size()));
+    Picture back = DecodePicture(file.data(), file.size());
+    ASSERT_EQ(1u, back.frames.size());
+    ASSERT_EQ(c.width, back.width);
+    ASSERT_EQ(c.height, back.height);
+    const std::vector<uint8_t>& got = back.frames[0].pixels;
+    int colourDiffs = 0, alphaDiffs = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if (i % 4 != 3)
+        colourDiffs += got[i] != pixels[i];
+      else
+        alphaDiffs += got[i] != (c.keepsAlpha ? pixels[i] : 255);
+    }
+    EXPECT_EQ(0, colourDiffs);
+    EXPECT_EQ(0, alphaDiffs);
+  }
+}
+
+TEST(EncodeLossless, NothingForSizesOutOfRange) {
+  std::vector<uint8_t> one(4, 255);
+  for (Encoder encode : {EncodePng, EncodeBmp}) {
+    EXPECT_TRUE(encode({one.data(), 0, 1}).empty());
+    EXPECT_TRUE(encode({one.data(), 1, -1}).empty());
+    EXPECT_TRUE(encode({nullptr, 1, 1}).empty());
+    EXPECT_TRUE(encode({one.data(), kMaxEncodeSide + 1, 1}).empty());
+  }
+}
+
+}  // namespace
+}  // namespace zanvo
