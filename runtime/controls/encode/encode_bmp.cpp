@@ -30,9 +30,7 @@ std::vector<uint8_t> EncodeBmp(const PixelsView& picture) {
   std::vector<uint8_t> file;
   try {
     file.assign(kHeaders + static_cast<size_t>(image), 0);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  } catch (const std::bad_alloc&) { return {}; }
   uint8_t* p = file.data();
   p[0] = 'B';
   p[1] = 'M';

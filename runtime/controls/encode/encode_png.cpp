@@ -47,9 +47,7 @@ std::vector<uint8_t> EncodePng(const PixelsView& picture) {
     out.resize(size);
     if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, stride, nullptr)) return {};
     out.resize(size);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  } catch (const std::bad_alloc&) { return {}; }
   return out;
 }
 
