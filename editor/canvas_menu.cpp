@@ -8,7 +8,7 @@
 namespace zanvo::editor {
 namespace {
 
-enum Command : UINT { kCopy = 1, kPaste, kSave, kSaveAs, kOutline };
+enum Command : UINT { kCopy = 1, kPaste, kSave, kSaveAs, kSaveAnimation, kOutline };
 
 HHOOK menuKeyHook;
 bool menuOpen;
@@ -22,6 +22,7 @@ HMENU BuildMenu(int overlay) {
   AppendMenuW(menu, MF_STRING, kPaste, L"粘贴");
   AppendMenuW(menu, MF_STRING, kSave, L"保存");
   AppendMenuW(menu, MF_STRING, kSaveAs, L"另存为…");
+  AppendMenuW(menu, MF_STRING | (CanvasPlaysAnimation() ? MF_ENABLED : MF_GRAYED), kSaveAnimation, L"保存为动图");
   if (IsOverlay(overlay)) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     const bool outlined = ReadBool(kMainWindow, overlay, Prop::Outline);
@@ -39,6 +40,7 @@ void Run(UINT command, int overlay) {
     case kPaste: PasteClipboardPicture(); break;
     case kSave: SaveCanvas(none); break;
     case kSaveAs: SaveCanvasAs(none); break;
+    case kSaveAnimation: SaveAnimation(none); break;
     case kOutline:
       WriteProperty(kMainWindow, overlay, Prop::Outline, !ReadBool(kMainWindow, overlay, Prop::Outline));
       break;

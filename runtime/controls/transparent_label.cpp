@@ -87,6 +87,16 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_PRINTCLIENT:
+      // The same letters into another device context: a picture composed off screen.
+      if (u) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        DrawLayoutText(reinterpret_cast<HDC>(wp), rc, WindowTextOf(hwnd), UnitFont(*u),
+                       StateOf<OverlayState>(*u).layout);
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_GETFONT:
       if (u) return reinterpret_cast<LRESULT>(UnitFont(*u));

@@ -7,6 +7,7 @@
 #include <dlgs.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "editor_in_process.h"
 #include "editor_process.h"
 #include "gbk.h"
+#include "gif_encode.h"
 #include "test_files.h"
 #include "text.h"
 
@@ -35,7 +37,8 @@ using editor_process::StatusOf;
 struct Item {
   std::wstring text;
   bool checked = false;
-  bool operator==(const Item& o) const { return text == o.text && checked == o.checked; }
+  bool enabled = true;
+  bool operator==(const Item& o) const { return text == o.text && checked == o.checked && enabled == o.enabled; }
 };
 
 std::vector<Item> ItemsOf(HMENU menu) {
@@ -45,7 +48,7 @@ std::vector<Item> ItemsOf(HMENU menu) {
     GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
     const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
     if (state & MF_SEPARATOR) continue;
-    items.push_back({text, (state & MF_CHECKED) != 0});
+    items.push_back({text, (state & MF_CHECKED) != 0, (state & (MF_GRAYED | MF_DISABLED)) == 0});
   }
   return items;
 }
@@ -54,7 +57,7 @@ std::string Narrow(const std::wstring& w) { return FromWide(w).str(); }
 
 std::string Describe(const std::vector<Item>& items) {
   std::string s;
-  for (const Item& i : items) s += Narrow(i.text) + (i.checked ? "[v] " : " ");
+  for (const Item& i : items) s += Narrow(i.text) + (i.checked ? "[v]" : "") + (i.enabled ? " " : "(off) ");
   return s;
 }
 
@@ -163,7 +166,8 @@ class CanvasMenu : public testing::Test {
   static inline bool loaded_ = false;
 };
 
-const std::vector<Item> kCanvasItems = {{L"复制"}, {L"粘贴"}, {L"保存"}, {L"另存为…"}};
+// With a still picture (or none) 保存为动图 is there but cannot be chosen.
+const std::vector<Item> kCanvasItems = {{L"复制"}, {L"粘贴"}, {L"保存"}, {L"另存为…"}, {L"保存为动图", false, false}};
 
 std::vector<Item> WithOutline(bool checked) {
   std::vector<Item> items = kCanvasItems;
@@ -330,6 +334,101 @@ TEST_F(CanvasMenu, KeysOpenItOutsideTheEditBoxesOnly) {
     EXPECT_EQ("", error);
     if (c.opens) EXPECT_EQ(kCanvasItems, items) << Describe(items);
   }
+}
+
+// Three frames of 60 x 40, blue, green and yellow for 0.1, 0.2 and 0.3 s, played three times.
+Bytes ThreeFrameGif() {
+  std::vector<std::vector<uint8_t>> frames(3);
+  const uint8_t colours[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 255, 255, 255}};
+  for (int f = 0; f < 3; ++f)
+    for (int i = 0; i < 60 * 40; ++i) frames[f].insert(frames[f].end(), colours[f], colours[f] + 4);
+  GifEncodeOptions options;
+  options.loop_count = 3;
+  const std::vector<uint8_t> gif =
+      EncodeGif(60, 40, {{frames[0].data(), 100}, {frames[1].data(), 200}, {frames[2].data(), 300}}, options);
+  return Bytes(gif.data(), gif.size());
+}
+
+// The loop block's count as stored (plays it + 1 times), -1 without one.
+int StoredLoops(const std::string& gif) {
+  const size_t at = gif.find("NETSCAPE2.0");
+  if (at == std::string::npos || at + 15 > gif.size()) return -1;
+  return static_cast<uint8_t>(gif[at + 13]) | static_cast<uint8_t>(gif[at + 14]) << 8;
+}
+
+// A window that lies over the editor during a save.
+struct Cover {
+  HWND hwnd;
+  Cover() {
+    RECT r;
+    GetWindowRect(H(主窗口), &r);
+    hwnd = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, r.left, r.top,
+                           r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~Cover() { DestroyWindow(hwnd); }
+};
+
+TEST_F(CanvasMenu, AnimationIsSavedWithTheCaptionInEveryFrame) {
+  HWND main = H(主窗口);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, ThreeFrameGif());
+  WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, 0);
+  WriteProperty(kMainWindow, wb1, Prop::Caption, Text("动图"));
+  WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(255, 0, 0)});
+  WriteProperty(kMainWindow, wb1, Prop::Left, 20);
+  WriteProperty(kMainWindow, wb1, Prop::Top, 20);
+  WriteProperty(kMainWindow, wb1, Prop::Visible, true);
+  const Value font = ReadProperty(kMainWindow, wb1, Prop::Font);
+  WriteFontField(kMainWindow, wb1, FontField::Size, 20);
+  WriteFontField(kMainWindow, wb1, FontField::Bold, true);
+  ProcessEvents();
+  const int width = ReadInt(kMainWindow, 图片框1, Prop::Width), height = ReadInt(kMainWindow, 图片框1, Prop::Height);
+
+  std::vector<std::string> saved;
+  for (bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "covered by another window" : "in view");
+    EmptyDesktop();
+    std::unique_ptr<Cover> cover(covered ? new Cover : nullptr);
+    std::vector<Item> items = Choose(图片框1, L"保存为动图", [&]() -> std::string {
+      if (!WaitUntil([&] { return StatusOf(main) == Text("已保存至桌面"); }))
+        return "not saved: " + StatusOf(main).str();
+      return std::string();
+    });
+    ASSERT_EQ(5u, items.size());
+    EXPECT_TRUE(items[4].enabled) << "保存为动图 while the animation plays";
+    std::vector<std::wstring> files = DesktopFiles();
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(0u, files[0].rfind(L"Zanvo", 0));
+    EXPECT_EQ(4u, files[0].size() - files[0].rfind(L".gif"));
+    const std::string gif = test_files::ReadFileBytes(desktop_ + L"\\" + files[0]);
+    const Picture p = DecodePicture(Bytes(gif));
+    ASSERT_EQ(3u, p.frames.size());
+    EXPECT_EQ(width, p.width);
+    EXPECT_EQ(height, p.height);
+    EXPECT_EQ(2, StoredLoops(gif)) << "the source's loop count";
+    const int delays[] = {100, 200, 300};
+    const uint32_t colours[] = {0x0000FF, 0x00FF00, 0xFFFF00};
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(f);
+      EXPECT_EQ(delays[f], p.frames[f].delay_ms);
+      auto at = [&](int x, int y) {
+        const uint8_t* px = &p.frames[f].pixels[(static_cast<size_t>(y) * p.width + x) * 4];
+        return static_cast<uint32_t>(px[2] << 16 | px[1] << 8 | px[0]);
+      };
+      EXPECT_EQ(colours[f], at(2, 30)) << "the frame's picture";
+      int red = 0;
+      for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 80; ++x) {
+          const uint32_t c = at(x, y);
+          red += (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20;
+        }
+      EXPECT_GT(red, 20) << "the caption's letters";
+    }
+    saved.push_back(gif);
+  }
+  EXPECT_EQ(saved[0], saved[1]) << "a window over the editor makes no difference";
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+  WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(0, 0, 0)});
+  WriteProperty(kMainWindow, wb1, Prop::Font, font);
 }
 
 }  // namespace
