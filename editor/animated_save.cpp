@@ -28,6 +28,8 @@ struct Job {
   int loopCount = 1;
   Text path;  // the desktop folder and the name's start; ".gif" follows
   Text number, stamp;
+  Text chosen;  // a path the save dialog confirmed, replacing what is there
+  const char* savedText = "已保存至桌面";
 };
 
 // The source's loop count as the encoder takes it: 0 forever, n plays n times; without a
@@ -160,9 +162,11 @@ void Encode(void* argument) {
     return true;
   });
   job->frames.clear();
-  const bool saved = !gif.empty() && WriteOnDesktop(*job, Bytes(gif.data(), gif.size()));
+  const Bytes file(gif.data(), gif.size());
+  const bool saved =
+      !gif.empty() && (job->chosen.empty() ? WriteOnDesktop(*job, file) : WriteWholeFile(job->chosen, file));
   encoding = false;
-  StatusSetText(kMainWindow, 状态条1, 0, saved ? "已保存至桌面" : "保存失败");
+  StatusSetText(kMainWindow, 状态条1, 0, saved ? job->savedText : "保存失败");
 }
 
 }  // namespace
@@ -173,22 +177,27 @@ bool CanvasPlaysAnimation() {
   return a && !a->still();
 }
 
-Reply SaveAnimation(const Event&) {
+namespace {
+
+// Composes on this thread and hands the encoding to a worker; `chosen` empty: the desktop.
+void StartSave(const Text& chosen, const char* savedText) {
   if (encoding) {
     StatusSetText(kMainWindow, 状态条1, 0, "正在保存动图，请稍候");
-    return Reply::None;
+    return;
   }
   const Text folder = SpecialFolder(kDesktopFolder);
   auto job = std::make_unique<Job>();
   const Bytes picture = ReadBytes(kMainWindow, 图片框1, Prop::Picture);
-  if (folder.empty() || !ComposeAll(picture, *job)) {
+  if ((chosen.empty() && folder.empty()) || !ComposeAll(picture, *job)) {
     StatusSetText(kMainWindow, 状态条1, 0, "保存失败");
-    return Reply::None;
+    return;
   }
   job->loopCount = LoopCountOf(picture);
   job->path = JoinText(folder, "\\Zanvo");
   job->number = ToText(RandomNumber(0, 99999));
   job->stamp = ToText(CurrentTime());
+  job->chosen = chosen;
+  job->savedText = savedText;
   encoding = true;
   StatusSetText(kMainWindow, 状态条1, 0, "正在保存动图");
   Job* handed = job.release();
@@ -197,7 +206,15 @@ Reply SaveAnimation(const Event&) {
     encoding = false;
     StatusSetText(kMainWindow, 状态条1, 0, "保存失败");
   }
+}
+
+}  // namespace
+
+Reply SaveAnimation(const Event&) {
+  StartSave(Text(), "已保存至桌面");
   return Reply::None;
 }
+
+void SaveAnimationAs(const Text& path) { StartSave(path, "已保存"); }
 
 }  // namespace zanvo::editor

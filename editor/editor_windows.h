@@ -69,6 +69,7 @@ Reply CopyCanvas(const Event&);
 Reply SaveCanvasAs(const Event&);
 // Every frame of the canvas's animation with the captions over it, as a GIF on the desktop.
 Reply SaveAnimation(const Event&);
+void SaveAnimationAs(const Text& path);
 bool CanvasPlaysAnimation();
 // The context menu of the canvas and the captions, from the mouse and the keyboard.
 Reply ShowCanvasMenu(const Event&);

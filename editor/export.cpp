@@ -116,6 +116,11 @@ Reply SaveCanvasAs(const Event&) {
   DWORD chosen = 0;
   if (!AskSavePath(path, chosen) || !IsWindowLoaded(kMainWindow)) return Reply::None;
   const SaveType type = TypeOfName(path, chosen);
+  // GIF while an animation plays: the whole animation, as 保存为动图 makes it.
+  if (type == SaveType::kGif && CanvasPlaysAnimation()) {
+    SaveAnimationAs(FromWide(path));
+    return Reply::None;
+  }
   // The dialog has asked before replacing a file.
   bool saved = false;
   if (!picture.empty()) {

@@ -426,6 +426,18 @@ TEST_F(CanvasMenu, AnimationIsSavedWithTheCaptionInEveryFrame) {
     saved.push_back(gif);
   }
   EXPECT_EQ(saved[0], saved[1]) << "a window over the editor makes no difference";
+
+  // 另存为 GIF while the animation plays: the same animation under the chosen name.
+  const DWORD gui = GetCurrentThreadId();
+  Choose(图片框1, L"另存为…", [&]() -> std::string {
+    HWND dialog = WaitForWindow(gui, L"#32770", L"另存为");
+    if (!dialog) return "no save dialog 另存为";
+    Type(FileNameBox(dialog), desktop_ + L"\\动图.gif");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    if (!WaitUntil([&] { return StatusOf(main) == Text("已保存"); })) return "not saved: " + StatusOf(main).str();
+    return std::string();
+  });
+  EXPECT_EQ(saved[0], test_files::ReadFileBytes(desktop_ + L"\\动图.gif"));
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
   WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(0, 0, 0)});
   WriteProperty(kMainWindow, wb1, Prop::Font, font);
