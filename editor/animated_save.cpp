@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "decode.h"
@@ -124,16 +125,24 @@ bool ComposeAll(const Bytes& picture, Job& job) {
   HGDIOBJ old = SelectObject(dc, bitmap);
   job.width = w;
   job.height = h;
-  do {
-    ComposeFrame(dc, static_cast<uint32_t*>(bits), w, h, *a, mode, background, canvas, overlays);
-    const auto* b = static_cast<const uint8_t*>(bits);
-    job.frames.emplace_back(b, b + static_cast<size_t>(w) * h * 4);
-    job.delays.push_back(a->delay_ms());
-  } while (a->Next() && a->index() != 0);
+  // A long animation on a large canvas may not fit in memory: the save fails, the editor
+  // and the user's work stay.
+  bool composed = true;
+  try {
+    do {
+      ComposeFrame(dc, static_cast<uint32_t*>(bits), w, h, *a, mode, background, canvas, overlays);
+      const auto* b = static_cast<const uint8_t*>(bits);
+      job.frames.emplace_back(b, b + static_cast<size_t>(w) * h * 4);
+      job.delays.push_back(a->delay_ms());
+    } while (a->Next() && a->index() != 0);
+  } catch (const std::bad_alloc&) {
+    composed = false;
+    job.frames = {};
+  }
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
-  return true;
+  return composed;
 }
 
 // Two saves in the same second draw the same number: then the next is drawn.
@@ -152,16 +161,21 @@ bool WriteOnDesktop(const Job& job, const Bytes& gif) {
 
 void Encode(void* argument) {
   std::unique_ptr<Job> job(static_cast<Job*>(argument));
-  std::vector<GifSourceFrame> frames;
-  for (size_t i = 0; i < job->frames.size(); ++i) frames.push_back({job->frames[i].data(), job->delays[i]});
-  GifEncodeOptions options;
-  options.loop_count = job->loopCount;
-  const int count = static_cast<int>(frames.size());
-  const std::vector<uint8_t> gif = EncodeGif(job->width, job->height, frames, options, [count](int done, int) {
-    StatusSetText(kMainWindow, 状态条1, 0, JoinText("正在保存动图 ", ToText(done), "/", ToText(count)));
-    return true;
-  });
-  job->frames.clear();
+  std::vector<uint8_t> gif;
+  try {
+    std::vector<GifSourceFrame> frames;
+    for (size_t i = 0; i < job->frames.size(); ++i) frames.push_back({job->frames[i].data(), job->delays[i]});
+    GifEncodeOptions options;
+    options.loop_count = job->loopCount;
+    const int count = static_cast<int>(frames.size());
+    gif = EncodeGif(job->width, job->height, frames, options, [count](int done, int) {
+      StatusSetText(kMainWindow, 状态条1, 0, JoinText("正在保存动图 ", ToText(done), "/", ToText(count)));
+      return true;
+    });
+  } catch (const std::bad_alloc&) {
+    gif.clear();  // no memory for the encoding: the save fails
+  }
+  job->frames = {};
   const Bytes file(gif.data(), gif.size());
   const bool saved =
       !gif.empty() && (job->chosen.empty() ? WriteOnDesktop(*job, file) : WriteWholeFile(job->chosen, file));

@@ -14,6 +14,7 @@
 #include "cross_thread.h"
 #include "decode.h"
 #include "desktop_state.h"
+#include "allocation.h"
 #include "editor_in_process.h"
 #include "editor_process.h"
 #include "gbk.h"
@@ -438,6 +439,17 @@ TEST_F(CanvasMenu, AnimationIsSavedWithTheCaptionInEveryFrame) {
     return std::string();
   });
   EXPECT_EQ(saved[0], test_files::ReadFileBytes(desktop_ + L"\\动图.gif"));
+
+  // No memory for the frames: the save fails and the editor keeps running.
+  EmptyDesktop();
+  SetAllocationLimit(static_cast<size_t>(width) * height * 4 - 1);
+  Choose(图片框1, L"保存为动图", [&]() -> std::string {
+    if (!WaitUntil([&] { return StatusOf(main) == Text("保存失败"); })) return "no failure: " + StatusOf(main).str();
+    return std::string();
+  });
+  SetAllocationLimit(0);
+  EXPECT_TRUE(IsWindowLoaded(kMainWindow));
+  EXPECT_TRUE(DesktopFiles().empty());
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
   WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(0, 0, 0)});
   WriteProperty(kMainWindow, wb1, Prop::Font, font);
