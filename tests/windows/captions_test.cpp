@@ -310,6 +310,7 @@ TEST_F(Captions, StartWithTheirDefinedLook) {
     EXPECT_EQ(kBlack, ReadColour(kMainWindow, c.overlay, Prop::TextColour));
     EXPECT_EQ(0, ReadInt(kMainWindow, c.overlay, Prop::HAlign));
     EXPECT_TRUE(ReadBool(kMainWindow, c.overlay, Prop::WordWrap));
+    EXPECT_FALSE(ReadBool(kMainWindow, c.overlay, Prop::Outline));
   }
   EXPECT_EQ(Text("微软雅黑"), FromWide(FontOf(wb2).lfFaceName));
   EXPECT_EQ(Text("黑体"), FromWide(FontOf(wb3).lfFaceName));
@@ -679,6 +680,68 @@ TEST_F(Captions, AHiddenOverlayDrawsNothingAndCannotBeDragged) {
   RECT shown = RectOf(wb1);
   EXPECT_TRUE(EqualRect(&r, &shown)) << "shown again where it was";
   EXPECT_GT(InkOf(Capture(r), r, RGB(0, 0, 0)).count, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a pixel of the text's own colour touches the picture: the pixels around each
+// pixel drawn fully in the text colour, at most `reach` away, that show the canvas.
+int TextTouchingCanvas(const Shot& s, RECT r, COLORREF text, int reach) {
+  int touching = 0;
+  for (int y = r.top + reach; y < r.bottom - reach; ++y)
+    for (int x = r.left + reach; x < r.right - reach; ++x) {
+      if (s.At(x, y) != text) continue;
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) touching += s.At(x + dx, y + dy) == CanvasAt(x + dx, y + dy);
+    }
+  return touching;
+}
+
+int CountColour(const Shot& s, RECT r, COLORREF colour) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += s.At(x, y) == colour;
+  return n;
+}
+
+TEST_F(Captions, AnOutlineSetsTheLettersOffThePicture) {
+  struct Case {
+    const char* what;
+    COLORREF text;
+    bool outline;
+    COLORREF ring;  // the outline's colour
+  };
+  const Case cases[] = {
+      {"light text, black ring", RGB(255, 255, 255), true, RGB(0, 0, 0)},
+      {"yellow counts as light", RGB(255, 255, 0), true, RGB(0, 0, 0)},
+      {"dark text, white ring", RGB(0, 0, 0), true, RGB(255, 255, 255)},
+      {"dark red counts as dark", RGB(128, 0, 0), true, RGB(255, 255, 255)},
+      {"no outline", RGB(255, 255, 255), false, RGB(0, 0, 0)},
+  };
+  PlaceWb1(20, 60, "描边 Outline", 20);
+  WriteFontField(kMainWindow, wb1, FontField::Bold, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{c.text});
+    WriteProperty(kMainWindow, wb1, Prop::Outline, c.outline);
+    EXPECT_EQ(c.outline, ReadBool(kMainWindow, wb1, Prop::Outline));
+    RECT r = RectOf(wb1);
+    Shot s = Capture(r);
+    int text = CountColour(s, r, c.text), ring = CountColour(s, r, c.ring);
+    ASSERT_GT(text, 50) << "the letters show in their colour";
+    if (c.outline) {
+      EXPECT_EQ(0, TextTouchingCanvas(s, r, c.text, 1)) << "a ring lies between every letter and the picture";
+      EXPECT_GT(ring, text / 2) << "the ring is drawn in its colour";
+    } else {
+      EXPECT_GT(TextTouchingCanvas(s, r, c.text, 1), 50) << "without a ring the letters touch the picture";
+      EXPECT_EQ(0, ring);
+    }
+  }
+  WriteProperty(kMainWindow, wb1, Prop::Outline, false);
+  WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(0, 0, 0)});
+  WriteFontField(kMainWindow, wb1, FontField::Bold, false);
 }
 
 }  // namespace
