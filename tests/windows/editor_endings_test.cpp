@@ -21,6 +21,8 @@ namespace {
 enum class Start { Welcome, Save, Copy, CanvasTooLarge };
 enum class Closing { CloseButton, Esc };
 
+const char kWelcome[] = "欢迎使用";
+
 size_t SavedPictures(const std::wstring& folder) {
   size_t n = 0;
   WIN32_FIND_DATAW found;
@@ -90,6 +92,7 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
     if (c.start == Start::Welcome) {
       // The window shows as the welcome delay begins.
       ASSERT_TRUE(editor_process::Poll([&] { return (main = editor_process::TopWindowOf(run.pid(), L"Zanvo")); }));
+      ASSERT_TRUE(editor_process::Poll([&] { return editor_process::StatusOf(main) == zanvo::Text(kWelcome); }));
     } else {
       main = run.WaitForMainWindow();
       ASSERT_NE(nullptr, main);
@@ -115,8 +118,8 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
 
     // Posted messages are taken in order: the click's handler shows its message and
     // waits; the close is the next thing the program takes, inside that wait (for the
-    // welcome, the first thing after the window shows). Esc goes where the keyboard's
-    // would, to the button the click has focused.
+    // welcome, once its text shows). Esc goes where the keyboard's would, to the button
+    // the click has focused.
     if (c.start != Start::Welcome) {
       ASSERT_NE(nullptr, button);
       PostMessageW(button, BM_CLICK, 0, 0);
@@ -127,6 +130,14 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
       HWND focused = button ? button : main;
       PostMessageW(focused, WM_KEYDOWN, VK_ESCAPE, 1);
       PostMessageW(focused, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    }
+    if (c.start == Start::Welcome) {
+      // A message sent now is answered before the program takes the close posted before
+      // it, or not at all when the close came first: either way the welcome was still
+      // showing when the close arrived, not the text that follows it.
+      const zanvo::Text status = editor_process::StatusOf(main);
+      EXPECT_TRUE(status == zanvo::Text(kWelcome) || status == zanvo::Text("(no answer)"))
+          << "the status bar read " << text_printing::Utf8(zanvo::ToWide(status)) << " as the close arrived";
     }
 
     process_end::Ending end = process_end::WaitAnsweringBoxes(run.process(), run.pid());
