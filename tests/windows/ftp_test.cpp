@@ -594,7 +594,7 @@ TEST_F(FtpThreads, LettingGoDuringATransferTakesEffectWhenItEnds) {
     for (int waited = 0; running() && FileSize(local) <= 0 && waited < 30000; waited += 10) Sleep(10);
 
     // Another operation meanwhile finds no connection to use.
-    ASSERT_TRUE(running()) << "the transfer is still going";
+    EXPECT_TRUE(running()) << "the transfer is still going";  // not ASSERT: the worker holds `d`
     Array<Text> names{"x"};
     const int listed = zanvo::FtpList("*", std::nullopt, &names);
     EXPECT_TRUE(running()) << "the transfer went on through the listing";
