@@ -132,12 +132,19 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
       PostMessageW(focused, WM_KEYUP, VK_ESCAPE, 0xC0000001);
     }
     if (c.start == Start::Welcome) {
-      // A message sent now is answered before the program takes the close posted before
-      // it, or not at all when the close came first: either way the welcome was still
-      // showing when the close arrived, not the text that follows it.
-      const zanvo::Text status = editor_process::StatusOf(main);
-      EXPECT_TRUE(status == zanvo::Text(kWelcome) || status == zanvo::Text("(no answer)"))
-          << "the status bar read " << text_printing::Utf8(zanvo::ToWide(status)) << " as the close arrived";
+      // Until the window is gone the status bar reads the welcome: the close came while it
+      // showed. A close taken only after the welcome would leave the next text showing
+      // first, and a message sent meanwhile is answered at the program's next look at its
+      // queue, before it takes the close.
+      for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+        const zanvo::Text status = editor_process::StatusOf(main);
+        if (status == zanvo::Text("(no answer)")) break;
+        if (status != zanvo::Text(kWelcome)) {
+          ADD_FAILURE() << "the status bar read " << text_printing::Utf8(zanvo::ToWide(status))
+                        << " before the window closed";
+          break;
+        }
+      }
     }
 
     process_end::Ending end = process_end::WaitAnsweringBoxes(run.process(), run.pid());
