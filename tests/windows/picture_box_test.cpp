@@ -443,14 +443,15 @@ TEST_F(PictureBoxTest, TruncatedAnimationsShowWhatTheyCan) {
     const std::string what = std::to_string(n) + " bytes, " + std::to_string(frames) + " frames";
     Show(Bytes(gif.data(), n), 1);
     DelayWithEvents(10);
-    if (frames == 0) ExpectShot(Capture(H(画框)), [&](int, int) { return static_cast<long>(face); }, what);
+    if (frames == 0)
+      ExpectShot(
+          Capture(H(画框)), [&](int, int) { return static_cast<long>(face); }, what);
     if (frames == 1) {
-      ExpectShot(Capture(H(画框)), [](int, int) { return static_cast<long>(Ref(kRed)); }, what);
+      ExpectShot(
+          Capture(H(画框)), [](int, int) { return static_cast<long>(Ref(kRed)); }, what);
       EXPECT_FALSE(WaitForPixel(100, 100, Ref(kBlue), 200)) << what << ": a single frame stays still";
     }
-    if (frames == 2) {
-      EXPECT_TRUE(WaitForPixel(100, 100, Ref(kBlue), 5000)) << what << ": plays";
-    }
+    if (frames == 2) { EXPECT_TRUE(WaitForPixel(100, 100, Ref(kBlue), 5000)) << what << ": plays"; }
   }
   EXPECT_GT(seen[0], 0) << "cuts before the first frame was complete";
   EXPECT_GT(seen[1], 0) << "cuts inside the second frame";

@@ -37,8 +37,7 @@ std::atomic<size_t> largest{0};
 void NoteAllocation(size_t n) {
   if (!watching.load(std::memory_order_relaxed)) return;
   size_t seen = largest.load(std::memory_order_relaxed);
-  while (n > seen && !largest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
-  }
+  while (n > seen && !largest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {}
 }
 
 }  // namespace
@@ -47,7 +46,7 @@ void NoteAllocation(size_t n) {
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer owns malloc; it reports each allocation to a hook instead.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                          void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 namespace {
 void OnMalloc(const volatile void*, size_t n) { zanvo::NoteAllocation(n); }
 void OnFree(const volatile void*) {}
