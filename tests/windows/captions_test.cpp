@@ -285,6 +285,7 @@ class Captions : public testing::Test {
     // Once for the whole program, which may run both suites.
     static const bool started = (test_windows::StartWindowRuntime({&kMainWindowDef}), InstallEditorExternals(), true);
     (void)started;
+    real_input::ParkPointer();
     ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
     // The whole window, as after a picture from the open dialog, with a striped picture.
     WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);

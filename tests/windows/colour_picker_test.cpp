@@ -165,6 +165,7 @@ class Picker : public testing::Test {
     (void)started;
   }
   void SetUp() override {
+    real_input::ParkPointer();
     ASSERT_TRUE(LoadWindow(kForm));
     SetForegroundWindow(H(窗口));
     ProcessEvents();
