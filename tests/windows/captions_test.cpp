@@ -100,17 +100,23 @@ Bytes CheckerBmp() {
 }
 
 // The same checkerboard as a two-frame animation: the same pixels, painted again frame by
-// frame.
+// frame, except that the second frame has a red patch in the top-left corner, so that
+// each frame painted shows there.
+const int kPatchSize = 30;
+
 Bytes CheckerGif() {
   using namespace zanvo::fixtures;
   const int w = kCanvasSize, h = kCanvasSize;
   Indexed image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h), {}};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) image.index[static_cast<size_t>(y) * w + x] = (x / 3 + y / 3) % 2;
-  GifFrame frame;
-  frame.image = image;
-  frame.delay_cs = 5;
-  const std::vector<uint8_t> gif = MakeGif(w, h, {{0, 170, 255}, {255, 200, 0}}, {frame, frame});
+  GifFrame first;
+  first.image = image;
+  first.delay_cs = 5;
+  GifFrame second = first;
+  for (int y = 0; y < kPatchSize; ++y)
+    for (int x = 0; x < kPatchSize; ++x) second.image.index[static_cast<size_t>(y) * w + x] = 2;
+  const std::vector<uint8_t> gif = MakeGif(w, h, {{0, 170, 255}, {255, 200, 0}, {255, 0, 0}}, {first, second});
   return Bytes(gif.data(), gif.size());
 }
 
@@ -276,8 +282,10 @@ void Beside(std::function<void()> work) {
 class Captions : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kMainWindowDef});
-    InstallEditorExternals();
+    // Once for the whole program, which may run both suites.
+    static const bool started = (test_windows::StartWindowRuntime({&kMainWindowDef}), InstallEditorExternals(), true);
+    (void)started;
+    real_input::ParkPointer();
     ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
     // The whole window, as after a picture from the open dialog, with a striped picture.
     WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
@@ -295,6 +303,9 @@ class Captions : public testing::Test {
     WriteFontField(kMainWindow, wb1, FontField::Size, points);
   }
 };
+
+// The cases that move the real pointer.
+class CaptionsPointer : public Captions {};
 
 TEST_F(Captions, StartWithTheirDefinedLook) {
   struct Case {
@@ -344,7 +355,7 @@ TEST_F(Captions, TypingShowsInTheOverlayKeyByKeyAndEnterStartsALine) {
   EXPECT_EQ(0, ink.strangers);
 }
 
-TEST_F(Captions, SizePicksGiveThePointSizes) {
+TEST_F(CaptionsPointer, SizePicksGiveThePointSizes) {
   struct Case {
     int box;
     int overlay;
@@ -428,7 +439,9 @@ TEST_F(Captions, CheckBoxesDriveBoldItalicCentringAndVisibility) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int round = 0; round < 2; ++round) {
+      const bool was = Checked(c.box);
       Click(c.box);
+      EXPECT_NE(was, Checked(c.box)) << "the click toggles the box";
       EXPECT_EQ(Checked(c.box), c.on());
     }
   }
@@ -600,7 +613,7 @@ POINT OnALetter() {
   return OnScreen({r.left, r.top});
 }
 
-TEST_F(Captions, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) {
+TEST_F(CaptionsPointer, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) {
   struct Case {
     const char* what;
     bool fullWindows;
@@ -646,13 +659,27 @@ TEST_F(Captions, LettersStayWhenThePictureIsPaintedAgainUnderThem) {
   struct Case {
     const char* what;
     Bytes picture;
-    DWORD playMs;
+    int frameChanges;  // seen in the corner before the letters are looked at
   };
+  const RECT corner{kCanvasLeft + 1, kCanvasTop + 1, kCanvasLeft + 2, kCanvasTop + 2};
+  const auto patchShows = [&] { return CaptureNow(corner).At(corner.left, corner.top) == RGB(255, 0, 0); };
   for (const Case& c :
-       {Case{"the picture written again", CheckerBmp(), 0}, Case{"frames of an animation shown", CheckerGif(), 700}}) {
+       {Case{"the picture written again", CheckerBmp(), 0}, Case{"frames of an animation shown", CheckerGif(), 4}}) {
     SCOPED_TRACE(c.what);
     WriteProperty(kMainWindow, 图片框1, Prop::Picture, c.picture);
-    for (DWORD end = GetTickCount() + c.playMs; GetTickCount() < end;) Settle();
+    Settle();
+    // Bounded generously: frames change every 50 ms.
+    int changes = 0;
+    bool patch = patchShows();
+    for (const DWORD start = GetTickCount(); changes < c.frameChanges && GetTickCount() - start < 15000;) {
+      ProcessEvents();
+      MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, 0);
+      if (patchShows() != patch) {
+        patch = !patch;
+        ++changes;
+      }
+    }
+    EXPECT_EQ(c.frameChanges, changes) << "frames painted one after the other";
     const Shot after = Capture(r);
     int differ = 0;
     for (size_t i = 0; i < before.px.size(); ++i) differ += before.px[i] != after.px[i];
@@ -661,7 +688,7 @@ TEST_F(Captions, LettersStayWhenThePictureIsPaintedAgainUnderThem) {
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, CheckerBmp());
 }
 
-TEST_F(Captions, AHiddenOverlayDrawsNothingAndCannotBeDragged) {
+TEST_F(CaptionsPointer, AHiddenOverlayDrawsNothingAndCannotBeDragged) {
   PlaceWb1(24, 40, "拖动 Drag", 16);
   POINT letter = OnALetter();
   ASSERT_TRUE(Checked(选择框2));
