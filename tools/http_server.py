@@ -174,6 +174,12 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def send_bytes_head(self, count):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+
     def send_generated(self, count, with_length):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
@@ -187,10 +193,7 @@ class Handler(BaseHTTPRequestHandler):
             sent += len(piece)
 
     def send_slow(self, count, pieces, pause):
-        self.send_response(200)
-        self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(count))
-        self.end_headers()
+        self.send_bytes_head(count)
         step = max(1, -(-count // pieces))
         sent = 0
         while sent < count:
@@ -200,22 +203,18 @@ class Handler(BaseHTTPRequestHandler):
             if sent < count:
                 time.sleep(pause)
 
-    def send_broken(self, count):
-        self.send_response(200)
-        self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(count))
-        self.end_headers()
+    def send_half(self, count):
+        """Announces `count` bytes and sends the first half of them."""
+        self.send_bytes_head(count)
         self.wfile.write(pattern(0, count // 2))
         self.wfile.flush()
+
+    def send_broken(self, count):
+        self.send_half(count)
         self.close_connection = True
 
     def send_stalled(self, count):
-        self.send_response(200)
-        self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(count))
-        self.end_headers()
-        self.wfile.write(pattern(0, count // 2))
-        self.wfile.flush()
+        self.send_half(count)
         if not self.wait_for_close():
             self.wfile.write(pattern(count // 2, count - count // 2))
 
