@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "array.h"
+#include "release_page.h"
 #include "value.h"
 #include "window.h"
 
@@ -22,11 +23,8 @@ struct ServerSettings {
 };
 
 struct ComponentState {
-  Text page;                    // the release page as text; empty when reading failed
-  Text releaseId;               // the page's "+++++" field
-  Text newestVersion;           // the page's "=====" field
+  Release release;              // the release page's fields; empty when reading failed
   Text installedReleaseId;      // config.ini [info] i
-  Text newProgramName;          // the page's "-----" field (update branch only)
   Array<Text> listingNames;     // names of the server's listing
   Array<int64_t> listingSizes;  // their sizes in bytes
   int32_t listedIndex = 0;      // 1-based place of "zanvo.exe" in the listing; 0: not found
