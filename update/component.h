@@ -3,14 +3,16 @@
 #include <cstdint>
 
 #include "array.h"
+#include "internet.h"
 #include "release_page.h"
 #include "value.h"
 #include "window.h"
 
 namespace zanvo::update {
 
-// The listing arrays hold this many items from the library's load on.
-constexpr int kListingItems = 99999;
+// The listing arrays hold this many items from the library's load on: as many as a
+// listing can give, so replacing them never needs more room than they already have.
+constexpr int kListingItems = kFtpListLimit;
 
 // The update server and the release page, from config.ini's [update] section; the
 // password has no built-in value.
