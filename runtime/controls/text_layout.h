@@ -12,7 +12,11 @@ struct TextLayout {
   bool wordWrap = false;
   int effect = 0;  // 0 plain, 1 white below-right first, 2 white then text offset, 3 black shadow
   Colour colour = kBlack;
+  bool outline = false;  // a ring around the letters that sets them off any picture
 };
+
+// The ring's colour: black around light text, white around dark text.
+COLORREF OutlineColour(Colour text);
 
 // Draws `text` into `rc` with a transparent background, clipped to `rc`.
 void DrawLayoutText(HDC dc, const RECT& rc, const std::wstring& text, HFONT font, const TextLayout& l);

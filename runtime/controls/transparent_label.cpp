@@ -87,6 +87,16 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_PRINTCLIENT:
+      // The same letters into another device context: a picture composed off screen.
+      if (u) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        DrawLayoutText(reinterpret_cast<HDC>(wp), rc, WindowTextOf(hwnd), UnitFont(*u),
+                       StateOf<OverlayState>(*u).layout);
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_GETFONT:
       if (u) return reinterpret_cast<LRESULT>(UnitFont(*u));
@@ -139,6 +149,7 @@ bool Read(Unit& u, Prop p, Value& out) {
     case Prop::VAlign: out = static_cast<int32_t>(l.vAlign); return true;
     case Prop::Effect: out = static_cast<int32_t>(l.effect); return true;
     case Prop::WordWrap: out = l.wordWrap; return true;
+    case Prop::Outline: out = l.outline; return true;
     default: return false;
   }
 }
@@ -152,6 +163,7 @@ bool Write(Unit& u, Prop p, const Value& v) {
     case Prop::VAlign: l.vAlign = ClampInt(AsInt(v), 0, 2); break;
     case Prop::Effect: l.effect = ClampInt(AsInt(v), 0, 3); break;
     case Prop::WordWrap: l.wordWrap = AsBool(v); break;
+    case Prop::Outline: l.outline = AsBool(v); break;
     default: return false;
   }
   Repaint(u);
