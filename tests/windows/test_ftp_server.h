@@ -25,7 +25,8 @@ class Server {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return "WSAStartup failed";
     started_ = true;
-    const std::wstring portFile = test_files::TempPath(L"zanvo_ftp_", L"_" + std::to_wstring(GetTickCount()) + L".port");
+    const std::wstring portFile =
+        test_files::TempPath(L"zanvo_ftp_", L"_" + std::to_wstring(GetTickCount()) + L".port");
     DeleteFileW(portFile.c_str());
     // The log must exist for its Unix name to be known.
     CloseHandle(

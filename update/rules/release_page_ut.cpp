@@ -64,7 +64,8 @@ TEST(ParseRelease, ReadsEveryFieldOfThePage) {
     Text page;
     Release want;
   } cases[] = {
-      {"a whole page", "<p>+++++12+++++=====1.3.8=====-----zanvo-----*****ab12*****</p>",
+      {"a whole page",
+       "<p>+++++12+++++=====1.3.8=====-----zanvo-----*****ab12*****</p>",
        {"12", "1.3.8", "zanvo", "ab12"}},
       {"fields in any order", "*****ff*****-----zv2-----=====2.0=====+++++40+++++", {"40", "2.0", "zv2", "ff"}},
       {"a field missing", "+++++12+++++=====1.3.8=====", {"12", "1.3.8", "", ""}},
