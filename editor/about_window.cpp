@@ -7,6 +7,8 @@
 namespace zanvo::editor {
 namespace {
 
+// Outer heights, caption and frame included. Collapsed, the window ends just above the
+// contact pictures (top 192); expanded, it holds them and the labels under them (bottom 360).
 constexpr int kCollapsedHeight = 215;
 constexpr int kExpandedHeight = 392;
 

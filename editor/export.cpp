@@ -22,9 +22,13 @@ namespace {
 // drawn, a bounded number of times.
 constexpr int kNameAttempts = 100;
 
+// The name's number has at most five digits. The generator's raw numbers stop at 32 767,
+// so the drawn numbers do too; the bound only keeps the name's form.
+constexpr int kLargestNameNumber = 99999;
+
 bool SaveAsNewFile(const Text& folder, Text number, const Text& stamp, const Bytes& picture) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    if (attempt > 0) number = ToText(RandomNumber(0, 99999));
+    if (attempt > 0) number = ToText(RandomNumber(0, kLargestNameNumber));
     switch (WriteNewFile(JoinText(folder, "\\Zanvo", number, stamp, ".jpg"), picture)) {
       case Written::Done: return true;
       case Written::Failed: return false;
@@ -133,7 +137,7 @@ Reply SaveCanvasAs(const Event&) {
 
 Reply SaveCanvas(const Event&) {
   Text folder = SpecialFolder(kDesktopFolder);
-  Text number = ToText(RandomNumber(0, 99999));
+  Text number = ToText(RandomNumber(0, kLargestNameNumber));
   Text stamp = ToText(CurrentTime());
   Bytes picture = JpegOfCapture(CaptureWindow(WindowHandle(kMainWindow, 图片框1)));
   // Without a desktop folder the path would point into the root of the current drive.

@@ -3,13 +3,16 @@
 #include <cstdint>
 
 #include "array.h"
+#include "internet.h"
+#include "release_page.h"
 #include "value.h"
 #include "window.h"
 
 namespace zanvo::update {
 
-// The listing arrays hold this many items from the library's load on.
-constexpr int kListingItems = 99999;
+// The listing arrays hold this many items from the library's load on: as many as a
+// listing can give, so replacing them never needs more room than they already have.
+constexpr int kListingItems = kFtpListLimit;
 
 // The update server and the release page, from config.ini's [update] section; the
 // password has no built-in value.
@@ -22,11 +25,8 @@ struct ServerSettings {
 };
 
 struct ComponentState {
-  Text page;                    // the release page as text; empty when reading failed
-  Text releaseId;               // the page's "+++++" field
-  Text newestVersion;           // the page's "=====" field
+  Release release;              // the release page's fields; empty when reading failed
   Text installedReleaseId;      // config.ini [info] i
-  Text newProgramName;          // the page's "-----" field (update branch only)
   Array<Text> listingNames;     // names of the server's listing
   Array<int64_t> listingSizes;  // their sizes in bytes
   int32_t listedIndex = 0;      // 1-based place of "zanvo.exe" in the listing; 0: not found

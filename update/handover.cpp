@@ -11,10 +11,10 @@
 #include "gbk.h"
 #include "internet.h"
 #include "program.h"
+#include "release_page.h"
 #include "release_rules.h"
 #include "signature.h"
 #include "text.h"
-#include "text_between.h"
 
 namespace zanvo::update {
 namespace {
@@ -28,12 +28,12 @@ bool Complete(const Arrival& a) { return a.transferred && (ListedSize() < 0 || a
 // The page's fields, the file's size and hash, signed together; a release id that does
 // not move forward from the installed one is refused however it is signed.
 bool Genuine(const Arrival& a) {
-  const ComponentState& c = Component();
+  const Release& r = Component().release;
   const Text config = ConfigPath();
-  if (!ProgramNameAllowed(c.newProgramName)) return false;
-  if (!ReleaseIsNewer(c.releaseId, ReadIniValue(config, "info", "i"))) return false;
-  const Text manifest = ReleaseManifest(c.releaseId, c.newestVersion, c.newProgramName, a.size, a.sha256);
-  return SignatureMatches(ToBytes(manifest), SignatureBytes(Field(c.page, "*****")), ReleasePublicKey(config));
+  if (!ProgramNameAllowed(r.programName)) return false;
+  if (!ReleaseIsNewer(r.id, ReadIniValue(config, "info", "i"))) return false;
+  const Text manifest = ReleaseManifest(r.id, r.version, r.programName, a.size, a.sha256);
+  return SignatureMatches(ToBytes(manifest), SignatureBytes(r.signature), ReleasePublicKey(config));
 }
 
 // The new program, open from its check to its start with writing and deleting denied,
@@ -89,9 +89,9 @@ void PutBack(const Text& target, bool installed) {
 // The installed release is now the verified one; the next check finds it current. A
 // write that fails leaves the update standing: that check offers the release again.
 void RecordRelease() {
-  const ComponentState& c = Component();
+  const Release& r = Component().release;
   const Text config = ConfigPath();
-  if (WriteIniValue(config, "info", "i", c.releaseId)) WriteIniValue(config, "info", "ii", c.newestVersion);
+  if (WriteIniValue(config, "info", "i", r.id)) WriteIniValue(config, "info", "ii", r.version);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void HandOver(const Arrival& arrival) {
   const Text download = DownloadPath();
   if (!Complete(arrival)) return GiveUp(download, "下载失败");
   if (!Genuine(arrival)) return GiveUp(download, "更新文件校验失败");
-  const Text target = JoinText(RunDirectory(), "\\", Component().newProgramName, ".exe");
+  const Text target = JoinText(RunDirectory(), "\\", Component().release.programName, ".exe");
   const bool installed = FileSize(target) != -1;
   if (!ReplaceProgram(download, target)) return GiveUp(download, "更新失败");
   HeldProgram held(target);

@@ -4,8 +4,8 @@
 #include "files.h"
 #include "internet.h"
 #include "program.h"
+#include "release_page.h"
 #include "text.h"
-#include "text_between.h"
 
 namespace zanvo::update {
 namespace {
@@ -65,17 +65,17 @@ Text NotesPath() { return JoinText(RunDirectory(), "\\date\\updatelog.txt"); }
 // meanwhile ends the check quietly.
 bool WindowClosed() { return !IsWindowLoaded(kUpdateWindow); }
 
-// What the check reads from the network: the release page and the server's listing of
-// the new program.
+// What the check reads from the network: the release page's fields and the server's
+// listing of the new program.
 struct ReleaseReading {
-  Text page;
+  Release release;
   Array<Text> names;
   Array<int64_t> sizes;
 };
 
 ReleaseReading ReadRelease(const ServerSettings& s) {
   ReleaseReading r;
-  r.page = ToText(HttpFetch(s.address));
+  r.release = ParseRelease(ToText(HttpFetch(s.address)));
   FtpConnect(s.host, s.account, s.password, s.port);
   FtpSetDirectory("/zanvo/");
   FtpList(kProgramFile, std::nullopt, &r.names, nullptr, &r.sizes);
@@ -113,7 +113,6 @@ void ShowDownloadSize() {
 
 bool ShowUpdate() {
   if (!ShowReleaseNotes()) return false;
-  Component().newProgramName = Field(Component().page, "-----");
   ShowDownloadSize();
   return true;
 }
@@ -138,17 +137,15 @@ Reply UpdateWindowCreated(const Event&) {
   std::optional<ReleaseReading> reading =
       RunWithEvents<ReleaseReading>([s = c.server] { return ReadRelease(s); }, WindowClosed);
   if (!reading) return Reply::None;
-  c.page = std::move(reading->page);
+  c.release = std::move(reading->release);
   c.listingNames = std::move(reading->names);
   c.listingSizes = std::move(reading->sizes);
-  c.releaseId = Field(c.page, "+++++");
-  c.newestVersion = Field(c.page, "=====");
   c.installedReleaseId = ReadIniValue(ConfigPath(), "info", "i");
   SetCaption(标签5, ReadIniValue(ConfigPath(), "info", "ii"));
-  SetCaption(标签1, c.newestVersion);
+  SetCaption(标签1, c.release.version);
   // Without a release id (the page unreadable or without one) nothing says this release
   // is current, so the check never claims it is.
-  if (c.releaseId.empty() || c.releaseId != c.installedReleaseId) {
+  if (c.release.id.empty() || c.release.id != c.installedReleaseId) {
     if (!ShowUpdate()) return Reply::None;
   } else {
     EndAsCurrent();

@@ -23,11 +23,14 @@ namespace {
 
 thread_local HttpFetchTrace lastTrace;
 
+// A body is read in pieces: a page of announced length in one read when it is under
+// 100 KiB, a larger one in 100 KiB pieces, one of unknown length in 10 KiB pieces.
 const uint32_t kLargestRead = 102400;
 const uint32_t kUnknownLengthRead = 10240;
 
-// The address's parts. Each must fit the byte size the fetch has always had for it, in
-// GBK with its terminator (kHostBytes …); as UTF-16 it then fits the same count of units.
+// The address's parts. Each must fit its size in GBK bytes, terminator included
+// (kHostBytes …): a program's texts are GBK, so its limits count the bytes the program
+// holds, not the platform's units; as UTF-16 it then fits the same count of units.
 constexpr size_t kHostBytes = 256, kPathBytes = 2048, kUserBytes = 128, kPasswordBytes = 128;
 struct AddressParts {
   wchar_t host[kHostBytes];

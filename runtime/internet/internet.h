@@ -55,7 +55,8 @@ int FtpSetDirectory(const Text& folder);
 // the entries sharing a bit with it, or, when 0, the entries whose attributes are 0.
 // Each array given is replaced by exactly the accepted entries' names, attributes,
 // sizes and last-write times; on any failure it becomes empty. A listing stops at
-// kFtpListLimit entries, the bound of the arrays its callers keep.
+// kFtpListLimit entries, the largest count of five decimal digits: the bound of the
+// arrays its callers keep, so a huge folder cannot take the process's memory.
 constexpr int kFtpListLimit = 99999;
 int FtpList(const Text& pattern, std::optional<int32_t> filter = std::nullopt, Array<Text>* names = nullptr,
             Array<int32_t>* attributes = nullptr, Array<int64_t>* sizes = nullptr, Array<DateTime>* times = nullptr);

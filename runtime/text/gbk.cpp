@@ -4,6 +4,7 @@
 
 namespace zanvo {
 
+// The platform's code page number for GBK (simplified Chinese).
 static const UINT kGbk = 936;
 
 std::wstring ToWide(const Text& gbk) {

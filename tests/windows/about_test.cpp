@@ -13,6 +13,7 @@
 #include "editor_windows.h"
 #include "externals.h"
 #include "gbk.h"
+#include "message_boxes.h"
 #include "program.h"
 #include "test_files.h"
 #include "window_runtime.h"
@@ -27,11 +28,7 @@ namespace {
 
 HWND A(int unit) { return WindowHandle(kAboutWindow, unit); }
 
-Text WindowText(HWND h) {
-  wchar_t buf[256] = {};
-  GetWindowTextW(h, buf, 256);
-  return FromWide(buf);
-}
+Text WindowText(HWND h) { return FromWide(message_boxes::WindowText(h)); }
 
 int OuterHeight(HWND h) {
   RECT r;

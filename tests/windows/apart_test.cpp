@@ -19,16 +19,13 @@ using event_sequence::SequenceIs;
 
 namespace {
 
-event_sequence::Sequence seen;
+event_sequence::Sequence& seen = event_sequence::Seen();
 
 void Note(int unit, EventId id) { seen.emplace_back(unit, id); }
 
 }  // namespace
 
-Reply apart_window::Record(const Event& e) {
-  Note(e.unit, e.id);
-  return Reply::None;
-}
+Reply apart_window::Record(const Event& e) { return event_sequence::Record(e); }
 
 namespace {
 

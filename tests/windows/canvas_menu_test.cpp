@@ -87,10 +87,7 @@ std::string WhileLooping(std::function<std::string()> script) {
 class CanvasMenu : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    desktop_ = std::wstring(temp) + L"zanvo_menu_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(desktop_.c_str(), nullptr);
+    desktop_ = test_files::NewTempFolder(L"zanvo_menu_");
     redirect_ = new desktop_state::DesktopRedirect();
     desktop_state::DesktopRedirect::Set(desktop_);
     loaded_ = LoadEditorInProcess();
@@ -106,17 +103,7 @@ class CanvasMenu : public testing::Test {
     EmptyDesktop();
   }
 
-  static std::vector<std::wstring> DesktopFiles() {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((desktop_ + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-  }
+  static std::vector<std::wstring> DesktopFiles() { return test_files::FilesIn(desktop_); }
   static void EmptyDesktop() {
     for (const std::wstring& name : DesktopFiles()) DeleteFileW((desktop_ + L"\\" + name).c_str());
   }

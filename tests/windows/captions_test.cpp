@@ -16,6 +16,7 @@
 #include "externals.h"
 #include "gbk.h"
 #include "program.h"
+#include "screen_capture.h"
 #include "window_runtime.h"
 
 using namespace zanvo;
@@ -34,12 +35,7 @@ void Settle() {
   ProcessEvents();
 }
 
-int Dpi() {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi;
-}
+using screen_capture::ScreenDpi;
 
 LOGFONTW FontOf(int unit) {
   LOGFONTW lf{};
@@ -137,25 +133,7 @@ Shot CaptureNow(RECT area) {
   int w = area.right - area.left, h = area.bottom - area.top;
   POINT origin{area.left, area.top};
   ClientToScreen(H(主窗口), &origin);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  const auto* p = static_cast<const uint32_t*>(bits);
-  for (int i = 0; i < w * h; ++i) s.px.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+  s.px = screen_capture::Pixels(nullptr, origin.x, origin.y, w, h);
   return s;
 }
 
@@ -388,7 +366,7 @@ TEST_F(CaptionsPointer, SizePicksGiveThePointSizes) {
     Button(true);
     Button(false);
     // The pick is handled once the list has closed and the box's own message has come.
-    const int height = -MulDiv(c.points, Dpi(), 72);
+    const int height = -MulDiv(c.points, ScreenDpi(), 72);
     for (DWORD start = GetTickCount(); GetTickCount() - start < 15000;) {
       Settle();
       if (!SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) && FontOf(c.overlay).lfHeight == height) break;
@@ -396,8 +374,8 @@ TEST_F(CaptionsPointer, SizePicksGiveThePointSizes) {
     Settle();
     EXPECT_EQ(c.item, ReadInt(kMainWindow, c.box, Prop::Selection));
     LOGFONTW lf = FontOf(c.overlay);
-    EXPECT_EQ(-MulDiv(c.points, Dpi(), 72), lf.lfHeight);
-    if (Dpi() == 96) { EXPECT_EQ(c.points == 8 ? -11 : c.points == 16 ? -21 : -15, lf.lfHeight); }
+    EXPECT_EQ(-MulDiv(c.points, ScreenDpi(), 72), lf.lfHeight);
+    if (ScreenDpi() == 96) { EXPECT_EQ(c.points == 8 ? -11 : c.points == 16 ? -21 : -15, lf.lfHeight); }
     EXPECT_EQ(c.face ? Text(c.face) : GuiFace(), FromWide(lf.lfFaceName));
   }
 }
@@ -416,7 +394,7 @@ TEST_F(Captions, TypingIntoASizeBoxChangesNothing) {
   wchar_t text[16] = {};
   GetWindowTextW(info.hwndItem, text, 16);
   EXPECT_EQ(std::wstring(L"20"), text) << "the text field took the keys";
-  EXPECT_EQ(-MulDiv(12, Dpi(), 72), FontOf(wb2).lfHeight) << "only a pick from the list sets the size";
+  EXPECT_EQ(-MulDiv(12, ScreenDpi(), 72), FontOf(wb2).lfHeight) << "only a pick from the list sets the size";
   WriteProperty(kMainWindow, 组合框3, Prop::Selection, 1);
 }
 

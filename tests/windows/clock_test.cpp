@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "clock_steps.h"
 #include "controls.h"
+#include "event_sequence.h"
 #include "program.h"
 #include "window.h"
 #include "window_runtime.h"
@@ -24,13 +25,12 @@ enum { kForm = 20 };
 enum FormUnit { 窗口, 按钮, 时钟 };
 
 // What the handlers saw, in order: (unit, event), and the thread each ran on.
-std::vector<std::pair<int, EventId>> seen;
+event_sequence::Sequence& seen = event_sequence::Seen();
 std::vector<DWORD> threads;
 
 Reply Record(const Event& e) {
-  seen.emplace_back(e.unit, e.id);
   threads.push_back(GetCurrentThreadId());
-  return Reply::None;
+  return event_sequence::Record(e);
 }
 
 constexpr TimerSettings kTwoSeconds{.period = 2000};

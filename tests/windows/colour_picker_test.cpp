@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "event_sequence.h"
 #include "real_input.h"
 #include "gbk.h"
 #include "program.h"
@@ -23,12 +24,8 @@ namespace {
 enum { kForm = 20 };
 enum FormUnit { 窗口, 颜色选择器, 编辑框, 默认按钮 };
 
-std::vector<std::pair<int, EventId>> seen;
-
-Reply Record(const Event& e) {
-  seen.emplace_back(e.unit, e.id);
-  return Reply::None;
-}
+event_sequence::Sequence& seen = event_sequence::Seen();
+using event_sequence::Record;
 
 constexpr WindowSettings kFormWindow{.position = Place::AsDefined};
 constexpr ButtonSettings kDefault{.defaultButton = true};

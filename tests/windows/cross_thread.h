@@ -4,8 +4,10 @@
 #include <windows.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "message_boxes.h"
 #include "window.h"
@@ -56,6 +58,38 @@ inline HWND WaitForWindow(DWORD thread, const std::wstring& cls, const std::wstr
     return s.found != nullptr;
   });
   return s.found;
+}
+
+// A click on a button; returns when the click's handler has returned.
+inline void Click(HWND button) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 120000, &r);
+}
+
+inline BOOL CALLBACK MatchChild(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  if (message_boxes::ClassOf(h) != s->cls || (!s->text.empty() && TextOf(h) != s->text)) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
+// The first child of `parent` with this class and, unless empty, this text.
+inline HWND Child(HWND parent, const std::wstring& cls, const std::wstring& text = L"") {
+  Search s{cls, text};
+  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+inline BOOL CALLBACK CollectLabels(HWND h, LPARAM lp) {
+  if (message_boxes::ClassOf(h) == L"WTLabel") reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(TextOf(h));
+  return TRUE;
+}
+
+// True when one of the window's labels says `text`.
+inline bool ShowsLabel(HWND window, const std::wstring& text) {
+  std::vector<std::wstring> texts;
+  EnumChildWindows(window, CollectLabels, reinterpret_cast<LPARAM>(&texts));
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 // The file-name box of an open dialog, wherever this dialog keeps it.

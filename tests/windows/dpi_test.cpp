@@ -13,6 +13,8 @@
 #include "editor_process.h"
 #include "gbk.h"
 #include "main_window_views.h"
+#include "screen_capture.h"
+#include "temp_folder.h"
 #include "test_pictures.h"
 
 using namespace zanvo;
@@ -23,12 +25,7 @@ namespace {
 
 constexpr int kDpi = 144;
 
-int ScreenDpi() {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi;
-}
+using screen_capture::ScreenDpi;
 
 RECT RectInParent(HWND h) {
   RECT r;
@@ -73,33 +70,16 @@ int InkRows(HWND h, COLORREF ink) {
   RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   RECT r;
   GetClientRect(h, &r);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = r.right;
-  bi.bmiHeader.biHeight = -r.bottom;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC dc = GetDC(h);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
-  GdiFlush();
-  const DWORD* p = static_cast<const DWORD*>(bits);
-  const DWORD want = GetRValue(ink) << 16 | GetGValue(ink) << 8 | GetBValue(ink);
+  const std::vector<COLORREF> p = screen_capture::Pixels(h, 0, 0, r.right, r.bottom);
+  const COLORREF want = RGB(GetRValue(ink), GetGValue(ink), GetBValue(ink));
   int first = -1, last = -1;
   for (int y = 0; y < r.bottom; ++y)
     for (int x = 0; x < r.right; ++x)
-      if ((p[y * r.right + x] & 0xFFFFFF) == want) {
+      if (p[y * r.right + x] == want) {
         if (first < 0) first = y;
         last = y;
         break;
       }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(h, dc);
   return first < 0 ? 0 : last - first + 1;
 }
 
@@ -318,10 +298,7 @@ TEST_F(HighDpiOwnWindow, MouseEventsMeasureAsTheTablesDo) {
 // update.exe from a folder of its own, with no server to ask: its window shows anyway.
 TEST(HighDpiUpdater, UpdateWindowIsOneAndAHalfTimesItsSize) {
   ASSERT_EQ(kDpi, ScreenDpi());
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring folder = std::wstring(temp) + L"zanvo_dpi_" + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring folder = test_files::NewTempFolder(L"zanvo_dpi_");
   ASSERT_TRUE(
       CopyFileW(editor_process::BuildPath(ZANVO_UPDATE_EXE).c_str(), (folder + L"\\update.exe").c_str(), FALSE));
   ASSERT_TRUE(

@@ -14,6 +14,7 @@
 #include "gbk.h"
 #include "message_boxes.h"
 #include "process_end.h"
+#include "temp_folder.h"
 #include "test_http_server.h"
 #include "test_pictures.h"
 #include "text_printing.h"
@@ -38,15 +39,8 @@ size_t SavedPictures(const std::wstring& folder) {
   return n;
 }
 
-void EmptyFolder(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-  while (FindNextFileW(search, &found));
-  FindClose(search);
-}
+using test_files::EmptyFolder;
+using test_files::NewTempFolder;
 
 using message_boxes::ClassOf;
 
@@ -54,10 +48,7 @@ class Endings : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     redirect_ = new desktop_state::DesktopRedirect;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    desktop_ = std::wstring(temp) + L"zanvo_endings_desktop_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(desktop_.c_str(), nullptr);
+    desktop_ = NewTempFolder(L"zanvo_endings_desktop_");
     desktop_state::DesktopRedirect::Set(desktop_);
   }
   static void TearDownTestSuite() {

@@ -19,6 +19,7 @@
 #include "main_window_views.h"
 #include "ole_drag.h"
 #include "program.h"
+#include "temp_folder.h"
 #include "text.h"
 #include "text_printing.h"
 
@@ -47,10 +48,7 @@ Bytes BlinkingGif() {
 class PictureFiles {
  public:
   PictureFiles() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"zanvo_use_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder_.c_str(), nullptr);
+    folder_ = test_files::NewTempFolder(L"zanvo_use_");
     ready_ = WriteWholeFile(FromWide(Png()), RedPng()) && WriteWholeFile(FromWide(Gif()), BlinkingGif());
   }
   ~PictureFiles() {

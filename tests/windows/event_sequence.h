@@ -34,4 +34,17 @@ inline testing::AssertionResult SequenceIs(const Sequence& seen, std::initialize
   return SequenceIs(seen, Sequence(expected));
 }
 
+// The steps the recording handlers saw, in order: one list for the test program, cleared
+// by the tests that read it.
+inline Sequence& Seen() {
+  static Sequence seen;
+  return seen;
+}
+
+// The recording handler: notes its (unit, event) and leaves the rest to the runtime.
+inline zanvo::Reply Record(const zanvo::Event& e) {
+  Seen().emplace_back(e.unit, e.id);
+  return zanvo::Reply::None;
+}
+
 }  // namespace event_sequence

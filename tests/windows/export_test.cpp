@@ -22,6 +22,8 @@
 #include "files.h"
 #include "gbk.h"
 #include "program.h"
+#include "screen_capture.h"
+#include "temp_folder.h"
 #include "text.h"
 #include "window_runtime.h"
 
@@ -86,25 +88,20 @@ uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 
 
 // The screen under a rectangle as 24-bit bottom-up rows, laid out like a BMP's pixels.
 std::string ScreenRows(const RECT& r) {
-  int w = r.right - r.left, h = r.bottom - r.top;
-  int rowSize = (24 * w + 31) / 32 * 4;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int rowSize = (24 * w + 31) / 32 * 4;
   std::string rows(static_cast<size_t>(rowSize) * h, '\0');
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  SelectObject(memory, old);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  GetDIBits(screen, bitmap, 0, h, rows.data(), &bi, DIB_RGB_COLORS);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  const std::vector<COLORREF> pixels = screen_capture::Pixels(nullptr, r.left, r.top, w, h);
+  if (pixels.empty()) return rows;
+  for (int y = 0; y < h; ++y) {
+    char* row = &rows[static_cast<size_t>(h - 1 - y) * rowSize];
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = pixels[static_cast<size_t>(y) * w + x];
+      row[3 * x] = static_cast<char>(GetBValue(c));
+      row[3 * x + 1] = static_cast<char>(GetGValue(c));
+      row[3 * x + 2] = static_cast<char>(GetRValue(c));
+    }
+  }
   return rows;
 }
 
@@ -168,23 +165,10 @@ Distance FromScreen(const std::string& rows, const Picture& picture) {
   return d;
 }
 
-std::wstring TempFolder(const wchar_t* name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
-}
-
+// The folder's files by name, in GBK.
 std::vector<Text> FilesIn(const std::wstring& folder) {
   std::vector<Text> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(FromWide(found.cFileName));
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  for (const std::wstring& name : test_files::FilesIn(folder)) names.push_back(FromWide(name));
   std::sort(names.begin(), names.end(), [](const Text& a, const Text& b) { return a.str() < b.str(); });
   return names;
 }
@@ -238,7 +222,7 @@ class Export : public testing::Test {
     test_windows::StartWindowRuntime({&kMainWindowDef});
     InstallEditorExternals();
     redirect = new DesktopRedirect;
-    desktop = TempFolder(L"zanvo_desktop_");
+    desktop = test_files::NewTempFolder(L"zanvo_desktop_");
     DesktopRedirect::Set(desktop);
     ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
   }

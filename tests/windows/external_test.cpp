@@ -14,6 +14,7 @@
 #include "message_boxes.h"
 #include "gbk.h"
 #include "program.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -197,12 +198,7 @@ TEST_F(ExternalTest, LibraryLooksInProgramFolderThenBesideItself) {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    static int serial = 0;
-    path_ = std::wstring(temp) + L"zanvo_external_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-            std::to_wstring(++serial);
-    CreateDirectoryW(path_.c_str(), nullptr);
+    path_ = test_files::NewTempFolder(L"zanvo_external_", test_files::NextSuffix());
     Copy(TestFolder() + L"\\external_host.exe", L"external_host.exe");
   }
   ~ScratchFolder() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "temp_folder.h"
 
 using zanvo::Bytes;
 using zanvo::Text;
@@ -75,36 +76,14 @@ void PutSized(const Text& path, long long size) {
   CloseHandle(f);
 }
 
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
+using test_files::RemoveTree;
 
 // A fresh folder under the temporary folder for each test, removed afterwards.
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"zanvo文件测试_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-              std::to_wstring(++count_);
-    RemoveTree(folder_);
-    ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+    folder_ = test_files::FreshTempFolder(L"zanvo文件测试_", test_files::NextSuffix());
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override { RemoveTree(folder_); }
 
@@ -113,7 +92,6 @@ class FilesTest : public ::testing::Test {
   Text Folder() const { return Gbk(folder_); }
 
   std::wstring folder_;
-  static inline int count_ = 0;
 };
 
 // ---- RunDirectory

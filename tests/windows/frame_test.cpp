@@ -22,12 +22,12 @@ enum { kForm = 10, kDialog = 11 };
 enum FormUnit { 窗口, 单行框, 多行框, 默认按钮, 普通按钮, 时钟, 进度条, 列表框 };
 
 // What the handlers saw, in order: (unit, event).
-event_sequence::Sequence seen;
+event_sequence::Sequence& seen = event_sequence::Seen();
 bool refuseClose = false;
 int unloadInHandler = 0;
 
 Reply Record(const Event& e) {
-  seen.emplace_back(e.unit, e.id);
+  event_sequence::Record(e);
   if (e.id == EventId::CanBeClosed && refuseClose) return Reply::False;
   if (unloadInHandler && e.id == EventId::Clicked) {
     UnloadWindow(kForm);

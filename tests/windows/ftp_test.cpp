@@ -14,6 +14,7 @@
 #include "datetime.h"
 #include "gbk.h"
 #include "internet.h"
+#include "temp_folder.h"
 #include "test_ftp_server.h"
 #include "text_ut.h"
 
@@ -63,35 +64,10 @@ long long FileSize(const std::wstring& path) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW e;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &e);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = e.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = folder + L"\\" + name;
-      if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find, &e));
-    FindClose(find);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
+using test_files::RemoveTree;
 
 // A fresh folder of this process under the temporary folder.
-std::wstring NewFolder(const std::wstring& name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + L"zanvo_ftp_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
-  RemoveTree(folder);
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder;
-}
+std::wstring NewFolder(const std::wstring& name) { return test_files::FreshTempFolder(L"zanvo_ftp_", L"_" + name); }
 
 bool SetWriteTime(const std::wstring& path, const SYSTEMTIME& utc) {
   HANDLE f = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -231,17 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Ftp, FtpModes, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Passive" : "Active"; });
 
 TEST_P(FtpModes, LogInAcceptedOrRefused) {
-  const int unused = [] {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int size = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    closesocket(s);
-    return static_cast<int>(ntohs(a.sin_port));
-  }();
+  const int unused = test_http::UnusedPort();
   struct Case {
     const char* what;
     const char* user;

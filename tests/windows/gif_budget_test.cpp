@@ -29,34 +29,9 @@ using cross_thread::WaitUntil;
 using editor_process::StatusOf;
 using message_boxes::ClassOf;
 
-void Click(HWND button) {
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 120000, &r);
-}
-
-BOOL CALLBACK MatchChild(HWND h, LPARAM lp) {
-  auto* s = reinterpret_cast<Search*>(lp);
-  if (ClassOf(h) != s->cls || (!s->text.empty() && TextOf(h) != s->text)) return TRUE;
-  s->found = h;
-  return FALSE;
-}
-
-HWND Child(HWND parent, const std::wstring& cls, const std::wstring& text) {
-  Search s{cls, text};
-  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-BOOL CALLBACK CollectLabels(HWND h, LPARAM lp) {
-  if (ClassOf(h) == L"WTLabel") reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(TextOf(h));
-  return TRUE;
-}
-
-bool ShowsLabel(HWND window, const std::wstring& text) {
-  std::vector<std::wstring> texts;
-  EnumChildWindows(window, CollectLabels, reinterpret_cast<LPARAM>(&texts));
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using cross_thread::Child;
+using cross_thread::Click;
+using cross_thread::ShowsLabel;
 
 TEST(GifMakerBudget, FramesPastTheBudgetAreRefusedAndTheRestStays) {
   ASSERT_TRUE(LoadEditorInProcess());

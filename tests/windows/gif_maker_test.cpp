@@ -55,35 +55,9 @@ using cross_thread::WaitUntil;
 using editor_process::StatusOf;
 using message_boxes::ClassOf;
 
-// Returns when the click's handler has returned.
-void Click(HWND button) {
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 120000, &r);
-}
-
-BOOL CALLBACK MatchChild(HWND h, LPARAM lp) {
-  auto* s = reinterpret_cast<Search*>(lp);
-  if (ClassOf(h) != s->cls || (!s->text.empty() && TextOf(h) != s->text)) return TRUE;
-  s->found = h;
-  return FALSE;
-}
-
-HWND Child(HWND parent, const std::wstring& cls, const std::wstring& text = L"") {
-  Search s{cls, text};
-  EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-BOOL CALLBACK CollectStatic(HWND h, LPARAM lp) {
-  if (ClassOf(h) == L"WTLabel") reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(TextOf(h));
-  return TRUE;
-}
-
-bool ShowsLabel(HWND window, const std::wstring& text) {
-  std::vector<std::wstring> texts;
-  EnumChildWindows(window, CollectStatic, reinterpret_cast<LPARAM>(&texts));
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using cross_thread::Child;
+using cross_thread::Click;
+using cross_thread::ShowsLabel;
 
 // Drops are made on the GUI thread, where DoDragDrop runs a loop of its own; the script
 // asks for one through this window.
@@ -112,12 +86,9 @@ HWND MakeDropHelper() {
 class GifMaker : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    root_ = std::wstring(temp) + L"zanvo_gif_" + std::to_wstring(GetCurrentProcessId());
+    root_ = test_files::NewTempFolder(L"zanvo_gif_");
     pictures_ = root_ + L"\\图片";
     desktop_ = root_ + L"\\桌面";
-    CreateDirectoryW(root_.c_str(), nullptr);
     CreateDirectoryW(pictures_.c_str(), nullptr);
     CreateDirectoryW(desktop_.c_str(), nullptr);
     const std::vector<uint8_t> gif = AnimatedGif();
@@ -134,9 +105,7 @@ class GifMaker : public testing::Test {
     for (const wchar_t* name : {L"ZanvoGif1.gif", L"ZanvoGif2.gif", L"ZanvoGif3.gif", L"ZanvoGif4.gif"})
       DeleteFileW((desktop_ + L"\\" + name).c_str());
     for (const wchar_t* name : {L"red.png", L"anim.gif"}) DeleteFileW((pictures_ + L"\\" + name).c_str());
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    SetCurrentDirectoryW(temp);
+    SetCurrentDirectoryW(test_files::TempRoot().c_str());
     RemoveDirectoryW(pictures_.c_str());
     RemoveDirectoryW(desktop_.c_str());
     RemoveDirectoryW(root_.c_str());

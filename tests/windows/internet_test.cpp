@@ -35,31 +35,11 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// A port nothing listens on: bound and released again.
-int UnusedPort() {
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  int size = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-  closesocket(s);
-  return ntohs(a.sin_port);
-}
+using test_http::UnusedPort;
 
 // The body of a GET sent through a plain socket; "(no answer)" when nothing came back.
 std::string RawGet(int port, const std::string& path) {
-  SOCKET s = test_http::Connect(port);
-  if (s == INVALID_SOCKET) return "(no answer)";
-  const DWORD timeout = 30000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-  const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
-  send(s, request.data(), static_cast<int>(request.size()), 0);
-  std::string response;
-  char buf[4096];
-  for (int got; (got = recv(s, buf, sizeof buf, 0)) > 0;) response.append(buf, got);
-  closesocket(s);
+  const std::string response = test_http::Get(port, path, 30000);
   const size_t body = response.find("\r\n\r\n");
   return body == std::string::npos ? "(no answer)" : response.substr(body + 4);
 }

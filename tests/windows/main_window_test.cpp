@@ -9,6 +9,7 @@
 #include "editor_in_process.h"
 #include "main_window_views.h"
 #include "gbk.h"
+#include "message_boxes.h"
 #include "program.h"
 
 using namespace zanvo;
@@ -16,11 +17,7 @@ using namespace zanvo::editor;
 
 namespace {
 
-Text WindowText(HWND h) {
-  wchar_t buf[512] = {};
-  GetWindowTextW(h, buf, 512);
-  return FromWide(buf);
-}
+Text WindowText(HWND h) { return FromWide(message_boxes::WindowText(h)); }
 
 RECT RectInParent(HWND h) {
   RECT r;

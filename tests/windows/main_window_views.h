@@ -8,6 +8,7 @@
 
 #include "editor_in_process.h"
 #include "gbk.h"
+#include "screen_capture.h"
 
 namespace zanvo::editor {
 
@@ -50,27 +51,7 @@ inline CanvasShot ShootCanvas() {
   CanvasShot shot;
   shot.width = r.right;
   shot.height = r.bottom;
-  if (shot.width <= 0 || shot.height <= 0) return shot;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = shot.width;
-  bi.bmiHeader.biHeight = -shot.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC dc = GetDC(canvas);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, shot.width, shot.height, dc, 0, 0, SRCCOPY);
-  GdiFlush();
-  const DWORD* p = static_cast<const DWORD*>(bits);
-  for (int i = 0; i < shot.width * shot.height; ++i)
-    shot.pixels.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(canvas, dc);
+  shot.pixels = screen_capture::Pixels(canvas, 0, 0, shot.width, shot.height);
   return shot;
 }
 

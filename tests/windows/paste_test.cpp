@@ -14,6 +14,7 @@
 #include "key_presses.h"
 #include "main_window_views.h"
 #include "message_boxes.h"
+#include "temp_folder.h"
 #include "text.h"
 #include "test_pictures.h"
 
@@ -108,10 +109,7 @@ void PressCtrlV(HWND focus) {
 class Paste : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"zanvo_paste_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder_.c_str(), nullptr);
+    folder_ = test_files::NewTempFolder(L"zanvo_paste_");
     HANDLE f = CreateFileW(File().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     filesReady_ = f != INVALID_HANDLE_VALUE && WriteFile(f, kPng, sizeof kPng, &written, nullptr) && CloseHandle(f);

@@ -13,6 +13,7 @@
 #include "decode.h"
 #include "decode_fixtures.h"
 #include "program.h"
+#include "screen_capture.h"
 #include "window.h"
 #include "window_runtime.h"
 
@@ -88,32 +89,13 @@ Shot Capture(HWND hwnd, bool fromScreen = false) {
   GetClientRect(hwnd, &r);
   s.width = r.right;
   s.height = r.bottom;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = s.width;
-  bi.bmiHeader.biHeight = -s.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
   POINT origin{0, 0};
   HWND from = hwnd;
   if (fromScreen) {
     ClientToScreen(hwnd, &origin);
     from = nullptr;
   }
-  HDC screen = GetDC(from);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, s.width, s.height, screen, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  const auto* p = static_cast<const uint32_t*>(bits);
-  for (int i = 0; i < s.width * s.height; ++i)
-    s.px.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(from, screen);
+  s.px = screen_capture::Pixels(from, origin.x, origin.y, s.width, s.height);
   return s;
 }
 

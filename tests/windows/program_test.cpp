@@ -8,6 +8,7 @@
 #include "editor_process.h"
 #include "editor_windows.h"
 #include "message_boxes.h"
+#include "temp_folder.h"
 #include "text_printing.h"
 
 using editor_process::BuildPath;
@@ -63,10 +64,7 @@ TEST(Program, ExitMenuEndsItWithExitCodeZero) {
 
 TEST(Program, MissingHeraldIsTheFatalErrorAfterTheWelcome) {
   // zanvo.exe alone in a folder of its own: herald.dll is nowhere to be found.
-  wchar_t tmp[MAX_PATH];
-  GetTempPathW(MAX_PATH, tmp);
-  std::wstring dir = std::wstring(tmp) + L"zanvo_alone_" + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(dir.c_str(), nullptr);
+  std::wstring dir = test_files::NewTempFolder(L"zanvo_alone_");
   std::wstring exe = dir + L"\\zanvo.exe";
   ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_EXE).c_str(), exe.c_str(), FALSE));
 

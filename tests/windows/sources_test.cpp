@@ -18,6 +18,7 @@
 #include "gbk.h"
 #include "ole_drag.h"
 #include "program.h"
+#include "temp_folder.h"
 #include "test_http_server.h"
 #include "text.h"
 #include "test_pictures.h"
@@ -150,11 +151,8 @@ bool WriteBytes(const std::wstring& path, const void* data, DWORD size) {
 class Sources : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    root_ = std::wstring(temp) + L"zanvo_sources_" + std::to_wstring(GetCurrentProcessId());
+    root_ = test_files::NewTempFolder(L"zanvo_sources_");
     folder_ = root_ + L"\\图片 甲";
-    CreateDirectoryW(root_.c_str(), nullptr);
     CreateDirectoryW(folder_.c_str(), nullptr);
     CreateDirectoryW(Sub(L"文件夹").c_str(), nullptr);
     filesReady_ = WriteBytes(Sub(L"picture.jpg"), kPng, sizeof kPng) &&
@@ -171,9 +169,7 @@ class Sources : public testing::Test {
     DeleteFileW((root_ + L"\\served.jpg").c_str());
     RemoveDirectoryW(Sub(L"文件夹").c_str());
     RemoveDirectoryW(folder_.c_str());
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    SetCurrentDirectoryW(temp);
+    SetCurrentDirectoryW(test_files::TempRoot().c_str());
     RemoveDirectoryW(root_.c_str());
   }
   void SetUp() override {

@@ -25,10 +25,8 @@ class Server {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return "WSAStartup failed";
     started_ = true;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring portFile = std::wstring(temp) + L"zanvo_ftp_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                            std::to_wstring(GetTickCount()) + L".port";
+    const std::wstring portFile =
+        test_files::TempPath(L"zanvo_ftp_", L"_" + std::to_wstring(GetTickCount()) + L".port");
     DeleteFileW(portFile.c_str());
     // The log must exist for its Unix name to be known.
     CloseHandle(
@@ -43,27 +41,15 @@ class Server {
                         test_http::Widen(kPassword) + L" --log \"" + test_http::Widen(unixLog) + L"\" --port-file \"" +
                         test_http::Widen(unixPortFile) + L"\" --encoding gbk --hold --ignore-stdin --lifetime 600 " +
                         options;
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(python.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      return "cannot start /usr/bin/python3";
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    if (pi.hThread) CloseHandle(pi.hThread);
+    if (!test_http::StartLinuxProgram(python, line)) return "cannot start /usr/bin/python3";
 
     int holdPort = 0;
-    for (DWORD waited = 0; !port_ && waited < kWaitMs; waited += 50) {
-      Sleep(50);
-      HANDLE f = CreateFileW(portFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (f == INVALID_HANDLE_VALUE) continue;
-      char text[32] = {};
-      DWORD got = 0;
-      ReadFile(f, text, sizeof text - 1, &got, nullptr);
-      CloseHandle(f);
-      if (std::sscanf(text, "%d %d", &port_, &holdPort) != 2) port_ = 0;
-    }
-    DeleteFileW(portFile.c_str());
-    if (!port_) return "the server wrote no port file";
+    const auto told = [this, &holdPort](const char* text) {
+      if (std::sscanf(text, "%d %d", &port_, &holdPort) == 2) return true;
+      port_ = 0;
+      return false;
+    };
+    if (!test_http::ReadPortFile(portFile, kWaitMs, told)) return "the server wrote no port file";
     hold_ = test_http::Connect(holdPort);
     if (hold_ == INVALID_SOCKET) return "cannot connect to the server's hold port";
     return std::string();
@@ -74,12 +60,7 @@ class Server {
     if (hold_ != INVALID_SOCKET) {
       closesocket(hold_);
       hold_ = INVALID_SOCKET;
-      for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
-        SOCKET probe = test_http::Connect(port_);
-        if (probe == INVALID_SOCKET) break;
-        closesocket(probe);
-        Sleep(50);
-      }
+      test_http::WaitUntilGone(port_, kWaitMs);
     }
     if (started_) WSACleanup();
     started_ = false;

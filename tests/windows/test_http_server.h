@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace test_http {
 
 inline std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
@@ -51,6 +53,78 @@ inline SOCKET Connect(int port) {
   return s;
 }
 
+// A port nothing listens on: bound and released again.
+inline int UnusedPort() {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int size = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+  closesocket(s);
+  return ntohs(a.sin_port);
+}
+
+// Starts a Linux program through Wine: `program` is its DOS path, `line` its command line.
+// Wine gives no handle to follow it by; the server's own files and ports tell the rest.
+inline bool StartLinuxProgram(const std::wstring& program, std::wstring line) {
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  if (pi.hThread) CloseHandle(pi.hThread);
+  return true;
+}
+
+// After its held connection closed, a server ends: waits, bounded, until `port` no longer
+// answers.
+inline void WaitUntilGone(int port, DWORD waitMs) {
+  for (DWORD waited = 0; waited < waitMs; waited += 50) {
+    SOCKET probe = Connect(port);
+    if (probe == INVALID_SOCKET) break;
+    closesocket(probe);
+    Sleep(50);
+  }
+}
+
+// A server started by the test writes its port to `portFile`: polled for at most `waitMs`
+// until `accept` takes the text read, then removed. False when nothing was taken in time.
+template <typename Accept>
+bool ReadPortFile(const std::wstring& portFile, DWORD waitMs, Accept accept) {
+  bool taken = false;
+  for (DWORD waited = 0; !taken && waited < waitMs; waited += 50) {
+    Sleep(50);
+    HANDLE f = CreateFileW(portFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) continue;
+    char text[32] = {};
+    DWORD got = 0;
+    ReadFile(f, text, sizeof text - 1, &got, nullptr);
+    CloseHandle(f);
+    taken = accept(text);
+  }
+  DeleteFileW(portFile.c_str());
+  return taken;
+}
+
+// The whole answer to a GET of `path` on the local `port`, headers included, read over a
+// plain socket (for tests that do not link the internet runtime, or that check what it
+// would hide); empty when the server does not answer. Waits at most `limitMs` for a byte.
+inline std::string Get(int port, const std::string& path, DWORD limitMs) {
+  SOCKET s = Connect(port);
+  if (s == INVALID_SOCKET) return std::string();
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs), sizeof limitMs);
+  const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+  send(s, request.data(), static_cast<int>(request.size()), 0);
+  std::string answer;
+  char buffer[4096];
+  for (int got; (got = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+  closesocket(s);
+  return answer;
+}
+
 class Server {
  public:
   static constexpr DWORD kWaitMs = 30000;
@@ -60,9 +134,7 @@ class Server {
   std::string Start(const std::wstring& root = std::wstring()) {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return "WSAStartup failed";
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring portFile = std::wstring(temp) + L"zanvo_http_" + std::to_wstring(GetCurrentProcessId()) + L".port";
+    const std::wstring portFile = test_files::TempPath(L"zanvo_http_", L".port");
     DeleteFileW(portFile.c_str());
     std::string unixPortFile = UnixPath(portFile), unixRoot = root.empty() ? std::string() : UnixPath(root);
     std::wstring python = DosPath("/usr/bin/python3");
@@ -71,26 +143,10 @@ class Server {
     std::wstring line = L"/usr/bin/python3 \"" + Widen(ZANVO_HTTP_SERVER) + L"\" --ignore-stdin --port-file \"" +
                         Widen(unixPortFile) + L"\" --lifetime 600";
     if (!root.empty()) line += L" --root \"" + Widen(unixRoot) + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(python.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      return "cannot start /usr/bin/python3";
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    if (pi.hThread) CloseHandle(pi.hThread);
+    if (!StartLinuxProgram(python, line)) return "cannot start /usr/bin/python3";
 
-    for (DWORD waited = 0; !port_ && waited < kWaitMs; waited += 50) {
-      Sleep(50);
-      HANDLE f = CreateFileW(portFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (f == INVALID_HANDLE_VALUE) continue;
-      char text[16] = {};
-      DWORD got = 0;
-      ReadFile(f, text, sizeof text - 1, &got, nullptr);
-      CloseHandle(f);
-      port_ = atoi(text);
-    }
-    DeleteFileW(portFile.c_str());
-    if (!port_) return "the server wrote no port file";
+    const auto told = [this](const char* text) { return (port_ = atoi(text)) != 0; };
+    if (!ReadPortFile(portFile, kWaitMs, told)) return "the server wrote no port file";
     hold_ = Connect(port_);
     if (hold_ == INVALID_SOCKET) return "cannot connect to the server";
     const char hold[] = "GET /hold HTTP/1.0\r\n\r\n";
@@ -103,12 +159,7 @@ class Server {
     if (hold_ == INVALID_SOCKET) return;
     closesocket(hold_);
     hold_ = INVALID_SOCKET;
-    for (DWORD waited = 0; waited < kWaitMs; waited += 50) {
-      SOCKET probe = Connect(port_);
-      if (probe == INVALID_SOCKET) break;
-      closesocket(probe);
-      Sleep(50);
-    }
+    WaitUntilGone(port_, kWaitMs);
     WSACleanup();
   }
 
@@ -116,19 +167,7 @@ class Server {
 
   // The whole answer to a GET of `path`, headers included, read over a plain socket (for
   // tests that do not link the internet runtime); empty when the server does not answer.
-  std::string Get(const std::string& path) const {
-    SOCKET s = Connect(port_);
-    if (s == INVALID_SOCKET) return std::string();
-    DWORD limit = kWaitMs;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
-    const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
-    send(s, request.data(), static_cast<int>(request.size()), 0);
-    std::string answer;
-    char buffer[4096];
-    for (int got; (got = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
-    closesocket(s);
-    return answer;
-  }
+  std::string Get(const std::string& path) const { return test_http::Get(port_, path, kWaitMs); }
 
   // How many requests for `path` (exactly, query included) the server has seen since its
   // log was last cleared.

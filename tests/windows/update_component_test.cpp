@@ -30,12 +30,7 @@ const zanvo::Text kNotes("修正若干问题\r\n新增动态表情");
 const std::wstring kNotesWide = zanvo::ToWide(kNotes);
 const wchar_t kUpdateWindow[] = L"在线更新";
 
-std::wstring TempPath(const std::wstring& name) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  static int serial = 0;
-  return std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++serial);
-}
+std::wstring TempPath(const std::wstring& name) { return test_files::TempPath(name, test_files::NextSuffix()); }
 
 // A program folder: update.exe, update.dll, and what the case puts there.
 class ProgramFolder {
@@ -406,9 +401,7 @@ TEST(UpdateLibrary, LoadMakesTheHostsFolderCurrentAndNoWindow) {
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   std::wstring hostFolder = exe;
   hostFolder.resize(hostFolder.rfind(L'\\'));
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  ASSERT_TRUE(SetCurrentDirectoryW(temp));
+  ASSERT_TRUE(SetCurrentDirectoryW(test_files::TempRoot().c_str()));
   int windowsBefore = WindowsOfThisThread();
 
   HMODULE library = LoadLibraryW(BuildPath(ZANVO_UPDATE_DLL).c_str());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "event_sequence.h"
 #include "program.h"
 #include "window.h"
 #include "window_runtime.h"
@@ -17,16 +18,12 @@ namespace {
 enum { kShownForm = 20, kHandlerShows = 21, kWithFontAndMenu = 22 };
 enum FormUnit { 窗口, 标签, 输入框, 按钮 };
 
-std::vector<std::pair<int, EventId>> seen;
-
-Reply Record(const Event& e) {
-  seen.emplace_back(e.unit, e.id);
-  return Reply::None;
-}
+event_sequence::Sequence& seen = event_sequence::Seen();
+using event_sequence::Record;
 
 // A created handler that shows its window itself, as the editor's main window does.
 Reply ShowNow(const Event& e) {
-  seen.emplace_back(e.unit, e.id);
+  Record(e);
   WriteProperty(e.window, 0, Prop::Visible, true);
   return Reply::None;
 }

@@ -1,10 +1,10 @@
-#include "text_between.h"
+#include "release_page.h"
 
 #include <gtest/gtest.h>
 
 #include "text_ut.h"
 
-namespace zanvo::update {
+namespace zanvo {
 namespace {
 
 struct Case {
@@ -43,7 +43,7 @@ TEST(TextBetween, Table) {
   for (const Case& c : cases) EXPECT_EQ(TextBetween(c.text, c.open, c.close, c.start, c.ignoreCase), c.want) << c.what;
 }
 
-TEST(Field, IsTheTextBetweenTheFirstTwoMarkers) {
+TEST(ParseRelease, EachFieldIsTheTextBetweenTheFirstTwoOfItsMarkers) {
   struct FieldCase {
     const char* page;
     const char* want;
@@ -55,8 +55,32 @@ TEST(Field, IsTheTextBetweenTheFirstTwoMarkers) {
       {"no field", ""},
       {"******ab******", "*ab"},  // the first five stars open, the next five close
   };
-  for (const FieldCase& c : cases) EXPECT_EQ(Field(c.page, "*****"), Text(c.want)) << c.page;
+  for (const FieldCase& c : cases) EXPECT_EQ(ParseRelease(c.page).signature, Text(c.want)) << c.page;
+}
+
+TEST(ParseRelease, ReadsEveryFieldOfThePage) {
+  struct PageCase {
+    const char* what;
+    Text page;
+    Release want;
+  } cases[] = {
+      {"a whole page",
+       "<p>+++++12+++++=====1.3.8=====-----zanvo-----*****ab12*****</p>",
+       {"12", "1.3.8", "zanvo", "ab12"}},
+      {"fields in any order", "*****ff*****-----zv2-----=====2.0=====+++++40+++++", {"40", "2.0", "zv2", "ff"}},
+      {"a field missing", "+++++12+++++=====1.3.8=====", {"12", "1.3.8", "", ""}},
+      {"a field opened but not closed", "+++++12+++++-----zanvo", {"12", "", "", ""}},
+      {"empty page", Text(), {}},
+      {"Chinese text between the markers", "=====新版 2=====", {"", "新版 2", "", ""}},
+  };
+  for (const PageCase& c : cases) {
+    const Release r = ParseRelease(c.page);
+    EXPECT_EQ(r.id, c.want.id) << c.what;
+    EXPECT_EQ(r.version, c.want.version) << c.what;
+    EXPECT_EQ(r.programName, c.want.programName) << c.what;
+    EXPECT_EQ(r.signature, c.want.signature) << c.what;
+  }
 }
 
 }  // namespace
-}  // namespace zanvo::update
+}  // namespace zanvo

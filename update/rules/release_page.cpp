@@ -1,12 +1,14 @@
-#include "text_between.h"
+#include "release_page.h"
 
 #include "text.h"
 
-namespace zanvo::update {
+namespace zanvo {
 namespace {
 
 // Markers cannot hold a double quote as written, so they name it.
 Text WithQuotes(const Text& marker) { return ReplaceText(marker, "#引号", "\"", true); }
+
+Text Field(const Text& page, const char* marker) { return TextBetween(page, marker, marker, 0, false); }
 
 }  // namespace
 
@@ -20,4 +22,11 @@ Text TextBetween(const Text& text, const Text& startMarker, const Text& endMarke
   return MidText(text, b, e - b);
 }
 
-}  // namespace zanvo::update
+Release ParseRelease(const Text& page) {
+  return Release{.id = Field(page, "+++++"),
+                 .version = Field(page, "====="),
+                 .programName = Field(page, "-----"),
+                 .signature = Field(page, "*****")};
+}
+
+}  // namespace zanvo

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "decode_ut.h"
+
+namespace zanvo {
+namespace {
+
+using namespace picture_test;
+
+// ---------------------------------------------------------------- placing in a box
+
+// Mean difference per channel, and the largest, between two placed pictures of one size.
+testing::AssertionResult LooksTheSame(const PlacedPicture& fast, const PlacedPicture& whole, double mean_limit) {
+  if (fast.empty() || whole.empty()) return testing::AssertionFailure() << "no picture";
+  if (fast.width != whole.width || fast.height != whole.height || !(fast.placed == whole.placed))
+    return testing::AssertionFailure() << fast.width << "x" << fast.height << " instead of " << whole.width << "x"
+                                       << whole.height;
+  double sum = 0;
+  int largest = 0;
+  for (size_t i = 0; i < fast.pixels.size(); ++i) {
+    const int d = std::abs(fast.pixels[i] - whole.pixels[i]);
+    sum += d;
+    largest = std::max(largest, d);
+  }
+  const double mean = sum / (fast.pixels.size() / 4 * 3);
+  if (mean > mean_limit) return testing::AssertionFailure() << "mean difference " << mean << ", largest " << largest;
+  return testing::AssertionSuccess() << "mean difference " << mean << ", largest " << largest;
+}
+
+TEST(FitInBox, WhatTheBoxNeeds) {
+  struct Case {
+    int pic_w, pic_h, box_w, box_h, mode;
+    int want_w, want_h;
+    bool crop;
+  } cases[] = {
+      {4000, 3000, 250, 250, 2, 250, 188, false},
+      {4000, 3000, 250, 250, 1, 250, 250, false},
+      {4000, 3000, 250, 250, 0, 250, 250, true},
+      {100, 400, 250, 250, 1, 100, 250, false},  // no enlarging
+      {100, 50, 250, 250, 0, 100, 50, true},
+      {100, 50, 250, 250, 2, 100, 50, false},
+      {100, 50, 0, 0, 2, 0, 0, false},
+      {100, 50, 0, 10, 0, 0, 10, true},
+  };
+  for (const Case& c : cases) {
+    const BoxFit f = FitInBox(c.pic_w, c.pic_h, BoxView{c.box_w, c.box_h, c.mode, 0});
+    EXPECT_EQ(f.width, c.want_w) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
+    EXPECT_EQ(f.height, c.want_h) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
+    EXPECT_EQ(f.crop, c.crop) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
+  }
+}
+
+TEST(PlaceFrame, ShrinkingAveragesTheAreaEachPixelCovers) {
+  // 6 x 2 grey levels into 4 x 1: each output pixel covers one and a half input columns.
+  const uint8_t levels[2][6] = {{0, 60, 120, 180, 240, 30}, {0, 60, 120, 180, 240, 30}};
+  std::vector<uint8_t> bgra;
+  for (auto& row : levels)
+    for (uint8_t v : row) bgra.insert(bgra.end(), {v, v, v, 255});
+  const PlacedPicture p = PlaceFrame(bgra.data(), 6, 2, false, BoxView{4, 1, 1, 0});
+  ASSERT_EQ(p.width, 4);
+  ASSERT_EQ(p.height, 1);
+  // (0 + 60 / 2) / 1.5, (60 / 2 + 120) / 1.5, (180 + 240 / 2) / 1.5, (240 / 2 + 30) / 1.5
+  const int want[4] = {20, 100, 200, 100};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(p.pixels[x * 4], want[x]) << x;
+    EXPECT_EQ(p.pixels[x * 4 + 1], p.pixels[x * 4]);
+    EXPECT_EQ(p.pixels[x * 4 + 3], 255);
+  }
+  // Not shrunk: the pixels as they are, blended first.
+  std::vector<uint8_t> clear = {10, 20, 30, 0, 10, 20, 30, 255};
+  const PlacedPicture same = PlaceFrame(clear.data(), 2, 1, true, BoxView{250, 250, 2, 0x00CCBBAA});
+  EXPECT_EQ(same.pixels, (std::vector<uint8_t>{0xCC, 0xBB, 0xAA, 255, 10, 20, 30, 255}));
+  EXPECT_TRUE(same.blended);
+  EXPECT_EQ(same.placed, (PictureRect{124, 124, 2, 1}));
+}
+
+// Each output pixel straight from its definition: every input pixel blended, weighted by
+// the area it shares with the output pixel, rounded to nearest.
+std::vector<uint8_t> AreaAverage(const std::vector<uint8_t>& bgra, int w, int h, int out_w, int out_h,
+                                 uint32_t background) {
+  const int back[3] = {static_cast<int>(background >> 16 & 0xFF), static_cast<int>(background >> 8 & 0xFF),
+                       static_cast<int>(background & 0xFF)};
+  auto overlap = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
+    return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+  };
+  std::vector<uint8_t> out(static_cast<size_t>(out_w) * out_h * 4, 255);
+  const int64_t total = int64_t{w} * h;
+  for (int j = 0; j < out_h; ++j)
+    for (int i = 0; i < out_w; ++i)
+      for (int c = 0; c < 3; ++c) {
+        int64_t sum = 0;
+        for (int y = 0; y < h; ++y) {
+          const int64_t wy = overlap(int64_t{y} * out_h, int64_t{y + 1} * out_h, int64_t{j} * h, int64_t{j + 1} * h);
+          for (int x = 0; wy && x < w; ++x) {
+            const int64_t wx = overlap(int64_t{x} * out_w, int64_t{x + 1} * out_w, int64_t{i} * w, int64_t{i + 1} * w);
+            const uint8_t* p = &bgra[(static_cast<size_t>(y) * w + x) * 4];
+            sum += wx * wy * ((p[c] * p[3] + back[c] * (255 - p[3]) + 127) / 255);
+          }
+        }
+        out[(static_cast<size_t>(j) * out_w + i) * 4 + c] = static_cast<uint8_t>((sum + total / 2) / total);
+      }
+  return out;
+}
+
+TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
+  // Widths not a multiple of four, spans with a partial last pixel, one input column per
+  // output column, shrinks by less than three (at most two pixels across an output pixel),
+  // runs long enough to need wider sums, the largest picture whose sums still fit 32 bits,
+  // and opaque rows (placed without blending) among the others.
+  const struct {
+    int w, h, out_w, out_h;
+    int opaque_every;  // every n-th row wholly opaque; 1: the whole picture
+  } cases[] = {{7, 5, 3, 2, 0},     {13, 3, 4, 3, 0},       {9, 9, 9, 4, 0},
+               {1030, 3, 1, 1, 0},  {1001, 7, 250, 2, 0},   {255, 17, 254, 5, 0},
+               {500, 6, 250, 3, 2}, {16383, 1024, 1, 1, 3}, {21, 11, 10, 5, 1}};
+  uint32_t seed = 7;
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bgra(static_cast<size_t>(c.w) * c.h * 4);
+    for (size_t i = 0; i < bgra.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      bgra[i] = static_cast<uint8_t>(seed >> 24);
+      // Alpha mostly opaque or clear, as in real pictures, with every level somewhere.
+      if (i % 4 == 3 && (seed >> 8) % 3) bgra[i] = (seed >> 8) % 2 ? 255 : 0;
+      const size_t row = i / 4 / static_cast<size_t>(c.w);
+      if (i % 4 == 3 && c.opaque_every && row % c.opaque_every == 0) bgra[i] = 255;
+    }
+    const BoxView box{c.out_w, c.out_h, 1, 0x00405060};
+    const std::vector<uint8_t> want = AreaAverage(bgra, c.w, c.h, c.out_w, c.out_h, box.background);
+    for (bool sse2 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.out_w << "x" << c.out_h
+                                      << (sse2 ? ", SSE2" : ", plain"));
+      const bool was = detail::UseSse2(sse2);
+      const PlacedPicture p = PlaceFrame(bgra.data(), c.w, c.h, true, box);
+      detail::UseSse2(was);
+      ASSERT_EQ(p.width, c.out_w);
+      ASSERT_EQ(p.height, c.out_h);
+      EXPECT_EQ(p.pixels, want);
+      EXPECT_EQ(p.blended, c.opaque_every != 1);
+    }
+  }
+}
+
+TEST(PlaceFrame, RoundsJustBelowHalfDownForTheLargestNarrowSums) {
+  // A mean of 254.4999999: 254, where a quotient taken from the reciprocal without its
+  // correction comes out one too high (only for sums this large).
+  const int w = 16777, h = 1000;
+  const size_t pixels = static_cast<size_t>(w) * h, high = pixels / 2 - 1;
+  std::vector<uint8_t> bgra(pixels * 4, 254);
+  std::fill(bgra.begin(), bgra.begin() + static_cast<std::ptrdiff_t>(high * 4), 255);
+  for (size_t i = 3; i < bgra.size(); i += 4) bgra[i] = 255;
+  const PlacedPicture p = PlaceFrame(bgra.data(), w, h, false, BoxView{1, 1, 1, 0});
+  EXPECT_EQ(p.pixels, (std::vector<uint8_t>{254, 254, 254, 255}));
+}
+
+TEST(PlaceFrame, PicturesTooLargeForNarrowSumsShrinkTheSame) {
+  // Identical rows: a picture of many shrinks exactly as one of two, whose sums are narrow.
+  const int w = 4100, tall = 4100;
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
+  for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 37 % 251 + (i % 4 == 3 ? 5 : 0));
+  std::vector<uint8_t> many, two;
+  for (int y = 0; y < tall; ++y) many.insert(many.end(), row.begin(), row.end());
+  for (int y = 0; y < 2; ++y) two.insert(two.end(), row.begin(), row.end());
+  const BoxView box{250, 1, 1, 0x00112233};
+  const PlacedPicture big = PlaceFrame(many.data(), w, tall, true, box);
+  const PlacedPicture small = PlaceFrame(two.data(), w, 2, true, box);
+  ASSERT_EQ(big.width, 250);
+  EXPECT_EQ(big.pixels, small.pixels);
+}
+
+TEST(PlaceJpeg, ShowsWhatTheWholeDecodeShows) {
+  using fixtures::JpegKind;
+  const fixtures::TrueColour photo = fixtures::Photo(1203, 611, false);
+  const fixtures::TrueColour tall = fixtures::Photo(97, 900, false);
+  const struct {
+    const char* what;
+    ByteVec jpeg;
+  } files[] = {
+      {"colour", fixtures::MakeJpeg(photo, JpegKind::kRgb)},
+      {"grey", fixtures::MakeJpeg(photo, JpegKind::kGray)},
+      {"progressive", fixtures::MakeJpeg(photo, JpegKind::kProgressive)},
+      {"CMYK", fixtures::MakeJpeg(photo, JpegKind::kAdobeCmyk)},
+      {"tall and narrow", fixtures::MakeJpeg(tall, JpegKind::kRgb)},
+  };
+  const struct {
+    int w, h, mode;
+  } boxes[] = {{250, 250, 2}, {250, 250, 1}, {250, 250, 0}, {256, 256, 0}, {77, 31, 1}, {500, 700, 2}};
+  for (const auto& f : files) {
+    for (const auto& b : boxes) {
+      SCOPED_TRACE(testing::Message() << f.what << " in " << b.w << "x" << b.h << ", mode " << b.mode);
+      const PlacedPicture fast = Place(f.jpeg, b.w, b.h, b.mode), whole = PlaceWhole(f.jpeg, b.w, b.h, b.mode);
+      if (b.mode == 0) {
+        EXPECT_TRUE(LooksTheSame(fast, whole, 0));
+        EXPECT_EQ(fast.pixels, whole.pixels) << "a cut is the whole picture's own pixels";
+      } else {
+        EXPECT_TRUE(LooksTheSame(fast, whole, 2));
+      }
+      EXPECT_EQ(fast.natural_width, f.what == std::string("tall and narrow") ? 97 : 1203);
+    }
+  }
+}
+
+TEST(PlaceJpeg, DamageAndCuts) {
+  const ByteVec jpeg = fixtures::MakeJpeg(fixtures::Photo(320, 1200, false), fixtures::JpegKind::kRgb);
+  const ByteVec cut = Cut(jpeg, jpeg.size() * 3 / 4);
+  EXPECT_TRUE(Place(cut, 250, 250, 1).empty());
+  EXPECT_TRUE(Place(cut, 250, 250, 2).empty());
+  // Mode 0 reads only the rows it shows: a cut below them is not seen.
+  EXPECT_EQ(Place(cut, 250, 250, 0).pixels, Place(jpeg, 250, 250, 0).pixels);
+  EXPECT_TRUE(Place(Cut(jpeg, 400), 250, 250, 0).empty());
+  EXPECT_TRUE(Place(jpeg, 0, 0, 2).empty());
+  EXPECT_TRUE(Place(JpegWithSize(jpeg, 9000, 9000), 250, 250, 2).empty());
+}
+
+TEST(PlacePng, OnePassShowsExactlyWhatTheWholeDecodeShows) {
+  using fixtures::PngKind;
+  const fixtures::TrueColour photo = fixtures::Photo(613, 419, true);
+  Indexed palette = fixtures::Pattern(301, 277, 16, 5);
+  palette.palette[1].a = 0;
+  palette.palette[2].a = 90;
+  const struct {
+    const char* what;
+    ByteVec png;
+  } files[] = {
+      {"alpha", fixtures::MakePng(photo, PngKind::kRgba)},
+      {"colour", fixtures::MakePng(photo, PngKind::kRgb)},
+      {"palette with transparency", fixtures::MakePng(palette, PngKind::kPalette)},
+      {"grey, 16 bits", fixtures::MakePng(palette, PngKind::kGray16)},
+      {"interlaced (decoded whole)", fixtures::MakePng(photo, PngKind::kRgba, true)},
+  };
+  const BoxView boxes[] = {{250, 250, 0, 0x00FFFFFF}, {250, 250, 1, 0x00102030},   {250, 250, 2, 0x00F0F0F0},
+                           {700, 300, 2, 0},          {1000, 1000, 1, 0x0000FF00}, {31, 7, 0, 0}};
+  for (const auto& f : files) {
+    for (const BoxView& b : boxes) {
+      SCOPED_TRACE(testing::Message() << f.what << " in " << b.width << "x" << b.height << ", mode " << b.mode);
+      const PlacedPicture fast = Place(f.png, b.width, b.height, b.mode, b.background);
+      const PlacedPicture whole = PlaceWhole(f.png, b.width, b.height, b.mode, b.background);
+      EXPECT_TRUE(LooksTheSame(fast, whole, 0));
+      EXPECT_EQ(fast.pixels, whole.pixels);
+      EXPECT_EQ(fast.blended, f.what != std::string("colour") && f.what != std::string("grey, 16 bits"));
+    }
+  }
+}
+
+TEST(PlacePng, DamageAndCuts) {
+  const ByteVec png = fixtures::MakePng(fixtures::Photo(300, 1500, false), fixtures::PngKind::kRgb);
+  const ByteVec cut = Cut(png, png.size() * 3 / 4);
+  EXPECT_TRUE(Place(cut, 250, 250, 1).empty());
+  EXPECT_TRUE(Place(cut, 250, 250, 2).empty());
+  // Mode 0 reads only the rows it shows: a cut below them is not seen.
+  EXPECT_EQ(Place(cut, 250, 250, 0).pixels, Place(png, 250, 250, 0).pixels);
+  EXPECT_TRUE(Place(Cut(png, 200), 250, 250, 0).empty());
+}
+
+// ---------------------------------------------------------------- drawing helpers
+
+TEST(PlacePicture, DisplayModes) {
+  struct Case {
+    int box_w, box_h, pic_w, pic_h, mode;
+    PictureRect want;
+  } cases[] = {
+      {250, 250, 500, 100, 2, {0, 100, 250, 50}},
+      {250, 250, 100, 500, 2, {100, 0, 50, 250}},
+      {300, 200, 1000, 1000, 2, {50, 0, 200, 200}},
+      {250, 250, 100, 50, 2, {75, 100, 100, 50}},  // fits: natural size, centred
+      {250, 250, 250, 250, 2, {0, 0, 250, 250}},
+      {251, 250, 100, 50, 2, {75, 100, 100, 50}},  // odd margin rounds down
+      {100, 100, 10000, 1, 2, {0, 49, 100, 1}},    // never shrunk to nothing
+      {250, 250, 500, 100, 0, {0, 0, 500, 100}},   // cut off by the box
+      {250, 250, 500, 100, 1, {0, 0, 250, 250}},
+      {250, 250, 10, 10, 1, {0, 0, 250, 250}},
+      {250, 250, 500, 100, 7, {0, 100, 250, 50}},  // mode clamped to 2
+      {250, 250, 500, 100, -3, {0, 0, 500, 100}},  // and to 0
+      {0, 0, 500, 100, 2, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PictureRect r = PlacePicture(c.box_w, c.box_h, c.pic_w, c.pic_h, c.mode);
+    EXPECT_EQ(r, c.want) << c.box_w << "x" << c.box_h << " " << c.pic_w << "x" << c.pic_h << " mode " << c.mode
+                         << ": got " << r.left << "," << r.top << " " << r.width << "x" << r.height;
+  }
+}
+
+TEST(BlendOverColour, AlphaMixesWithTheBackground) {
+  // B, G, R, A pixels over the colour 0x00BBGGRR = 0x00302010 (red 0x10, green 0x20, blue 0x30).
+  std::vector<uint8_t> px = {200, 100, 50, 255, 200, 100, 50, 0, 200, 100, 50, 128, 0, 0, 0, 0};
+  BlendOverColour(px, 0x00302010);
+  const std::vector<uint8_t> want = {200,
+                                     100,
+                                     50,
+                                     255,
+                                     0x30,
+                                     0x20,
+                                     0x10,
+                                     255,
+                                     (200 * 128 + 0x30 * 127 + 127) / 255,
+                                     (100 * 128 + 0x20 * 127 + 127) / 255,
+                                     (50 * 128 + 0x10 * 127 + 127) / 255,
+                                     255,
+                                     0x30,
+                                     0x20,
+                                     0x10,
+                                     255};
+  EXPECT_EQ(px, want);
+}
+
+}  // namespace
+}  // namespace zanvo
