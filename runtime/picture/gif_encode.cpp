@@ -19,11 +19,9 @@ using gifenc::Pack;
 constexpr uint32_t kTransparent = 0xFFFFFFFFu;
 constexpr int kKeep = -1;  // a pixel of the rectangle written transparent
 
-std::vector<uint32_t> Targets(const uint8_t* bgra, size_t pixels) {
-  std::vector<uint32_t> out(pixels);
-  for (size_t i = 0; i < pixels; ++i, bgra += 4)
+void Targets(const uint8_t* bgra, std::vector<uint32_t>& out) {
+  for (size_t i = 0; i < out.size(); ++i, bgra += 4)
     out[i] = bgra[3] < 128 ? kTransparent : Pack(bgra[2], bgra[1], bgra[0]);
-  return out;
 }
 
 struct Rect {
@@ -46,18 +44,17 @@ struct Rect {
   }
 };
 
-// The pixels where `differs(a, b)` holds, as one bounding rectangle.
+// The pixels where `differs(p)` holds for their index p, as one bounding rectangle.
 template <typename Pred>
-Rect Bound(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int height, Pred differs) {
+Rect Bound(int width, int height, Pred differs) {
   Rect r;
   for (int y = 0; y < height; ++y) {
-    const uint32_t* pa = a.data() + static_cast<size_t>(y) * width;
-    const uint32_t* pb = b.data() + static_cast<size_t>(y) * width;
+    const size_t row = static_cast<size_t>(y) * width;
     int x0 = 0;
-    while (x0 < width && !differs(pa[x0], pb[x0])) ++x0;
+    while (x0 < width && !differs(row + x0)) ++x0;
     if (x0 == width) continue;
     int x1 = width - 1;
-    while (!differs(pa[x1], pb[x1])) --x1;
+    while (!differs(row + x1)) --x1;
     r.Add(x0, y);
     r.Add(x1, y);
   }
@@ -261,51 +258,114 @@ class GifWriter {
   Output out_;
 };
 
-std::vector<uint8_t> Encode(int width, int height, const std::vector<GifSourceFrame>& frames,
-                            const GifEncodeOptions& options, const GifProgress& progress) {
-  const size_t pixels = static_cast<size_t>(width) * height;
-  GifWriter writer;
-  if (!writer.Open(width, height, options.loop_count)) return {};
-  // What the decoder shows before the frame being written: nothing at first.
-  std::vector<uint32_t> shown(pixels, kTransparent);
-  std::vector<uint32_t> current = Targets(frames[0].bgra, pixels), next;
-  const int count = static_cast<int>(frames.size());
-  for (int k = 0; k < count; ++k) {
-    if (k + 1 < count) next = Targets(frames[k + 1].bgra, pixels);
-    Rect rect = Bound(shown, current, width, height, [](uint32_t a, uint32_t b) { return a != b; });
-    // A transparent pixel cannot cover an opaque one: what the next frame clears, this
-    // frame's disposal clears, so it must lie inside this frame's rectangle.
-    Rect cleared;
-    if (k + 1 < count)
-      cleared = Bound(current, next, width, height,
-                      [](uint32_t now, uint32_t then) { return now != kTransparent && then == kTransparent; });
-    rect.Add(cleared);
-    if (rect.empty()) rect = Rect{0, 0, 1, 1};  // nothing changed: one pixel kept as it is
-    const int disposal = cleared.empty() ? DISPOSE_DO_NOT : DISPOSE_BACKGROUND;
-    const IndexedFrame indexed = FrameQuantiser(current, shown, width, rect, options.dither).Run();
-    if (!writer.PutFrame(rect, disposal, frames[k].delay_ms, indexed)) return {};
-    shown = current;
-    if (disposal == DISPOSE_BACKGROUND)
-      for (int y = rect.top; y < rect.bottom; ++y)
-        std::fill_n(shown.begin() + static_cast<ptrdiff_t>(y) * width + rect.left, rect.width(), kTransparent);
-    current.swap(next);
-    if (progress && !progress(k + 1, count)) return {};
-  }
-  return writer.Finish();
+bool Fits(int width, int height) {
+  return width >= 1 && height >= 1 && width <= kMaxGifSide && height <= kMaxGifSide &&
+         int64_t{width} * height <= kMaxGifPixels;
 }
 
 }  // namespace
 
+struct GifEncoder::State {
+  int width = 0, height = 0;
+  GifEncodeOptions options;
+  GifWriter writer;
+  // What the decoder shows before the waiting frame: nothing at first.
+  std::vector<uint32_t> shown;
+  std::vector<uint32_t> waiting;
+  int waiting_delay = 0;
+  bool has_waiting = false;
+  int written = 0;
+  bool failed = false;
+
+  // Writes the waiting frame; `cleared` holds what its successor makes transparent.
+  bool Write(const Rect& cleared) {
+    Rect rect = Bound(width, height, [this](size_t p) { return shown[p] != waiting[p]; });
+    // A transparent pixel cannot cover an opaque one: what the next frame clears, this
+    // frame's disposal clears, so it must lie inside this frame's rectangle.
+    rect.Add(cleared);
+    if (rect.empty()) rect = Rect{0, 0, 1, 1};  // nothing changed: one pixel kept as it is
+    const int disposal = cleared.empty() ? DISPOSE_DO_NOT : DISPOSE_BACKGROUND;
+    {
+      const IndexedFrame indexed = FrameQuantiser(waiting, shown, width, rect, options.dither).Run();
+      if (!writer.PutFrame(rect, disposal, waiting_delay, indexed)) return false;
+    }
+    shown.swap(waiting);
+    if (disposal == DISPOSE_BACKGROUND)
+      for (int y = rect.top; y < rect.bottom; ++y)
+        std::fill_n(shown.begin() + static_cast<ptrdiff_t>(y) * width + rect.left, rect.width(), kTransparent);
+    ++written;
+    return true;
+  }
+
+  bool Add(const uint8_t* bgra, int delay_ms) {
+    if (has_waiting) {
+      const Rect cleared = Bound(width, height, [&](size_t p) {
+        return waiting[p] != kTransparent && bgra[p * 4 + 3] < 128;
+      });
+      if (!Write(cleared)) return false;
+    }
+    Targets(bgra, waiting);  // the buffer the shown frame left
+    waiting_delay = delay_ms;
+    has_waiting = true;
+    return true;
+  }
+};
+
+GifEncoder::GifEncoder() = default;
+GifEncoder::~GifEncoder() = default;
+
+bool GifEncoder::Begin(int width, int height, const GifEncodeOptions& options) {
+  state_.reset();
+  if (!Fits(width, height)) return false;
+  try {
+    auto s = std::make_unique<State>();
+    s->width = width, s->height = height, s->options = options;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    s->shown.assign(pixels, kTransparent);
+    s->waiting.resize(pixels);
+    if (!s->writer.Open(width, height, options.loop_count)) return false;
+    state_ = std::move(s);
+    return true;
+  } catch (const std::bad_alloc&) { return false; }
+}
+
+bool GifEncoder::Add(const uint8_t* bgra, int delay_ms) {
+  if (!state_ || state_->failed) return false;
+  bool added = false;
+  try {
+    added = bgra && state_->Add(bgra, delay_ms);
+  } catch (const std::bad_alloc&) {}
+  state_->failed = !added;
+  return added;
+}
+
+int GifEncoder::written() const { return state_ ? state_->written : 0; }
+
+std::vector<uint8_t> GifEncoder::Finish() {
+  std::unique_ptr<State> s = std::move(state_);
+  if (!s || s->failed || !s->has_waiting) return {};
+  try {
+    if (!s->Write(Rect{})) return {};
+    s->shown = {}, s->waiting = {};
+    return s->writer.Finish();
+  } catch (const std::bad_alloc&) { return {}; }
+}
+
 std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<GifSourceFrame>& frames,
                                const GifEncodeOptions& options, const GifProgress& progress) {
-  if (frames.empty() || width < 1 || height < 1 || width > kMaxGifSide || height > kMaxGifSide ||
-      int64_t{width} * height > kMaxGifPixels)
-    return {};
+  if (frames.empty()) return {};
   for (const GifSourceFrame& f : frames)
     if (!f.bgra) return {};
-  try {
-    return Encode(width, height, frames, options, progress);
-  } catch (const std::bad_alloc&) { return {}; }
+  GifEncoder encoder;
+  if (!encoder.Begin(width, height, options)) return {};
+  const int count = static_cast<int>(frames.size());
+  for (int k = 0; k < count; ++k) {
+    if (!encoder.Add(frames[k].bgra, frames[k].delay_ms)) return {};
+    if (k > 0 && progress && !progress(k, count)) return {};
+  }
+  std::vector<uint8_t> gif = encoder.Finish();
+  if (!gif.empty() && progress && !progress(count, count)) return {};
+  return gif;
 }
 
 }  // namespace zanvo
