@@ -90,32 +90,42 @@ class FrameQuantiser {
 
   IndexedFrame Run() {
     IndexedFrame out;
-    std::vector<uint32_t> colours;
-    bool any_keep = false;
+    gifenc::ColourTable table;
+    bool many = false, any_keep = false;
     for (int y = rect_.top; y < rect_.bottom; ++y)
       for (int x = rect_.left; x < rect_.right; ++x) {
         const size_t p = At(x, y);
         if (Keep(p))
           any_keep = true;
-        else
-          colours.push_back(target_[p]);
+        else if (!many && table.Add(target_[p]) < 0)
+          many = true;
       }
     const int room = any_keep ? 255 : 256;
-    out.palette = gifenc::ExactColours(colours, room);
-    const bool exact = !out.palette.empty() || colours.empty();
-    if (!exact) out.palette = gifenc::ChoosePalette(colours, room);
-    colours = {};
+    const bool exact = !many && static_cast<int>(table.colours().size()) <= room;
+    if (exact) {
+      out.palette = table.colours();
+    } else {
+      gifenc::ColourHistogram histogram;
+      for (int y = rect_.top; y < rect_.bottom; ++y)
+        for (int x = rect_.left; x < rect_.right; ++x)
+          if (!Keep(At(x, y))) histogram.Add(target_[At(x, y)]);
+      out.palette = histogram.Palette(room);
+    }
     if (any_keep) out.transparent = static_cast<int>(out.palette.size());
     out.index.assign(static_cast<size_t>(rect_.width()) * rect_.height(), 0);
     if (out.palette.empty()) {
       std::fill(out.index.begin(), out.index.end(), static_cast<GifPixelType>(out.transparent));
       return out;
     }
+    if (exact) {
+      MapExact(out, table);
+      return out;
+    }
     NearestColour nearest(out.palette);
-    if (exact || !dither_)
-      MapPlain(out, nearest, exact);
-    else
+    if (dither_)
       MapDiffused(out, nearest);
+    else
+      MapPlain(out, nearest);
     return out;
   }
 
@@ -127,24 +137,35 @@ class FrameQuantiser {
     return f.index[static_cast<size_t>(y - rect_.top) * rect_.width() + (x - rect_.left)];
   }
 
-  void MapPlain(IndexedFrame& f, NearestColour& nearest, bool exact) {
+  // `index(colour)` for each pixel that is not kept, asked once for each run of a colour.
+  template <typename Index>
+  void Map(IndexedFrame& f, Index index) {
     uint32_t last = kTransparent;
     int last_index = 0;
-    for (int y = rect_.top; y < rect_.bottom; ++y)
-      for (int x = rect_.left; x < rect_.right; ++x) {
+    for (int y = rect_.top; y < rect_.bottom; ++y) {
+      GifPixelType* out = &Out(f, rect_.left, y);
+      for (int x = rect_.left; x < rect_.right; ++x, ++out) {
         const size_t p = At(x, y);
         if (Keep(p)) {
-          Out(f, x, y) = static_cast<GifPixelType>(f.transparent);
+          *out = static_cast<GifPixelType>(f.transparent);
           continue;
         }
         const uint32_t c = target_[p];
-        if (c != last) {
-          const Colour k = gifenc::Unpack(c);
-          last = c;
-          last_index = exact ? nearest.Search(k.r, k.g, k.b) : nearest.Find(k.r, k.g, k.b);
-        }
-        Out(f, x, y) = static_cast<GifPixelType>(last_index);
+        if (c != last) last = c, last_index = index(c);
+        *out = static_cast<GifPixelType>(last_index);
       }
+    }
+  }
+
+  void MapExact(IndexedFrame& f, const gifenc::ColourTable& table) {
+    Map(f, [&table](uint32_t c) { return table.IndexOf(c); });
+  }
+
+  void MapPlain(IndexedFrame& f, NearestColour& nearest) {
+    Map(f, [&nearest](uint32_t c) {
+      const Colour k = gifenc::Unpack(c);
+      return nearest.Find(k.r, k.g, k.b);
+    });
   }
 
   // Floyd-Steinberg, rows scanned in alternate directions; errors kept in sixteenths.
