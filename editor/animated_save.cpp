@@ -220,6 +220,7 @@ std::vector<uint8_t> EncodeFrames(const Job& job, bool& gone) {
   // A long animation on a large canvas may not fit in memory: the save fails, the editor
   // and the user's work stay.
   if (!encoder.Begin(job.width, job.height, options)) return {};
+  ULONGLONG shown = 0;
   for (;;) {
     ComposedFrame frame;
     const LRESULT answer = SendMessageW(job.composer, kComposeNext, reinterpret_cast<WPARAM>(&frame), 0);
@@ -229,9 +230,14 @@ std::vector<uint8_t> EncodeFrames(const Job& job, bool& gone) {
       return {};
     }
     if (!encoder.Add(frame.bgra, frame.delay)) return {};
-    if (encoder.written() > 0)
+    // The status bar repaints on the GUI thread, which would then spend as long on the
+    // progress as on the frames: a few times a second is enough to read.
+    const ULONGLONG now = GetTickCount64();
+    if (encoder.written() > 0 && now - shown >= 100) {
+      shown = now;
       StatusSetText(kMainWindow, 状态条1, 0,
                     JoinText("正在保存动图 ", ToText(encoder.written()), "/", ToText(std::max(job.frames, encoder.written() + 1))));
+    }
   }
   return encoder.Finish();
 }
