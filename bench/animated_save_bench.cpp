@@ -4,7 +4,8 @@
 //   animated_save_bench <folder>
 // writes <folder>\source.gif, saves the animation onto <folder> as the desktop, and prints
 // "zanvo ms=<time> bytes=<size> peak=<bytes>" (peak: the working set's peak above what it
-// was before the save).
+// was before the save; the peak is reset first where the system lets it, so what the
+// set-up used does not count).
 #include <windows.h>
 #include <psapi.h>
 
@@ -48,6 +49,59 @@ size_t FileSize(const std::wstring& path) {
   return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a) ? a.nFileSizeLow : 0;
 }
 
+// Under Wine the peak working set is Linux's peak resident size, which writing "5" to
+// clear_refs brings down to what is resident now. Elsewhere the peak stays as it was.
+void ResetPeakWorkingSet() {
+  HANDLE f = CreateFileW(L"Z:\\proc\\self\\clear_refs", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "the peak working set could not be reset\n");
+    return;
+  }
+  DWORD written = 0;
+  WriteFile(f, "5", 1, &written, nullptr);
+  CloseHandle(f);
+}
+
+struct Save {
+  double ms = 0;
+  size_t bytes = 0;  // of the file saved, 0 when none
+  double peak = 0;   // the working set's peak above where it began
+};
+
+// One 保存为动图 through the editor, until the status bar says it is done; the file is
+// then removed for the next.
+Save SaveOnce(const std::wstring& folder) {
+  PROCESS_MEMORY_COUNTERS before{}, after{};
+  ResetPeakWorkingSet();
+  GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+  LARGE_INTEGER freq, start, end;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&start);
+  SaveAnimation(Event{});
+  HWND bar = WindowHandle(kMainWindow, 状态条1);
+  for (int i = 0; i < 60000; ++i) {
+    ProcessEvents();
+    wchar_t text[64] = {};
+    SendMessageW(bar, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
+    if (std::wstring(text) == L"已保存至桌面" || std::wstring(text) == L"保存失败") break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+  }
+  QueryPerformanceCounter(&end);
+  GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+  Save s;
+  s.ms = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
+  s.peak = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\Zanvo*.gif").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    const std::wstring saved = folder + L"\\" + found.cFileName;
+    FindClose(search);
+    s.bytes = FileSize(saved);
+    DeleteFileW(saved.c_str());
+  }
+  return s;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -56,12 +110,11 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring folder = argv[1];
-  std::vector<std::vector<uint8_t>> frames;
-  std::vector<GifSourceFrame> source;
-  for (int f = 0; f < kFrames; ++f) frames.push_back(Frame(f));
-  for (const auto& f : frames) source.push_back({f.data(), 80});
-  const std::vector<uint8_t> gif = EncodeGif(kSide, kSide, source);
-  frames.clear();
+  GifEncoder source;
+  if (!source.Begin(kSide, kSide)) return 1;
+  for (int f = 0; f < kFrames; ++f)
+    if (!source.Add(Frame(f).data(), 80)) return 1;
+  const std::vector<uint8_t> gif = source.Finish();
   const std::wstring sourcePath = folder + L"\\source.gif";
   if (!WriteWholeFile(FromWide(sourcePath), Bytes(gif.data(), gif.size()))) return 1;
 
@@ -85,33 +138,12 @@ int wmain(int argc, wchar_t** argv) {
   }
   ProcessEvents();
 
-  PROCESS_MEMORY_COUNTERS before{}, after{};
-  GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
-  LARGE_INTEGER freq, start, end;
-  QueryPerformanceFrequency(&freq);
-  QueryPerformanceCounter(&start);
-  SaveAnimation(Event{});
-  HWND bar = WindowHandle(kMainWindow, 状态条1);
-  for (int i = 0; i < 60000; ++i) {
-    ProcessEvents();
-    wchar_t text[64] = {};
-    SendMessageW(bar, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
-    if (std::wstring(text) == L"已保存至桌面" || std::wstring(text) == L"保存失败") break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-  }
-  QueryPerformanceCounter(&end);
-  GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
-  const double ms = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
-
-  std::wstring saved;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\Zanvo*.gif").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    saved = folder + L"\\" + found.cFileName;
-    FindClose(search);
-  }
-  std::printf("zanvo ms=%.0f bytes=%zu peak=%.0f\n", ms, saved.empty() ? 0 : FileSize(saved),
-              static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize));
+  // The first save pays for what Wine loads on first use; the second shows the save's own
+  // memory. Both times are printed, the first is the one compared.
+  const Save cold = SaveOnce(folder);
+  const Save warm = SaveOnce(folder);
+  std::printf("zanvo ms=%.0f bytes=%zu peak=%.0f warm_ms=%.0f first_peak=%.0f\n", cold.ms, cold.bytes, warm.peak,
+              warm.ms, cold.peak);
   UnloadWindow(kMainWindow, true);
-  return saved.empty() ? 1 : 0;
+  return cold.bytes && warm.bytes ? 0 : 1;
 }

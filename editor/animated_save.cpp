@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "decode.h"
@@ -213,7 +214,7 @@ bool WriteOnDesktop(const Job& job, const Bytes& gif) {
 
 // The whole animation through the encoder, frame by frame; empty when it failed. `gone`
 // is set when the composer window went away under it (the editor is closing).
-std::vector<uint8_t> EncodeFrames(const Job& job, bool& gone) {
+std::string EncodeFrames(const Job& job, bool& gone) {
   GifEncodeOptions options;
   options.loop_count = job.loopCount;
   GifEncoder encoder;
@@ -239,13 +240,15 @@ std::vector<uint8_t> EncodeFrames(const Job& job, bool& gone) {
                     JoinText("正在保存动图 ", ToText(encoder.written()), "/", ToText(std::max(job.frames, encoder.written() + 1))));
     }
   }
-  return encoder.Finish();
+  std::string gif;
+  encoder.Finish(gif);
+  return gif;
 }
 
 void Encode(void* argument) {
   std::unique_ptr<Job> job(static_cast<Job*>(argument));
   bool gone = false;
-  std::vector<uint8_t> gif;
+  std::string gif;
   try {
     gif = EncodeFrames(*job, gone);
   } catch (const std::bad_alloc&) {
@@ -259,8 +262,7 @@ void Encode(void* argument) {
   }
   bool saved = false;
   if (!gif.empty()) {
-    const Bytes file(gif.data(), gif.size());
-    gif = {};
+    const Bytes file(std::move(gif));
     saved = job->chosen.empty() ? WriteOnDesktop(*job, file) : WriteWholeFile(job->chosen, file);
   }
   encoding = false;

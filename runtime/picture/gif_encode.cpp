@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "palette.h"
 
@@ -61,14 +62,44 @@ Rect Bound(int width, int height, Pred differs) {
   return r;
 }
 
+// The bytes so far in blocks, so growing never copies what is there, and handing them out
+// needs room for one block more than the GIF.
 struct Output {
-  std::vector<uint8_t> bytes;
+  static constexpr size_t kBlock = 64 * 1024;
+  std::vector<std::vector<uint8_t>> blocks;
+  size_t size = 0;
+
+  void Append(const uint8_t* data, size_t length) {
+    while (length > 0) {
+      if (blocks.empty() || blocks.back().size() == kBlock) {
+        blocks.emplace_back();
+        blocks.back().reserve(kBlock);
+      }
+      std::vector<uint8_t>& last = blocks.back();
+      const size_t part = std::min(length, kBlock - last.size());
+      last.insert(last.end(), data, data + part);
+      data += part, length -= part, size += part;
+    }
+  }
+
+  // Moves the bytes into `out` (a vector or a string of bytes), freeing the blocks as it goes.
+  template <typename Bytes>
+  void MoveTo(Bytes& out) {
+    out.clear();
+    out.reserve(size);
+    for (std::vector<uint8_t>& b : blocks) {
+      out.insert(out.end(), b.begin(), b.end());
+      b = {};
+    }
+    blocks.clear();
+    size = 0;
+  }
 };
 
 int WriteOut(GifFileType* gif, const GifByteType* data, int length) {
   auto* out = static_cast<Output*>(gif->UserData);
   try {
-    out->bytes.insert(out->bytes.end(), data, data + length);
+    out->Append(data, static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
     return 0;  // giflib reports a write error
   }
@@ -252,12 +283,14 @@ class GifWriter {
     return true;
   }
 
-  // Writes the trailer; the bytes, or empty when anything failed.
-  std::vector<uint8_t> Finish() {
+  // Writes the trailer and moves the bytes into `out`; false when anything failed.
+  template <typename Bytes>
+  bool Finish(Bytes& out) {
     int error = 0;
     const bool closed = EGifCloseFile(gif_, &error) != GIF_ERROR;
     gif_ = nullptr;
-    return closed ? std::move(out_.bytes) : std::vector<uint8_t>();
+    if (closed) out_.MoveTo(out);
+    return closed;
   }
 
   ~GifWriter() {
@@ -318,6 +351,9 @@ struct GifEncoder::State {
     return true;
   }
 
+  template <typename Bytes>
+  bool Finish(Bytes& out);
+
   bool Add(const uint8_t* bgra, int delay_ms) {
     if (has_waiting) {
       const Rect cleared = Bound(width, height, [&](size_t p) {
@@ -362,14 +398,28 @@ bool GifEncoder::Add(const uint8_t* bgra, int delay_ms) {
 
 int GifEncoder::written() const { return state_ ? state_->written : 0; }
 
-std::vector<uint8_t> GifEncoder::Finish() {
-  std::unique_ptr<State> s = std::move(state_);
-  if (!s || s->failed || !s->has_waiting) return {};
+template <typename Bytes>
+bool GifEncoder::State::Finish(Bytes& out) {
+  if (failed || !has_waiting) return false;
   try {
-    if (!s->Write(Rect{})) return {};
-    s->shown = {}, s->waiting = {};
-    return s->writer.Finish();
-  } catch (const std::bad_alloc&) { return {}; }
+    if (!Write(Rect{})) return false;
+    shown = {}, waiting = {};
+    return writer.Finish(out);
+  } catch (const std::bad_alloc&) { return false; }
+}
+
+std::vector<uint8_t> GifEncoder::Finish() {
+  std::vector<uint8_t> out;
+  std::unique_ptr<State> s = std::move(state_);
+  if (!s || !s->Finish(out)) return {};
+  return out;
+}
+
+bool GifEncoder::Finish(std::string& out) {
+  std::unique_ptr<State> s = std::move(state_);
+  if (s && s->Finish(out)) return true;
+  out.clear();
+  return false;
 }
 
 std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<GifSourceFrame>& frames,

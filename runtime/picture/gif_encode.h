@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zanvo {
@@ -56,6 +57,9 @@ class GifEncoder {
   int written() const;
   // The GIF, or empty bytes when no frame was added or anything failed. Ends the encoding.
   std::vector<uint8_t> Finish();
+  // The same into `out`, which then needs no copy to become a string of bytes; false (and
+  // `out` empty) when it failed.
+  bool Finish(std::string& out);
 
  private:
   struct State;

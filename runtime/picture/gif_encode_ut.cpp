@@ -263,7 +263,8 @@ TEST(GifEncode, RefusesWhatItCannotMake) {
 
 // Frames one at a time through a single buffer that the caller overwrites, as a caller
 // composing frame after frame does.
-std::vector<uint8_t> EncodeStreaming(const Frames& f, const GifEncodeOptions& options) {
+// Finished into a string of bytes when `as_string`.
+std::vector<uint8_t> EncodeStreaming(const Frames& f, const GifEncodeOptions& options, bool as_string = false) {
   GifEncoder encoder;
   if (!encoder.Begin(f.width, f.height, options)) return {};
   Pixels buffer(static_cast<size_t>(f.width) * f.height * 4);
@@ -273,7 +274,10 @@ std::vector<uint8_t> EncodeStreaming(const Frames& f, const GifEncodeOptions& op
     EXPECT_EQ(encoder.written(), static_cast<int>(k));
     std::fill(buffer.begin(), buffer.end(), uint8_t{0x5A});
   }
-  return encoder.Finish();
+  if (!as_string) return encoder.Finish();
+  std::string out = "left over";
+  EXPECT_TRUE(encoder.Finish(out));
+  return std::vector<uint8_t>(out.begin(), out.end());
 }
 
 // The sticker's frames with a wholly transparent one and an opaque backdrop between them.
@@ -298,6 +302,7 @@ TEST(GifEncode, FrameByFrameGivesTheSameBytes) {
       {"a frame that changes nothing", repeated, true},
       {"photo, diffused", Photographic(40, 32, 4), true},
       {"photo, plain", Photographic(40, 32, 4), false},
+      {"larger than one block of output", Photographic(240, 180, 3), true},
       {"a sticker that moves", MovingSticker(60, 30, 4), true},
       {"cleared, covered, cleared", ComingAndGoing(), true},
   };
@@ -308,7 +313,9 @@ TEST(GifEncode, FrameByFrameGivesTheSameBytes) {
     options.loop_count = 3;
     const std::vector<uint8_t> whole = EncodeGif(c.frames.width, c.frames.height, c.frames.Sources(), options);
     ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(DecodePicture(whole.data(), whole.size()).frames.size(), c.frames.pixels.size());
     EXPECT_EQ(EncodeStreaming(c.frames, options), whole);
+    EXPECT_EQ(EncodeStreaming(c.frames, options, true), whole);
   }
 }
 
@@ -324,6 +331,9 @@ TEST(GifEncode, FrameByFrameRefusesWhatItCannotMake) {
   ASSERT_TRUE(encoder.Begin(8, 8));
   EXPECT_TRUE(encoder.Finish().empty()) << "no frames";
   EXPECT_TRUE(encoder.Finish().empty()) << "finished twice";
+  std::string text = "left over";
+  EXPECT_FALSE(encoder.Finish(text));
+  EXPECT_EQ(text, "");
 
   ASSERT_TRUE(encoder.Begin(8, 8));
   EXPECT_TRUE(encoder.Add(f.pixels[0].data(), 100));
