@@ -3,13 +3,16 @@
 // the same job in the same run:
 //   animated_save_bench <folder>
 // writes <folder>\source.gif, saves the animation onto <folder> as the desktop, and prints
-// "zanvo ms=<time> bytes=<size> peak=<bytes>" (peak: the working set's peak above what it
-// was before the save; the peak is reset first where the system lets it, so what the
-// set-up used does not count).
+// "zanvo ms=<time> bytes=<size> peak=<bytes> ..." (peak: the most the C heap held during the
+// save above what it held before, with the composing bitmap's bytes added; the working
+// set's peak follows, reset first where the system lets it, though it also counts what
+// Wine loads on first use and, on the second save, misses memory the first one freed).
 #include <windows.h>
 #include <psapi.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,6 +52,76 @@ size_t FileSize(const std::wstring& path) {
   return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a) ? a.nFileSizeLow : 0;
 }
 
+// The C heap's bytes in use and their peak, counted by replacing this program's imports of
+// malloc, calloc, realloc and free (the editor and giflib are linked into it).
+std::atomic<long long> g_live{0}, g_peak{0};
+void* (*g_malloc)(size_t);
+void* (*g_calloc)(size_t, size_t);
+void* (*g_realloc)(void*, size_t);
+void (*g_free)(void*);
+size_t (*g_msize)(void*);
+
+void Count(long long bytes) {
+  const long long now = g_live += bytes;
+  long long peak = g_peak.load();
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {}
+}
+void* CountedMalloc(size_t n) {
+  void* p = g_malloc(n);
+  if (p) Count(static_cast<long long>(g_msize(p)));
+  return p;
+}
+void* CountedCalloc(size_t n, size_t size) {
+  void* p = g_calloc(n, size);
+  if (p) Count(static_cast<long long>(g_msize(p)));
+  return p;
+}
+void* CountedRealloc(void* old, size_t n) {
+  const long long before = old ? static_cast<long long>(g_msize(old)) : 0;
+  void* p = g_realloc(old, n);
+  if (p || n == 0) Count(-before);
+  if (p) Count(static_cast<long long>(g_msize(p)));
+  return p;
+}
+void CountedFree(void* p) {
+  if (p) Count(-static_cast<long long>(g_msize(p)));
+  g_free(p);
+}
+
+// Points this program's imports of the heap functions at the counting ones.
+bool CountHeap() {
+  auto* base = reinterpret_cast<uint8_t*>(GetModuleHandleW(nullptr));
+  const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  int hooked = 0;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+    HMODULE crt = GetModuleHandleA(reinterpret_cast<const char*>(base + d->Name));
+    if (!crt || !GetProcAddress(crt, "_msize")) continue;
+    g_msize = reinterpret_cast<size_t (*)(void*)>(GetProcAddress(crt, "_msize"));
+    const auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<const char*>(
+          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      void* counted = nullptr;
+      void** original = nullptr;
+      if (!std::strcmp(name, "malloc")) counted = reinterpret_cast<void*>(CountedMalloc), original = reinterpret_cast<void**>(&g_malloc);
+      if (!std::strcmp(name, "calloc")) counted = reinterpret_cast<void*>(CountedCalloc), original = reinterpret_cast<void**>(&g_calloc);
+      if (!std::strcmp(name, "realloc")) counted = reinterpret_cast<void*>(CountedRealloc), original = reinterpret_cast<void**>(&g_realloc);
+      if (!std::strcmp(name, "free")) counted = reinterpret_cast<void*>(CountedFree), original = reinterpret_cast<void**>(&g_free);
+      if (!counted) continue;
+      *original = reinterpret_cast<void*>(slots->u1.Function);
+      DWORD was;
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &was);
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(counted);
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, was, &was);
+      ++hooked;
+    }
+  }
+  return hooked == 4;
+}
+
 // Under Wine the peak working set is Linux's peak resident size, which writing "5" to
 // clear_refs brings down to what is resident now. Elsewhere the peak stays as it was.
 void ResetPeakWorkingSet() {
@@ -66,6 +139,7 @@ struct Save {
   double ms = 0;
   size_t bytes = 0;  // of the file saved, 0 when none
   double peak = 0;   // the working set's peak above where it began
+  double heap = 0;   // the C heap's peak above where it began
 };
 
 // One 保存为动图 through the editor, until the status bar says it is done; the file is
@@ -74,6 +148,8 @@ Save SaveOnce(const std::wstring& folder) {
   PROCESS_MEMORY_COUNTERS before{}, after{};
   ResetPeakWorkingSet();
   GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+  const long long heapBefore = g_live.load();
+  g_peak = heapBefore;
   LARGE_INTEGER freq, start, end;
   QueryPerformanceFrequency(&freq);
   QueryPerformanceCounter(&start);
@@ -91,6 +167,7 @@ Save SaveOnce(const std::wstring& folder) {
   Save s;
   s.ms = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
   s.peak = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+  s.heap = static_cast<double>(g_peak.load() - heapBefore);
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\Zanvo*.gif").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
@@ -110,6 +187,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring folder = argv[1];
+  if (!CountHeap()) std::fprintf(stderr, "the heap could not be counted\n");
   GifEncoder source;
   if (!source.Begin(kSide, kSide)) return 1;
   for (int f = 0; f < kFrames; ++f)
@@ -138,12 +216,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   ProcessEvents();
 
-  // The first save pays for what Wine loads on first use; the second shows the save's own
-  // memory. Both times are printed, the first is the one compared.
+  // The first save pays for what Wine loads on first use. Both are printed; the first is
+  // the one compared.
   const Save cold = SaveOnce(folder);
   const Save warm = SaveOnce(folder);
-  std::printf("zanvo ms=%.0f bytes=%zu peak=%.0f warm_ms=%.0f first_peak=%.0f\n", cold.ms, cold.bytes, warm.peak,
-              warm.ms, cold.peak);
+  const double bitmap = 4.0 * kSide * kSide;  // the composing DIB section, outside the C heap
+  std::printf("zanvo ms=%.0f bytes=%zu peak=%.0f warm_ms=%.0f warm_peak=%.0f working_set=%.0f warm_working_set=%.0f\n",
+              cold.ms, cold.bytes, cold.heap + bitmap, warm.ms, warm.heap + bitmap, cold.peak, warm.peak);
   UnloadWindow(kMainWindow, true);
   return cold.bytes && warm.bytes ? 0 : 1;
 }

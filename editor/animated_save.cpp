@@ -170,9 +170,9 @@ HWND ComposerWindow(std::unique_ptr<Composer> c) {
 }
 
 // Everything the frames need, read now on the GUI thread; null when nothing can be composed.
-std::unique_ptr<Composer> PrepareComposer(const Bytes& picture) {
+std::unique_ptr<Composer> PrepareComposer(Bytes picture) {
   auto c = std::make_unique<Composer>();
-  c->picture = picture;
+  c->picture = std::move(picture);
   c->animation = GifAnimation::Open(c->picture.data(), c->picture.size());
   c->canvas = WindowHandle(kMainWindow, 图片框1);
   RECT client;
@@ -240,6 +240,8 @@ std::string EncodeFrames(const Job& job, bool& gone) {
                     JoinText("正在保存动图 ", ToText(encoder.written()), "/", ToText(std::max(job.frames, encoder.written() + 1))));
     }
   }
+  // The composer's bitmap, decoder and source go before the bytes are gathered.
+  SendMessageW(job.composer, WM_CLOSE, 0, 0);
   std::string gif;
   encoder.Finish(gif);
   return gif;
@@ -254,8 +256,7 @@ void Encode(void* argument) {
   } catch (const std::bad_alloc&) {
     gif.clear();  // no memory for the encoding: the save fails
   }
-  // The composer's bitmap and decoder go before the file is written.
-  SendMessageW(job->composer, WM_CLOSE, 0, 0);
+  SendMessageW(job->composer, WM_CLOSE, 0, 0);  // when the encoding stopped early
   if (gone) {
     encoding = false;
     return;
@@ -287,10 +288,12 @@ void StartSave(const Text& chosen, const char* savedText) {
   }
   const Text folder = SpecialFolder(kDesktopFolder);
   auto job = std::make_unique<Job>();
-  const Bytes picture = ReadBytes(kMainWindow, 图片框1, Prop::Picture);
+  Bytes picture = ReadBytes(kMainWindow, 图片框1, Prop::Picture);
+  job->frames = CountGifImages(picture.data(), picture.size());
+  job->loopCount = LoopCountOf(picture);
   std::unique_ptr<Composer> composer;
   try {
-    if (!chosen.empty() || !folder.empty()) composer = PrepareComposer(picture);
+    if (!chosen.empty() || !folder.empty()) composer = PrepareComposer(std::move(picture));  // held once
   } catch (const std::bad_alloc&) {}
   if (!composer) {
     StatusSetText(kMainWindow, 状态条1, 0, "保存失败");
@@ -303,8 +306,6 @@ void StartSave(const Text& chosen, const char* savedText) {
     StatusSetText(kMainWindow, 状态条1, 0, "保存失败");
     return;
   }
-  job->frames = CountGifImages(picture.data(), picture.size());
-  job->loopCount = LoopCountOf(picture);
   job->path = JoinText(folder, "\\Zanvo");
   job->number = ToText(RandomNumber(0, 99999));
   job->stamp = ToText(CurrentTime());
