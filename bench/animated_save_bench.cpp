@@ -102,14 +102,18 @@ bool CountHeap() {
     auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
     for (; names->u1.AddressOfData; ++names, ++slots) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const char* name = reinterpret_cast<const char*>(
-          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
+      const char* name =
+          reinterpret_cast<const char*>(reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
       void* counted = nullptr;
       void** original = nullptr;
-      if (!std::strcmp(name, "malloc")) counted = reinterpret_cast<void*>(CountedMalloc), original = reinterpret_cast<void**>(&g_malloc);
-      if (!std::strcmp(name, "calloc")) counted = reinterpret_cast<void*>(CountedCalloc), original = reinterpret_cast<void**>(&g_calloc);
-      if (!std::strcmp(name, "realloc")) counted = reinterpret_cast<void*>(CountedRealloc), original = reinterpret_cast<void**>(&g_realloc);
-      if (!std::strcmp(name, "free")) counted = reinterpret_cast<void*>(CountedFree), original = reinterpret_cast<void**>(&g_free);
+      if (!std::strcmp(name, "malloc"))
+        counted = reinterpret_cast<void*>(CountedMalloc), original = reinterpret_cast<void**>(&g_malloc);
+      if (!std::strcmp(name, "calloc"))
+        counted = reinterpret_cast<void*>(CountedCalloc), original = reinterpret_cast<void**>(&g_calloc);
+      if (!std::strcmp(name, "realloc"))
+        counted = reinterpret_cast<void*>(CountedRealloc), original = reinterpret_cast<void**>(&g_realloc);
+      if (!std::strcmp(name, "free"))
+        counted = reinterpret_cast<void*>(CountedFree), original = reinterpret_cast<void**>(&g_free);
       if (!counted) continue;
       *original = reinterpret_cast<void*>(slots->u1.Function);
       DWORD was;

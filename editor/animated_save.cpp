@@ -237,7 +237,8 @@ std::string EncodeFrames(const Job& job, bool& gone) {
     if (encoder.written() > 0 && now - shown >= 100) {
       shown = now;
       StatusSetText(kMainWindow, 状态条1, 0,
-                    JoinText("正在保存动图 ", ToText(encoder.written()), "/", ToText(std::max(job.frames, encoder.written() + 1))));
+                    JoinText("正在保存动图 ", ToText(encoder.written()), "/",
+                             ToText(std::max(job.frames, encoder.written() + 1))));
     }
   }
   // The composer's bitmap, decoder and source go before the bytes are gathered.

@@ -356,9 +356,8 @@ struct GifEncoder::State {
 
   bool Add(const uint8_t* bgra, int delay_ms) {
     if (has_waiting) {
-      const Rect cleared = Bound(width, height, [&](size_t p) {
-        return waiting[p] != kTransparent && bgra[p * 4 + 3] < 128;
-      });
+      const Rect cleared =
+          Bound(width, height, [&](size_t p) { return waiting[p] != kTransparent && bgra[p * 4 + 3] < 128; });
       if (!Write(cleared)) return false;
     }
     Targets(bgra, waiting);  // the buffer the shown frame left
