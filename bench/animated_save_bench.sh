@@ -28,9 +28,12 @@ im_ms=$(((end - start) / 1000000))
 im_bytes=$(stat -c %s "$work/im.gif")
 echo "imagemagick ms=$im_ms bytes=$im_bytes"
 
-z_ms=$(sed -n 's/.*ms=\([0-9]*\).*/\1/p' <<<"$zanvo")
+z_ms=$(sed -n 's/^zanvo ms=\([0-9]*\).*/\1/p' <<<"$zanvo")
 z_bytes=$(sed -n 's/.*bytes=\([0-9]*\).*/\1/p' <<<"$zanvo")
-z_peak=$(sed -n 's/.*peak=\([0-9-]*\).*/\1/p' <<<"$zanvo")
-awk -v zm="$z_ms" -v im="$im_ms" -v zb="$z_bytes" -v ib="$im_bytes" -v zp="$z_peak" 'BEGIN {
-  printf "time ratio %.2f (goal <= 0.3), size ratio %.2f (goal <= 1.0), peak %.1f frames of 250x250x4 (goal <= 4 plus the output)\n",
-    zm / im, zb / ib, zp / 250000.0 }'
+z_peak=$(sed -n 's/.* peak=\([0-9-]*\).*/\1/p' <<<"$zanvo")
+src_bytes=$(stat -c %s "$work/source.gif")
+awk -v zm="$z_ms" -v im="$im_ms" -v zb="$z_bytes" -v ib="$im_bytes" -v zp="$z_peak" -v sb="$src_bytes" 'BEGIN {
+  f = 250000.0
+  printf "time ratio %.2f (goal <= 0.3), size ratio %.2f (goal <= 1.0)\n", zm / im, zb / ib
+  printf "peak %.1f frames of 250x250x4: the output %.1f, the source read from the canvas %.1f, the rest %.1f (goal <= 4 plus the output)\n",
+    zp / f, zb / f, sb / f, (zp - zb - sb) / f }'

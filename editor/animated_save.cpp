@@ -1,12 +1,14 @@
 // 保存为动图: every frame of the canvas's animation composed off screen as the canvas shows
 // it (the picture placed by the display mode, then the captions and the signature line
-// drawn by their own painting code), encoded on a worker thread and saved on the desktop.
+// drawn by their own painting code). A worker thread encodes; it asks the GUI thread for
+// one frame at a time, so only that frame and the encoder's own two are ever held.
 #include <windows.h>
 
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "decode.h"
@@ -14,6 +16,8 @@
 #include "externals.h"
 #include "files.h"
 #include "gif_encode.h"
+#include "gif_frames.h"
+#include "program.h"
 #include "text.h"
 #include "unit.h"
 
@@ -22,16 +26,45 @@ namespace {
 
 std::atomic<bool> encoding{false};
 
+// What composes the frames, owned by the GUI thread; the worker reads the bitmap between
+// its requests only.
+struct Composer {
+  Bytes picture;  // the animation reads it as it goes
+  std::unique_ptr<GifAnimation> animation;
+  HWND canvas = nullptr;
+  std::vector<HWND> overlays;
+  int width = 0, height = 0, mode = 0;
+  COLORREF background = 0;
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+  bool started = false;
+
+  ~Composer() {
+    if (old) SelectObject(dc, old);
+    if (bitmap) DeleteObject(bitmap);
+    if (dc) DeleteDC(dc);
+  }
+};
+
 struct Job {
-  int width = 0, height = 0;
-  std::vector<std::vector<uint8_t>> frames;
-  std::vector<int> delays;
+  HWND composer = nullptr;  // a message-only window of the GUI thread
+  int width = 0, height = 0, frames = 0;
   int loopCount = 1;
   Text path;  // the desktop folder and the name's start; ".gif" follows
   Text number, stamp;
   Text chosen;  // a path the save dialog confirmed, replacing what is there
   const char* savedText = "已保存至桌面";
 };
+
+// Asks the composer window for the next frame, answered in the ComposedFrame its wParam points to.
+constexpr UINT kComposeNext = WM_APP + 1;
+struct ComposedFrame {
+  const uint8_t* bgra = nullptr;
+  int delay = 0;
+};
+constexpr LRESULT kComposed = 1, kNoMore = 2, kComposeFailed = 3;
 
 // The source's loop count as the encoder takes it: 0 forever, n plays n times; without a
 // loop block a GIF plays once.
@@ -97,52 +130,72 @@ void ComposeFrame(HDC dc, uint32_t* bits, int w, int h, const GifAnimation& a, i
   for (int i = 0; i < w * h; ++i) bits[i] |= 0xFF000000u;  // GDI's text leaves alpha at 0
 }
 
-// Every frame once, from the first; false when nothing could be composed.
-bool ComposeAll(const Bytes& picture, Job& job) {
-  std::unique_ptr<GifAnimation> a = GifAnimation::Open(picture.data(), picture.size());
-  HWND canvas = WindowHandle(kMainWindow, 图片框1);
+// The next frame into the composer's bitmap; the first frame first, then each once.
+LRESULT ComposeNext(Composer& c, ComposedFrame& out) {
+  if (c.started && (!c.animation->Next() || c.animation->index() == 0)) return kNoMore;
+  c.started = true;
+  try {
+    ComposeFrame(c.dc, c.bits, c.width, c.height, *c.animation, c.mode, c.background, c.canvas, c.overlays);
+  } catch (const std::bad_alloc&) { return kComposeFailed; }
+  out = ComposedFrame{reinterpret_cast<const uint8_t*>(c.bits), c.animation->delay_ms()};
+  return kComposed;
+}
+
+LRESULT CALLBACK ComposerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  auto* c = reinterpret_cast<Composer*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+  switch (m) {
+    case kComposeNext: return c ? ComposeNext(*c, *reinterpret_cast<ComposedFrame*>(wp)) : kComposeFailed;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(w, GWLP_USERDATA, 0);
+      delete c;
+      break;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// A window that composes `c`'s frames on request and frees it when destroyed.
+HWND ComposerWindow(std::unique_ptr<Composer> c) {
+  static const wchar_t kClass[] = L"WTFrameComposer";
+  static const bool registered = [] {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ComposerProc;
+    wc.hInstance = RuntimeModule();
+    wc.lpszClassName = kClass;
+    return RegisterClassW(&wc) != 0;
+  }();
+  if (!registered) return nullptr;
+  HWND w = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, RuntimeModule(), nullptr);
+  if (w) SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c.release()));
+  return w;
+}
+
+// Everything the frames need, read now on the GUI thread; null when nothing can be composed.
+std::unique_ptr<Composer> PrepareComposer(Bytes picture) {
+  auto c = std::make_unique<Composer>();
+  c->picture = std::move(picture);
+  c->animation = GifAnimation::Open(c->picture.data(), c->picture.size());
+  c->canvas = WindowHandle(kMainWindow, 图片框1);
   RECT client;
-  if (!a || a->still() || !canvas || !GetClientRect(canvas, &client)) return false;
-  const int w = client.right, h = client.bottom;
-  if (w < 1 || h < 1) return false;
-  const int mode = ReadInt(kMainWindow, 图片框1, Prop::DisplayMode);
-  const COLORREF background = ToColorRef(ReadColour(kMainWindow, 图片框1, Prop::BackColour));
-  const std::vector<HWND> overlays = OverlaysOf(canvas);
+  if (!c->animation || c->animation->still() || !c->canvas || !GetClientRect(c->canvas, &client)) return nullptr;
+  c->width = client.right, c->height = client.bottom;
+  if (c->width < 1 || c->height < 1) return nullptr;
+  c->mode = ReadInt(kMainWindow, 图片框1, Prop::DisplayMode);
+  c->background = ToColorRef(ReadColour(kMainWindow, 图片框1, Prop::BackColour));
+  c->overlays = OverlaysOf(c->canvas);
 
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biWidth = c->width;
+  bi.bmiHeader.biHeight = -c->height;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  if (!bitmap) {
-    if (dc) DeleteDC(dc);
-    return false;
-  }
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  job.width = w;
-  job.height = h;
-  // A long animation on a large canvas may not fit in memory: the save fails, the editor
-  // and the user's work stay.
-  bool composed = true;
-  try {
-    do {
-      ComposeFrame(dc, static_cast<uint32_t*>(bits), w, h, *a, mode, background, canvas, overlays);
-      const auto* b = static_cast<const uint8_t*>(bits);
-      job.frames.emplace_back(b, b + static_cast<size_t>(w) * h * 4);
-      job.delays.push_back(a->delay_ms());
-    } while (a->Next() && a->index() != 0);
-  } catch (const std::bad_alloc&) {
-    composed = false;
-    job.frames = {};
-  }
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  return composed;
+  c->dc = CreateCompatibleDC(nullptr);
+  c->bitmap = c->dc ? CreateDIBSection(c->dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  if (!c->bitmap) return nullptr;
+  c->old = SelectObject(c->dc, c->bitmap);
+  c->bits = static_cast<uint32_t*>(bits);
+  return c;
 }
 
 // Two saves in the same second draw the same number: then the next is drawn.
@@ -159,26 +212,61 @@ bool WriteOnDesktop(const Job& job, const Bytes& gif) {
   return false;
 }
 
+// The whole animation through the encoder, frame by frame; empty when it failed. `gone`
+// is set when the composer window went away under it (the editor is closing).
+std::string EncodeFrames(const Job& job, bool& gone) {
+  GifEncodeOptions options;
+  options.loop_count = job.loopCount;
+  GifEncoder encoder;
+  // A long animation on a large canvas may not fit in memory: the save fails, the editor
+  // and the user's work stay.
+  if (!encoder.Begin(job.width, job.height, options)) return {};
+  ULONGLONG shown = 0;
+  for (;;) {
+    ComposedFrame frame;
+    const LRESULT answer = SendMessageW(job.composer, kComposeNext, reinterpret_cast<WPARAM>(&frame), 0);
+    if (answer == kNoMore) break;
+    if (answer != kComposed) {
+      gone = !IsWindow(job.composer);
+      return {};
+    }
+    if (!encoder.Add(frame.bgra, frame.delay)) return {};
+    // The status bar repaints on the GUI thread, which would then spend as long on the
+    // progress as on the frames: a few times a second is enough to read.
+    const ULONGLONG now = GetTickCount64();
+    if (encoder.written() > 0 && now - shown >= 100) {
+      shown = now;
+      StatusSetText(kMainWindow, 状态条1, 0,
+                    JoinText("正在保存动图 ", ToText(encoder.written()), "/",
+                             ToText(std::max(job.frames, encoder.written() + 1))));
+    }
+  }
+  // The composer's bitmap, decoder and source go before the bytes are gathered.
+  SendMessageW(job.composer, WM_CLOSE, 0, 0);
+  std::string gif;
+  encoder.Finish(gif);
+  return gif;
+}
+
 void Encode(void* argument) {
   std::unique_ptr<Job> job(static_cast<Job*>(argument));
-  std::vector<uint8_t> gif;
+  bool gone = false;
+  std::string gif;
   try {
-    std::vector<GifSourceFrame> frames;
-    for (size_t i = 0; i < job->frames.size(); ++i) frames.push_back({job->frames[i].data(), job->delays[i]});
-    GifEncodeOptions options;
-    options.loop_count = job->loopCount;
-    const int count = static_cast<int>(frames.size());
-    gif = EncodeGif(job->width, job->height, frames, options, [count](int done, int) {
-      StatusSetText(kMainWindow, 状态条1, 0, JoinText("正在保存动图 ", ToText(done), "/", ToText(count)));
-      return true;
-    });
+    gif = EncodeFrames(*job, gone);
   } catch (const std::bad_alloc&) {
     gif.clear();  // no memory for the encoding: the save fails
   }
-  job->frames = {};
-  const Bytes file(gif.data(), gif.size());
-  const bool saved =
-      !gif.empty() && (job->chosen.empty() ? WriteOnDesktop(*job, file) : WriteWholeFile(job->chosen, file));
+  SendMessageW(job->composer, WM_CLOSE, 0, 0);  // when the encoding stopped early
+  if (gone) {
+    encoding = false;
+    return;
+  }
+  bool saved = false;
+  if (!gif.empty()) {
+    const Bytes file(std::move(gif));
+    saved = job->chosen.empty() ? WriteOnDesktop(*job, file) : WriteWholeFile(job->chosen, file);
+  }
   encoding = false;
   StatusSetText(kMainWindow, 状态条1, 0, saved ? job->savedText : "保存失败");
 }
@@ -201,12 +289,24 @@ void StartSave(const Text& chosen, const char* savedText) {
   }
   const Text folder = SpecialFolder(kDesktopFolder);
   auto job = std::make_unique<Job>();
-  const Bytes picture = ReadBytes(kMainWindow, 图片框1, Prop::Picture);
-  if ((chosen.empty() && folder.empty()) || !ComposeAll(picture, *job)) {
+  Bytes picture = ReadBytes(kMainWindow, 图片框1, Prop::Picture);
+  job->frames = CountGifImages(picture.data(), picture.size());
+  job->loopCount = LoopCountOf(picture);
+  std::unique_ptr<Composer> composer;
+  try {
+    if (!chosen.empty() || !folder.empty()) composer = PrepareComposer(std::move(picture));  // held once
+  } catch (const std::bad_alloc&) {}
+  if (!composer) {
     StatusSetText(kMainWindow, 状态条1, 0, "保存失败");
     return;
   }
-  job->loopCount = LoopCountOf(picture);
+  job->width = composer->width;
+  job->height = composer->height;
+  job->composer = ComposerWindow(std::move(composer));
+  if (!job->composer) {
+    StatusSetText(kMainWindow, 状态条1, 0, "保存失败");
+    return;
+  }
   job->path = JoinText(folder, "\\Zanvo");
   job->number = ToText(RandomNumber(0, 99999));
   job->stamp = ToText(CurrentTime());
@@ -214,9 +314,11 @@ void StartSave(const Text& chosen, const char* savedText) {
   job->savedText = savedText;
   encoding = true;
   StatusSetText(kMainWindow, 状态条1, 0, "正在保存动图");
+  HWND composerWindow = job->composer;
   Job* handed = job.release();
   if (!StartThread(Encode, handed)) {
     delete handed;
+    DestroyWindow(composerWindow);
     encoding = false;
     StatusSetText(kMainWindow, 状态条1, 0, "保存失败");
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "palette.h"
 
@@ -19,11 +20,9 @@ using gifenc::Pack;
 constexpr uint32_t kTransparent = 0xFFFFFFFFu;
 constexpr int kKeep = -1;  // a pixel of the rectangle written transparent
 
-std::vector<uint32_t> Targets(const uint8_t* bgra, size_t pixels) {
-  std::vector<uint32_t> out(pixels);
-  for (size_t i = 0; i < pixels; ++i, bgra += 4)
+void Targets(const uint8_t* bgra, std::vector<uint32_t>& out) {
+  for (size_t i = 0; i < out.size(); ++i, bgra += 4)
     out[i] = bgra[3] < 128 ? kTransparent : Pack(bgra[2], bgra[1], bgra[0]);
-  return out;
 }
 
 struct Rect {
@@ -46,32 +45,61 @@ struct Rect {
   }
 };
 
-// The pixels where `differs(a, b)` holds, as one bounding rectangle.
+// The pixels where `differs(p)` holds for their index p, as one bounding rectangle.
 template <typename Pred>
-Rect Bound(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, int height, Pred differs) {
+Rect Bound(int width, int height, Pred differs) {
   Rect r;
   for (int y = 0; y < height; ++y) {
-    const uint32_t* pa = a.data() + static_cast<size_t>(y) * width;
-    const uint32_t* pb = b.data() + static_cast<size_t>(y) * width;
+    const size_t row = static_cast<size_t>(y) * width;
     int x0 = 0;
-    while (x0 < width && !differs(pa[x0], pb[x0])) ++x0;
+    while (x0 < width && !differs(row + x0)) ++x0;
     if (x0 == width) continue;
     int x1 = width - 1;
-    while (!differs(pa[x1], pb[x1])) --x1;
+    while (!differs(row + x1)) --x1;
     r.Add(x0, y);
     r.Add(x1, y);
   }
   return r;
 }
 
+// The bytes so far in blocks, so growing never copies what is there, and handing them out
+// needs room for one block more than the GIF.
 struct Output {
-  std::vector<uint8_t> bytes;
+  static constexpr size_t kBlock = 64 * 1024;
+  std::vector<std::vector<uint8_t>> blocks;
+  size_t size = 0;
+
+  void Append(const uint8_t* data, size_t length) {
+    while (length > 0) {
+      if (blocks.empty() || blocks.back().size() == kBlock) {
+        blocks.emplace_back();
+        blocks.back().reserve(kBlock);
+      }
+      std::vector<uint8_t>& last = blocks.back();
+      const size_t part = std::min(length, kBlock - last.size());
+      last.insert(last.end(), data, data + part);
+      data += part, length -= part, size += part;
+    }
+  }
+
+  // Moves the bytes into `out` (a vector or a string of bytes), freeing the blocks as it goes.
+  template <typename Bytes>
+  void MoveTo(Bytes& out) {
+    out.clear();
+    out.reserve(size);
+    for (std::vector<uint8_t>& b : blocks) {
+      out.insert(out.end(), b.begin(), b.end());
+      b = {};
+    }
+    blocks.clear();
+    size = 0;
+  }
 };
 
 int WriteOut(GifFileType* gif, const GifByteType* data, int length) {
   auto* out = static_cast<Output*>(gif->UserData);
   try {
-    out->bytes.insert(out->bytes.end(), data, data + length);
+    out->Append(data, static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
     return 0;  // giflib reports a write error
   }
@@ -93,32 +121,42 @@ class FrameQuantiser {
 
   IndexedFrame Run() {
     IndexedFrame out;
-    std::vector<uint32_t> colours;
-    bool any_keep = false;
+    gifenc::ColourTable table;
+    bool many = false, any_keep = false;
     for (int y = rect_.top; y < rect_.bottom; ++y)
       for (int x = rect_.left; x < rect_.right; ++x) {
         const size_t p = At(x, y);
         if (Keep(p))
           any_keep = true;
-        else
-          colours.push_back(target_[p]);
+        else if (!many && table.Add(target_[p]) < 0)
+          many = true;
       }
     const int room = any_keep ? 255 : 256;
-    out.palette = gifenc::ExactColours(colours, room);
-    const bool exact = !out.palette.empty() || colours.empty();
-    if (!exact) out.palette = gifenc::ChoosePalette(colours, room);
-    colours = {};
+    const bool exact = !many && static_cast<int>(table.colours().size()) <= room;
+    if (exact) {
+      out.palette = table.colours();
+    } else {
+      gifenc::ColourHistogram histogram;
+      for (int y = rect_.top; y < rect_.bottom; ++y)
+        for (int x = rect_.left; x < rect_.right; ++x)
+          if (!Keep(At(x, y))) histogram.Add(target_[At(x, y)]);
+      out.palette = histogram.Palette(room);
+    }
     if (any_keep) out.transparent = static_cast<int>(out.palette.size());
     out.index.assign(static_cast<size_t>(rect_.width()) * rect_.height(), 0);
     if (out.palette.empty()) {
       std::fill(out.index.begin(), out.index.end(), static_cast<GifPixelType>(out.transparent));
       return out;
     }
+    if (exact) {
+      MapExact(out, table);
+      return out;
+    }
     NearestColour nearest(out.palette);
-    if (exact || !dither_)
-      MapPlain(out, nearest, exact);
-    else
+    if (dither_)
       MapDiffused(out, nearest);
+    else
+      MapPlain(out, nearest);
     return out;
   }
 
@@ -130,24 +168,35 @@ class FrameQuantiser {
     return f.index[static_cast<size_t>(y - rect_.top) * rect_.width() + (x - rect_.left)];
   }
 
-  void MapPlain(IndexedFrame& f, NearestColour& nearest, bool exact) {
+  // `index(colour)` for each pixel that is not kept, asked once for each run of a colour.
+  template <typename Index>
+  void Map(IndexedFrame& f, Index index) {
     uint32_t last = kTransparent;
     int last_index = 0;
-    for (int y = rect_.top; y < rect_.bottom; ++y)
-      for (int x = rect_.left; x < rect_.right; ++x) {
+    for (int y = rect_.top; y < rect_.bottom; ++y) {
+      GifPixelType* out = &Out(f, rect_.left, y);
+      for (int x = rect_.left; x < rect_.right; ++x, ++out) {
         const size_t p = At(x, y);
         if (Keep(p)) {
-          Out(f, x, y) = static_cast<GifPixelType>(f.transparent);
+          *out = static_cast<GifPixelType>(f.transparent);
           continue;
         }
         const uint32_t c = target_[p];
-        if (c != last) {
-          const Colour k = gifenc::Unpack(c);
-          last = c;
-          last_index = exact ? nearest.Search(k.r, k.g, k.b) : nearest.Find(k.r, k.g, k.b);
-        }
-        Out(f, x, y) = static_cast<GifPixelType>(last_index);
+        if (c != last) last = c, last_index = index(c);
+        *out = static_cast<GifPixelType>(last_index);
       }
+    }
+  }
+
+  void MapExact(IndexedFrame& f, const gifenc::ColourTable& table) {
+    Map(f, [&table](uint32_t c) { return table.IndexOf(c); });
+  }
+
+  void MapPlain(IndexedFrame& f, NearestColour& nearest) {
+    Map(f, [&nearest](uint32_t c) {
+      const Colour k = gifenc::Unpack(c);
+      return nearest.Find(k.r, k.g, k.b);
+    });
   }
 
   // Floyd-Steinberg, rows scanned in alternate directions; errors kept in sixteenths.
@@ -234,12 +283,14 @@ class GifWriter {
     return true;
   }
 
-  // Writes the trailer; the bytes, or empty when anything failed.
-  std::vector<uint8_t> Finish() {
+  // Writes the trailer and moves the bytes into `out`; false when anything failed.
+  template <typename Bytes>
+  bool Finish(Bytes& out) {
     int error = 0;
     const bool closed = EGifCloseFile(gif_, &error) != GIF_ERROR;
     gif_ = nullptr;
-    return closed ? std::move(out_.bytes) : std::vector<uint8_t>();
+    if (closed) out_.MoveTo(out);
+    return closed;
   }
 
   ~GifWriter() {
@@ -261,51 +312,130 @@ class GifWriter {
   Output out_;
 };
 
-std::vector<uint8_t> Encode(int width, int height, const std::vector<GifSourceFrame>& frames,
-                            const GifEncodeOptions& options, const GifProgress& progress) {
-  const size_t pixels = static_cast<size_t>(width) * height;
-  GifWriter writer;
-  if (!writer.Open(width, height, options.loop_count)) return {};
-  // What the decoder shows before the frame being written: nothing at first.
-  std::vector<uint32_t> shown(pixels, kTransparent);
-  std::vector<uint32_t> current = Targets(frames[0].bgra, pixels), next;
-  const int count = static_cast<int>(frames.size());
-  for (int k = 0; k < count; ++k) {
-    if (k + 1 < count) next = Targets(frames[k + 1].bgra, pixels);
-    Rect rect = Bound(shown, current, width, height, [](uint32_t a, uint32_t b) { return a != b; });
-    // A transparent pixel cannot cover an opaque one: what the next frame clears, this
-    // frame's disposal clears, so it must lie inside this frame's rectangle.
-    Rect cleared;
-    if (k + 1 < count)
-      cleared = Bound(current, next, width, height,
-                      [](uint32_t now, uint32_t then) { return now != kTransparent && then == kTransparent; });
-    rect.Add(cleared);
-    if (rect.empty()) rect = Rect{0, 0, 1, 1};  // nothing changed: one pixel kept as it is
-    const int disposal = cleared.empty() ? DISPOSE_DO_NOT : DISPOSE_BACKGROUND;
-    const IndexedFrame indexed = FrameQuantiser(current, shown, width, rect, options.dither).Run();
-    if (!writer.PutFrame(rect, disposal, frames[k].delay_ms, indexed)) return {};
-    shown = current;
-    if (disposal == DISPOSE_BACKGROUND)
-      for (int y = rect.top; y < rect.bottom; ++y)
-        std::fill_n(shown.begin() + static_cast<ptrdiff_t>(y) * width + rect.left, rect.width(), kTransparent);
-    current.swap(next);
-    if (progress && !progress(k + 1, count)) return {};
-  }
-  return writer.Finish();
+bool Fits(int width, int height) {
+  return width >= 1 && height >= 1 && width <= kMaxGifSide && height <= kMaxGifSide &&
+         int64_t{width} * height <= kMaxGifPixels;
 }
 
 }  // namespace
 
+struct GifEncoder::State {
+  int width = 0, height = 0;
+  GifEncodeOptions options;
+  GifWriter writer;
+  // What the decoder shows before the waiting frame: nothing at first.
+  std::vector<uint32_t> shown;
+  std::vector<uint32_t> waiting;
+  int waiting_delay = 0;
+  bool has_waiting = false;
+  int written = 0;
+  bool failed = false;
+
+  // Writes the waiting frame; `cleared` holds what its successor makes transparent.
+  bool Write(const Rect& cleared) {
+    Rect rect = Bound(width, height, [this](size_t p) { return shown[p] != waiting[p]; });
+    // A transparent pixel cannot cover an opaque one: what the next frame clears, this
+    // frame's disposal clears, so it must lie inside this frame's rectangle.
+    rect.Add(cleared);
+    if (rect.empty()) rect = Rect{0, 0, 1, 1};  // nothing changed: one pixel kept as it is
+    const int disposal = cleared.empty() ? DISPOSE_DO_NOT : DISPOSE_BACKGROUND;
+    {
+      const IndexedFrame indexed = FrameQuantiser(waiting, shown, width, rect, options.dither).Run();
+      if (!writer.PutFrame(rect, disposal, waiting_delay, indexed)) return false;
+    }
+    shown.swap(waiting);
+    if (disposal == DISPOSE_BACKGROUND)
+      for (int y = rect.top; y < rect.bottom; ++y)
+        std::fill_n(shown.begin() + static_cast<ptrdiff_t>(y) * width + rect.left, rect.width(), kTransparent);
+    ++written;
+    return true;
+  }
+
+  template <typename Bytes>
+  bool Finish(Bytes& out);
+
+  bool Add(const uint8_t* bgra, int delay_ms) {
+    if (has_waiting) {
+      const Rect cleared =
+          Bound(width, height, [&](size_t p) { return waiting[p] != kTransparent && bgra[p * 4 + 3] < 128; });
+      if (!Write(cleared)) return false;
+    }
+    Targets(bgra, waiting);  // the buffer the shown frame left
+    waiting_delay = delay_ms;
+    has_waiting = true;
+    return true;
+  }
+};
+
+GifEncoder::GifEncoder() = default;
+GifEncoder::~GifEncoder() = default;
+
+bool GifEncoder::Begin(int width, int height, const GifEncodeOptions& options) {
+  state_.reset();
+  if (!Fits(width, height)) return false;
+  try {
+    auto s = std::make_unique<State>();
+    s->width = width, s->height = height, s->options = options;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    s->shown.assign(pixels, kTransparent);
+    s->waiting.resize(pixels);
+    if (!s->writer.Open(width, height, options.loop_count)) return false;
+    state_ = std::move(s);
+    return true;
+  } catch (const std::bad_alloc&) { return false; }
+}
+
+bool GifEncoder::Add(const uint8_t* bgra, int delay_ms) {
+  if (!state_ || state_->failed) return false;
+  bool added = false;
+  try {
+    added = bgra && state_->Add(bgra, delay_ms);
+  } catch (const std::bad_alloc&) {}
+  state_->failed = !added;
+  return added;
+}
+
+int GifEncoder::written() const { return state_ ? state_->written : 0; }
+
+template <typename Bytes>
+bool GifEncoder::State::Finish(Bytes& out) {
+  if (failed || !has_waiting) return false;
+  try {
+    if (!Write(Rect{})) return false;
+    shown = {}, waiting = {};
+    return writer.Finish(out);
+  } catch (const std::bad_alloc&) { return false; }
+}
+
+std::vector<uint8_t> GifEncoder::Finish() {
+  std::vector<uint8_t> out;
+  std::unique_ptr<State> s = std::move(state_);
+  if (!s || !s->Finish(out)) return {};
+  return out;
+}
+
+bool GifEncoder::Finish(std::string& out) {
+  std::unique_ptr<State> s = std::move(state_);
+  if (s && s->Finish(out)) return true;
+  out.clear();
+  return false;
+}
+
 std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<GifSourceFrame>& frames,
                                const GifEncodeOptions& options, const GifProgress& progress) {
-  if (frames.empty() || width < 1 || height < 1 || width > kMaxGifSide || height > kMaxGifSide ||
-      int64_t{width} * height > kMaxGifPixels)
-    return {};
+  if (frames.empty()) return {};
   for (const GifSourceFrame& f : frames)
     if (!f.bgra) return {};
-  try {
-    return Encode(width, height, frames, options, progress);
-  } catch (const std::bad_alloc&) { return {}; }
+  GifEncoder encoder;
+  if (!encoder.Begin(width, height, options)) return {};
+  const int count = static_cast<int>(frames.size());
+  for (int k = 0; k < count; ++k) {
+    if (!encoder.Add(frames[k].bgra, frames[k].delay_ms)) return {};
+    if (k > 0 && progress && !progress(k, count)) return {};
+  }
+  std::vector<uint8_t> gif = encoder.Finish();
+  if (!gif.empty() && progress && !progress(count, count)) return {};
+  return gif;
 }
 
 }  // namespace zanvo

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace zanvo {
@@ -35,5 +37,33 @@ using GifProgress = std::function<bool(int, int)>;
 // or above kMaxGifPixels, a frame without pixels, memory refused, or stopped by progress.
 std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<GifSourceFrame>& frames,
                                const GifEncodeOptions& options = {}, const GifProgress& progress = {});
+
+// The same encoding one frame at a time, for callers that make frames as they go: it keeps
+// only what was shown, the frame waiting for its successor (which decides how it is
+// disposed) and the output so far. The bytes equal EncodeGif's for the same frames.
+class GifEncoder {
+ public:
+  GifEncoder();
+  ~GifEncoder();
+  GifEncoder(const GifEncoder&) = delete;
+  GifEncoder& operator=(const GifEncoder&) = delete;
+
+  // False for a size EncodeGif refuses, or when memory is refused.
+  bool Begin(int width, int height, const GifEncodeOptions& options = {});
+  // One frame of width*height BGRA pixels, read during the call only; it is written when
+  // the next one comes or at Finish. False once anything failed: the encoding is lost.
+  bool Add(const uint8_t* bgra, int delay_ms);
+  // The frames written so far; the last added one waits until Finish.
+  int written() const;
+  // The GIF, or empty bytes when no frame was added or anything failed. Ends the encoding.
+  std::vector<uint8_t> Finish();
+  // The same into `out`, which then needs no copy to become a string of bytes; false (and
+  // `out` empty) when it failed.
+  bool Finish(std::string& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace zanvo

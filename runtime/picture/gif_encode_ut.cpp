@@ -261,6 +261,92 @@ TEST(GifEncode, RefusesWhatItCannotMake) {
   EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
 }
 
+// Frames one at a time through a single buffer that the caller overwrites, as a caller
+// composing frame after frame does.
+// Finished into a string of bytes when `as_string`.
+std::vector<uint8_t> EncodeStreaming(const Frames& f, const GifEncodeOptions& options, bool as_string = false) {
+  GifEncoder encoder;
+  if (!encoder.Begin(f.width, f.height, options)) return {};
+  Pixels buffer(static_cast<size_t>(f.width) * f.height * 4);
+  for (size_t k = 0; k < f.pixels.size(); ++k) {
+    buffer = f.pixels[k];
+    if (!encoder.Add(buffer.data(), f.delays[k])) return {};
+    EXPECT_EQ(encoder.written(), static_cast<int>(k));
+    std::fill(buffer.begin(), buffer.end(), uint8_t{0x5A});
+  }
+  if (!as_string) return encoder.Finish();
+  std::string out = "left over";
+  EXPECT_TRUE(encoder.Finish(out));
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// The sticker's frames with a wholly transparent one and an opaque backdrop between them.
+Frames ComingAndGoing() {
+  Frames f = MovingSticker(48, 24, 4);
+  std::fill(f.pixels[1].begin(), f.pixels[1].end(), uint8_t{0});
+  for (size_t i = 0; i < f.pixels[2].size(); i += 4) f.pixels[2][i + 3] = 255;
+  return f;
+}
+
+TEST(GifEncode, FrameByFrameGivesTheSameBytes) {
+  Frames repeated = Flat(30, 20, 2);
+  repeated.pixels.push_back(repeated.pixels.back());
+  repeated.delays.push_back(70);
+  const struct {
+    const char* name;
+    Frames frames;
+    bool dither;
+  } cases[] = {
+      {"one frame", Flat(16, 12, 1), true},
+      {"flat colours", Flat(64, 40, 4), true},
+      {"a frame that changes nothing", repeated, true},
+      {"photo, diffused", Photographic(40, 32, 4), true},
+      {"photo, plain", Photographic(40, 32, 4), false},
+      {"larger than one block of output", Photographic(240, 180, 3), true},
+      {"a sticker that moves", MovingSticker(60, 30, 4), true},
+      {"cleared, covered, cleared", ComingAndGoing(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifEncodeOptions options;
+    options.dither = c.dither;
+    options.loop_count = 3;
+    const std::vector<uint8_t> whole = EncodeGif(c.frames.width, c.frames.height, c.frames.Sources(), options);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(DecodePicture(whole.data(), whole.size()).frames.size(), c.frames.pixels.size());
+    EXPECT_EQ(EncodeStreaming(c.frames, options), whole);
+    EXPECT_EQ(EncodeStreaming(c.frames, options, true), whole);
+  }
+}
+
+TEST(GifEncode, FrameByFrameRefusesWhatItCannotMake) {
+  const Frames f = Flat(8, 8, 2);
+  GifEncoder encoder;
+  EXPECT_FALSE(encoder.Add(f.pixels[0].data(), 100)) << "before Begin";
+  EXPECT_TRUE(encoder.Finish().empty());
+  for (auto [w, h] : {std::pair{0, 8}, {8, -1}, {kMaxGifSide + 1, 1}, {8192, 8193}}) {
+    EXPECT_FALSE(encoder.Begin(w, h)) << w << " x " << h;
+    EXPECT_FALSE(encoder.Add(f.pixels[0].data(), 100));
+  }
+  ASSERT_TRUE(encoder.Begin(8, 8));
+  EXPECT_TRUE(encoder.Finish().empty()) << "no frames";
+  EXPECT_TRUE(encoder.Finish().empty()) << "finished twice";
+  std::string text = "left over";
+  EXPECT_FALSE(encoder.Finish(text));
+  EXPECT_EQ(text, "");
+
+  ASSERT_TRUE(encoder.Begin(8, 8));
+  EXPECT_TRUE(encoder.Add(f.pixels[0].data(), 100));
+  EXPECT_FALSE(encoder.Add(nullptr, 100));
+  EXPECT_FALSE(encoder.Add(f.pixels[1].data(), 100)) << "a failed encoding stays failed";
+  EXPECT_TRUE(encoder.Finish().empty());
+
+  // Begin again starts afresh.
+  ASSERT_TRUE(encoder.Begin(8, 8));
+  for (size_t k = 0; k < f.pixels.size(); ++k) ASSERT_TRUE(encoder.Add(f.pixels[k].data(), f.delays[k]));
+  EXPECT_EQ(encoder.Finish(), EncodeGif(8, 8, f.Sources()));
+}
+
 TEST(GifPalette, NearestSearchMatchesEveryDistance) {
   std::mt19937 random(3);
   for (int size : {1, 2, 7, 255, 256}) {

@@ -122,4 +122,30 @@ std::string FormatDelaySeconds(int delay_ms) {
   return s;
 }
 
+int CountGifImages(const uint8_t* data, size_t size) {
+  if (!data || size < 13 || data[0] != 'G' || data[1] != 'I' || data[2] != 'F') return 0;
+  auto table = [](uint8_t flags) { return flags & 0x80 ? size_t{3} << ((flags & 7) + 1) : size_t{0}; };
+  size_t at = 13 + table(data[10]);
+  auto skip_blocks = [&] {
+    while (at < size && data[at] != 0) at += size_t{data[at]} + 1;
+    ++at;
+  };
+  int images = 0;
+  while (at < size) {
+    const uint8_t kind = data[at++];
+    if (kind == 0x21) {  // an extension: its label, then sub-blocks
+      ++at;
+      skip_blocks();
+    } else if (kind == 0x2C) {  // an image: descriptor, colour table, code size, data
+      ++images;
+      if (at + 9 > size) break;
+      at += 9 + table(data[at + 8]) + 1;
+      skip_blocks();
+    } else {
+      break;  // the trailer, or what no GIF holds
+    }
+  }
+  return images;
+}
+
 }  // namespace zanvo

@@ -33,4 +33,8 @@ int ParseDelaySeconds(const std::string& text);
 // Milliseconds as the seconds a user reads: "0.1", "1.25", "2".
 std::string FormatDelaySeconds(int delay_ms);
 
+// The images a GIF file holds (0 when it is no GIF), for progress before it is decoded; a
+// file cut off counts the images that begin before the cut.
+int CountGifImages(const uint8_t* data, size_t size);
+
 }  // namespace zanvo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decode.h"
+#include "gif_encode.h"
 
 namespace zanvo {
 namespace {
@@ -103,6 +104,42 @@ TEST(GifFrames, DelaysInSeconds) {
   EXPECT_EQ(FormatDelaySeconds(100), "0.1");
   EXPECT_EQ(FormatDelaySeconds(1250), "1.25");
   EXPECT_EQ(FormatDelaySeconds(2000), "2");
+}
+
+TEST(GifFrames, CountsTheImagesOfAFile) {
+  // Frames that differ in colour count, so their colour tables differ in size too.
+  std::vector<MakerFrame> frames;
+  for (int k = 0; k < 4; ++k) {
+    MakerFrame f = Solid(9, 7, 10, 20, 30);
+    for (int i = 0; i < 9 * (k * 2 + 1) && i < 63; ++i) f.bgra[i * 4] = static_cast<uint8_t>(i * 3);
+    frames.push_back(f);
+  }
+  auto gif_of = [&](int count, int loop_count) {
+    std::vector<GifSourceFrame> sources;
+    for (int k = 0; k < count; ++k) sources.push_back({frames[k].bgra.data(), 100});
+    GifEncodeOptions options;
+    options.loop_count = loop_count;
+    return EncodeGif(9, 7, sources, options);
+  };
+  const std::vector<uint8_t> four = gif_of(4, 0);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> data;
+    int images;
+  } cases[] = {
+      {"one, no loop block", gif_of(1, 1), 1},
+      {"four, looping", four, 4},
+      {"cut inside the last", std::vector<uint8_t>(four.begin(), four.end() - 2), 4},
+      {"cut inside the loop block", std::vector<uint8_t>(four.begin(), four.begin() + 20), 0},
+      {"cut inside the header", std::vector<uint8_t>(four.begin(), four.begin() + 12), 0},
+      {"no GIF", std::vector<uint8_t>(40, 'x'), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CountGifImages(c.data.data(), c.data.size()), c.images);
+  }
+  EXPECT_EQ(static_cast<int>(DecodePicture(four.data(), four.size()).frames.size()), 4) << "as the decoder counts";
+  EXPECT_EQ(CountGifImages(nullptr, 0), 0);
 }
 
 }  // namespace

@@ -7,6 +7,14 @@
 
 namespace zanvo::gifenc {
 
+// One cell of the histogram.
+struct ColourHistogram::Bin {
+  uint32_t count = 0;
+  std::array<uint64_t, 3> sum{};
+  std::array<uint64_t, 3> sq{};
+  uint16_t cell = 0;
+};
+
 namespace {
 
 // Open addressing over packed colours; 0xFFFFFFFF never is one.
@@ -14,12 +22,7 @@ constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
 
 uint32_t Slot(uint32_t c, uint32_t mask) { return (c * 2654435761u >> 8) & mask; }
 
-// One cell of the 15-bit histogram, with exact sums so a box's error is exact too.
-struct Bin {
-  uint32_t count = 0;
-  std::array<uint64_t, 3> sum{};
-  std::array<uint64_t, 3> sq{};
-};
+using Bin = ColourHistogram::Bin;
 
 struct Box {
   size_t begin = 0, end = 0;
@@ -81,21 +84,6 @@ Colour Mean(const Bin& b) {
   return Colour{m(0), m(1), m(2)};
 }
 
-std::vector<Bin> Histogram(const std::vector<uint32_t>& pixels) {
-  std::vector<Bin> cells(1 << 15);
-  for (uint32_t p : pixels) {
-    const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-    Bin& cell = cells[((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3)];
-    ++cell.count;
-    cell.sum[0] += r, cell.sum[1] += g, cell.sum[2] += b;
-    cell.sq[0] += r * r, cell.sq[1] += g * g, cell.sq[2] += b * b;
-  }
-  std::vector<Bin> used;
-  for (const Bin& cell : cells)
-    if (cell.count) used.push_back(cell);
-  return used;
-}
-
 // Moves each colour to the mean of the bins nearest to it; a colour nobody is nearest to
 // stays where it is.
 void Refine(const std::vector<Bin>& bins, std::vector<Colour>& palette) {
@@ -111,25 +99,60 @@ void Refine(const std::vector<Bin>& bins, std::vector<Colour>& palette) {
 
 }  // namespace
 
-std::vector<Colour> ExactColours(const std::vector<uint32_t>& pixels, int max_colours) {
-  const uint32_t mask = 1023;  // 4 slots for each of at most 256 colours
-  max_colours = std::clamp(max_colours, 0, 256);
-  std::vector<uint32_t> slots(mask + 1, kEmptySlot);
-  std::vector<Colour> found;
-  for (uint32_t p : pixels) {
-    uint32_t s = Slot(p, mask);
-    while (slots[s] != kEmptySlot && slots[s] != p) s = (s + 1) & mask;
-    if (slots[s] == p) continue;
-    if (static_cast<int>(found.size()) == max_colours) return {};
-    slots[s] = p;
-    found.push_back(Unpack(p));
-  }
-  return found;
+ColourTable::ColourTable() : slots_(1024, kEmptySlot), index_(1024, -1) {}  // 4 slots a colour
+
+int ColourTable::Add(uint32_t c) {
+  const uint32_t mask = 1023;
+  uint32_t s = Slot(c, mask);
+  while (slots_[s] != kEmptySlot && slots_[s] != c) s = (s + 1) & mask;
+  if (slots_[s] == c) return index_[s];
+  if (colours_.size() == 256) return -1;
+  slots_[s] = c;
+  index_[s] = static_cast<int16_t>(colours_.size());
+  colours_.push_back(Unpack(c));
+  return index_[s];
 }
 
-std::vector<Colour> ChoosePalette(const std::vector<uint32_t>& pixels, int max_colours) {
-  std::vector<Bin> bins = Histogram(pixels);
-  if (bins.empty()) return {};
+int ColourTable::IndexOf(uint32_t c) const {
+  const uint32_t mask = 1023;
+  uint32_t s = Slot(c, mask);
+  while (slots_[s] != kEmptySlot && slots_[s] != c) s = (s + 1) & mask;
+  return slots_[s] == c ? index_[s] : -1;
+}
+
+std::vector<Colour> ExactColours(const std::vector<uint32_t>& pixels, int max_colours) {
+  max_colours = std::clamp(max_colours, 0, 256);
+  ColourTable table;
+  for (uint32_t p : pixels)
+    if (table.Add(p) < 0 || static_cast<int>(table.colours().size()) > max_colours) return {};
+  return table.colours();
+}
+
+ColourHistogram::ColourHistogram() : where_(1 << 15, 0xFFFF) {}
+ColourHistogram::~ColourHistogram() = default;
+
+void ColourHistogram::Add(uint32_t p) {
+  const uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+  const uint32_t cell = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+  uint16_t& at = where_[cell];
+  if (at == 0xFFFF) {
+    at = static_cast<uint16_t>(used_.size());
+    used_.emplace_back();
+    used_.back().cell = static_cast<uint16_t>(cell);
+  }
+  Bin& bin = used_[at];
+  ++bin.count;
+  bin.sum[0] += r, bin.sum[1] += g, bin.sum[2] += b;
+  bin.sq[0] += r * r, bin.sq[1] += g * g, bin.sq[2] += b * b;
+}
+
+std::vector<Colour> ColourHistogram::Palette(int max_colours) {
+  if (used_.empty()) return {};
+  std::vector<Bin> bins = std::move(used_);
+  used_ = {};
+  std::fill(where_.begin(), where_.end(), 0xFFFF);
+  // In cell order, so ties fall the same way whatever order the pixels came in.
+  std::sort(bins.begin(), bins.end(), [](const Bin& x, const Bin& y) { return x.cell < y.cell; });
   max_colours = std::clamp(max_colours, 1, 256);
   std::vector<Box> boxes{MakeBox(bins, 0, bins.size())};
   while (static_cast<int>(boxes.size()) < max_colours) {
@@ -145,6 +168,12 @@ std::vector<Colour> ChoosePalette(const std::vector<uint32_t>& pixels, int max_c
   for (const Box& box : boxes) palette.push_back(Mean(box.total));
   for (int round = 0; round < 2; ++round) Refine(bins, palette);
   return palette;
+}
+
+std::vector<Colour> ChoosePalette(const std::vector<uint32_t>& pixels, int max_colours) {
+  ColourHistogram histogram;
+  for (uint32_t p : pixels) histogram.Add(p);
+  return histogram.Palette(max_colours);
 }
 
 NearestColour::NearestColour(const std::vector<Colour>& palette) {
@@ -189,12 +218,14 @@ int NearestColour::Search(int r, int g, int b) const {
 }
 
 int NearestColour::Find(int r, int g, int b) {
-  // Callers that only Search never pay for the table.
-  if (cells_.empty()) cells_.assign(1 << 18, -1);
-  const int cell = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
-  int16_t& slot = cells_[cell];
-  if (slot < 0) slot = static_cast<int16_t>(Search((r & 0xFC) | 2, (g & 0xFC) | 2, (b & 0xFC) | 2));
-  return slot;
+  constexpr uint32_t kCells = 1 << 13, kUnused = 0xFFFFFFFFu;
+  // Callers that only Search never pay for the cache.
+  if (cells_.empty()) cells_.assign(kCells, kUnused);
+  const uint32_t cell = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
+  uint32_t& slot = cells_[(cell ^ (cell >> 13)) & (kCells - 1)];
+  if (slot >> 8 != cell)  // kUnused holds no cell
+    slot = cell << 8 | static_cast<uint32_t>(Search((r & 0xFC) | 2, (g & 0xFC) | 2, (b & 0xFC) | 2));
+  return static_cast<int>(slot & 255);
 }
 
 }  // namespace zanvo::gifenc
