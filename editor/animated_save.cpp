@@ -1,7 +1,8 @@
 // 保存为动图: every frame of the canvas's animation composed off screen as the canvas shows
 // it (the picture placed by the display mode, then the captions and the signature line
-// drawn by their own painting code). A worker thread encodes; it asks the GUI thread for
-// one frame at a time, so only that frame and the encoder's own two are ever held.
+// drawn by their own painting code). A worker thread encodes; the GUI thread composes the
+// next frame into a second bitmap meanwhile, so only those two frames and the encoder's
+// own two are ever held.
 #include <windows.h>
 
 #include <atomic>
@@ -35,16 +36,19 @@ struct Composer {
   std::vector<HWND> overlays;
   int width = 0, height = 0, mode = 0;
   COLORREF background = 0;
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* bits = nullptr;
+  // Two bitmaps: the encoder reads one while the next frame is drawn into the other.
+  HDC dc[2] = {};
+  HBITMAP bitmap[2] = {};
+  HGDIOBJ old[2] = {};
+  uint32_t* bits[2] = {};
   bool started = false;
 
   ~Composer() {
-    if (old) SelectObject(dc, old);
-    if (bitmap) DeleteObject(bitmap);
-    if (dc) DeleteDC(dc);
+    for (int i = 0; i < 2; ++i) {
+      if (old[i]) SelectObject(dc[i], old[i]);
+      if (bitmap[i]) DeleteObject(bitmap[i]);
+      if (dc[i]) DeleteDC(dc[i]);
+    }
   }
 };
 
@@ -58,13 +62,17 @@ struct Job {
   const char* savedText = "已保存至桌面";
 };
 
-// Asks the composer window for the next frame, answered in the ComposedFrame its wParam points to.
+// Asks the composer window for the next frame into one of its bitmaps; the request its
+// wParam points to gets the answer, and its event is set.
 constexpr UINT kComposeNext = WM_APP + 1;
-struct ComposedFrame {
+constexpr LRESULT kComposed = 1, kNoMore = 2, kComposeFailed = 3;
+struct ComposeRequest {
+  int bitmap = 0;
+  HANDLE done = nullptr;
+  LRESULT answer = kComposeFailed;
   const uint8_t* bgra = nullptr;
   int delay = 0;
 };
-constexpr LRESULT kComposed = 1, kNoMore = 2, kComposeFailed = 3;
 
 // The source's loop count as the encoder takes it: 0 forever, n plays n times; without a
 // loop block a GIF plays once.
@@ -130,21 +138,29 @@ void ComposeFrame(HDC dc, uint32_t* bits, int w, int h, const GifAnimation& a, i
   for (int i = 0; i < w * h; ++i) bits[i] |= 0xFF000000u;  // GDI's text leaves alpha at 0
 }
 
-// The next frame into the composer's bitmap; the first frame first, then each once.
-LRESULT ComposeNext(Composer& c, ComposedFrame& out) {
+// The next frame into the bitmap asked for; the first frame first, then each once.
+LRESULT ComposeNext(Composer& c, ComposeRequest& r) {
   if (c.started && (!c.animation->Next() || c.animation->index() == 0)) return kNoMore;
   c.started = true;
+  const int b = r.bitmap;
   try {
-    ComposeFrame(c.dc, c.bits, c.width, c.height, *c.animation, c.mode, c.background, c.canvas, c.overlays);
+    ComposeFrame(c.dc[b], c.bits[b], c.width, c.height, *c.animation, c.mode, c.background, c.canvas, c.overlays);
   } catch (const std::bad_alloc&) { return kComposeFailed; }
-  out = ComposedFrame{reinterpret_cast<const uint8_t*>(c.bits), c.animation->delay_ms()};
+  r.bgra = reinterpret_cast<const uint8_t*>(c.bits[b]);
+  r.delay = c.animation->delay_ms();
   return kComposed;
+}
+
+LRESULT Answer(Composer* c, ComposeRequest& r) {
+  r.answer = c ? ComposeNext(*c, r) : kComposeFailed;
+  SetEvent(r.done);
+  return r.answer;
 }
 
 LRESULT CALLBACK ComposerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   auto* c = reinterpret_cast<Composer*>(GetWindowLongPtrW(w, GWLP_USERDATA));
   switch (m) {
-    case kComposeNext: return c ? ComposeNext(*c, *reinterpret_cast<ComposedFrame*>(wp)) : kComposeFailed;
+    case kComposeNext: return Answer(c, *reinterpret_cast<ComposeRequest*>(wp));
     case WM_NCDESTROY:
       SetWindowLongPtrW(w, GWLP_USERDATA, 0);
       delete c;
@@ -189,12 +205,14 @@ std::unique_ptr<Composer> PrepareComposer(Bytes picture) {
   bi.bmiHeader.biHeight = -c->height;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  c->dc = CreateCompatibleDC(nullptr);
-  c->bitmap = c->dc ? CreateDIBSection(c->dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  if (!c->bitmap) return nullptr;
-  c->old = SelectObject(c->dc, c->bitmap);
-  c->bits = static_cast<uint32_t*>(bits);
+  for (int i = 0; i < 2; ++i) {
+    void* bits = nullptr;
+    c->dc[i] = CreateCompatibleDC(nullptr);
+    c->bitmap[i] = c->dc[i] ? CreateDIBSection(c->dc[i], &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!c->bitmap[i]) return nullptr;
+    c->old[i] = SelectObject(c->dc[i], c->bitmap[i]);
+    c->bits[i] = static_cast<uint32_t*>(bits);
+  }
   return c;
 }
 
@@ -212,25 +230,65 @@ bool WriteOnDesktop(const Job& job, const Bytes& gif) {
   return false;
 }
 
+// Events of the two requests, closed with them.
+struct RequestEvents {
+  ComposeRequest request[2];
+  RequestEvents() {
+    for (ComposeRequest& r : request) r.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~RequestEvents() {
+    for (ComposeRequest& r : request)
+      if (r.done) CloseHandle(r.done);
+  }
+  bool ready() const { return request[0].done && request[1].done; }
+};
+
+// Asks for the next frame into bitmap `b` without waiting.
+bool Ask(HWND composer, ComposeRequest& r, int b) {
+  r.bitmap = b;
+  r.answer = kComposeFailed;
+  ResetEvent(r.done);
+  return PostMessageW(composer, kComposeNext, reinterpret_cast<WPARAM>(&r), 0) != 0;
+}
+
+// The answer to a request; a composer window gone meanwhile (the editor is closing) never
+// answers, and its posted request went with it.
+LRESULT AnswerTo(HWND composer, const ComposeRequest& r) {
+  while (WaitForSingleObject(r.done, 100) == WAIT_TIMEOUT)
+    if (!IsWindow(composer)) return kComposeFailed;
+  return r.answer;
+}
+
 // The whole animation through the encoder, frame by frame; empty when it failed. `gone`
-// is set when the composer window went away under it (the editor is closing).
+// is set when the composer window went away under it (the editor is closing). Every
+// request asked is answered or dropped with its window before this returns: the requests
+// live here.
 std::string EncodeFrames(const Job& job, bool& gone) {
   GifEncodeOptions options;
   options.loop_count = job.loopCount;
   GifEncoder encoder;
   // A long animation on a large canvas may not fit in memory: the save fails, the editor
   // and the user's work stay.
-  if (!encoder.Begin(job.width, job.height, options)) return {};
+  RequestEvents events;
+  if (!events.ready() || !encoder.Begin(job.width, job.height, options)) return {};
+  ComposeRequest* request = events.request;
+  int current = 0;
+  if (!Ask(job.composer, request[0], 0)) return {};
+  LRESULT answer = AnswerTo(job.composer, request[0]);
   ULONGLONG shown = 0;
   for (;;) {
-    ComposedFrame frame;
-    const LRESULT answer = SendMessageW(job.composer, kComposeNext, reinterpret_cast<WPARAM>(&frame), 0);
     if (answer == kNoMore) break;
     if (answer != kComposed) {
       gone = !IsWindow(job.composer);
       return {};
     }
-    if (!encoder.Add(frame.bgra, frame.delay)) return {};
+    // The next frame is drawn while this one is encoded.
+    const int next = 1 - current;
+    const bool asked = Ask(job.composer, request[next], next);
+    const bool added = encoder.Add(request[current].bgra, request[current].delay);
+    answer = asked ? AnswerTo(job.composer, request[next]) : kComposeFailed;
+    current = next;
+    if (!added) return {};
     // The status bar repaints on the GUI thread, which would then spend as long on the
     // progress as on the frames: a few times a second is enough to read.
     const ULONGLONG now = GetTickCount64();
