@@ -42,8 +42,11 @@ TEST(PropertyValue, ClampsWideValues) {
     int64_t v, lo, hi;
     int32_t want;
   } cases[] = {
-      {5, 0, 10, 5},       {-1, 0, 10, 0},      {11, 0, 10, 10},
-      {INT64_MAX, -32627, 32627, 32627},        {INT64_MIN, -32627, 32627, -32627},
+      {5, 0, 10, 5},
+      {-1, 0, 10, 0},
+      {11, 0, 10, 10},
+      {INT64_MAX, -32627, 32627, 32627},
+      {INT64_MIN, -32627, 32627, -32627},
       {int64_t{1} << 40, 0, INT32_MAX, INT32_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(ClampInt(c.v, c.lo, c.hi), c.want) << c.v;

@@ -320,9 +320,7 @@ TEST_F(CanvasMenu, KeysOpenItOutsideTheEditBoxesOnly) {
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     EXPECT_EQ("", error);
-    if (c.opens) {
-      EXPECT_EQ(kCanvasItems, items) << Describe(items);
-    }
+    if (c.opens) { EXPECT_EQ(kCanvasItems, items) << Describe(items); }
   }
 }
 

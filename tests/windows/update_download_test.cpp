@@ -359,9 +359,7 @@ TEST_F(UpdateRun, FailuresStartNothingAndLetTheWindowGo) {
     EXPECT_TRUE(IsWindowEnabled(button));
     // A read still waiting on a hung server holds the download until the process ends.
     const bool hung = r.ftpOptions.find(L"--stall-after") != std::wstring::npos;
-    if (!hung) {
-      EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
-    }
+    if (!hung) { EXPECT_FALSE(Exists(program + L"\\zanvo.download")); }
     EXPECT_FALSE(Exists(program + L"\\zanvo.exe"));
     EXPECT_FALSE(Exists(work + L"\\evil.exe"));
     EXPECT_FALSE(Exists(program + L"\\update.exe.old"));
