@@ -338,7 +338,9 @@ bool Read(Unit& u, Prop p, Value& out) {
 
 bool Write(Unit& u, Prop p, const Value& v) {
   if (p != Prop::Colour) return false;
-  StateOf<PickerState>(u).colour = Colour{static_cast<uint32_t>(AsInt(v))};
+  Colour& colour = StateOf<PickerState>(u).colour;
+  if (colour == AsColour(v)) return true;
+  colour = AsColour(v);
   InvalidateRect(u.hwnd, nullptr, FALSE);
   return true;
 }

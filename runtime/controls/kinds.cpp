@@ -63,4 +63,12 @@ HBRUSH BrushFor(Colour c, HBRUSH* cache, Colour* cachedColour) {
   return *cache;
 }
 
+HBRUSH FieldColours(const Unit& u, HDC dc, HBRUSH* cache, Colour* cachedColour) {
+  const Look& look = LookOf(u.def->s);
+  SetTextColor(dc, ToColorRef(look.textColour));
+  Colour bg = look.background == kDefaultColour ? kWhite : look.background;
+  SetBkColor(dc, ToColorRef(bg));
+  return BrushFor(bg, cache, cachedColour);
+}
+
 }  // namespace zanvo

@@ -24,6 +24,9 @@ void AddEdge(Edge edge, DWORD* style, DWORD* exStyle);
 
 // A solid brush for a colour, remade only when the colour changes.
 HBRUSH BrushFor(Colour c, HBRUSH* cache, Colour* cachedColour);
+// An input field's colours (edit box, combo box): its text colour on its background,
+// white unless the definition gives one.
+HBRUSH FieldColours(const Unit& u, HDC dc, HBRUSH* cache, Colour* cachedColour);
 
 template <class T>
 T& StateOf(Unit& u) {

@@ -317,12 +317,16 @@ bool Write(Unit& u, Prop p, const Value& v) {
       SetPicture(u, s, b ? *b : Bytes());
       break;
     }
-    case Prop::DisplayMode: s.displayMode = ClampInt(AsInt(v), 0, 2); break;  // the next paint places anew
-    case Prop::BackColour: {
-      const Colour* c = std::get_if<Colour>(&v);
-      s.background = c ? *c : Colour{static_cast<uint32_t>(AsInt(v))};
-      break;  // transparency was blended over the old colour: the next paint places anew
+    case Prop::DisplayMode: {  // the next paint places anew
+      int mode = ClampInt(AsInt(v), 0, 2);
+      if (mode == s.displayMode) return true;
+      s.displayMode = mode;
+      break;
     }
+    case Prop::BackColour:  // transparency was blended over the old colour: the next paint places anew
+      if (AsColour(v) == s.background) return true;
+      s.background = AsColour(v);
+      break;
     default: return false;
   }
   if (u.hwnd) Repaint(u.hwnd, true);

@@ -30,14 +30,6 @@ RECT ScreenRect(HWND h) {
   return r;
 }
 
-std::wstring WindowTextOf(HWND h) {
-  int n = GetWindowTextLengthW(h);
-  std::wstring text(n + 1, L'\0');
-  GetWindowTextW(h, text.data(), n + 1);
-  text.resize(n);
-  return text;
-}
-
 // Visible windows of `root` in painting order (bottom of the stack first, a parent
 // before its children).
 void CollectPaintOrder(HWND root, std::vector<HWND>& out) {
@@ -143,18 +135,31 @@ bool Read(Unit& u, Prop p, Value& out) {
   }
 }
 
+template <class T>
+bool Changed(T& field, T value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 bool Write(Unit& u, Prop p, const Value& v) {
   TextLayout& l = StateOf<OverlayState>(u).layout;
+  bool changed = false;
   switch (p) {
-    case Prop::Caption: SetWindowTextW(u.hwnd, ToWide(AsText(v)).c_str()); break;
-    case Prop::TextColour: l.colour = Colour{static_cast<uint32_t>(AsInt(v))}; break;
-    case Prop::HAlign: l.hAlign = ClampInt(AsInt(v), 0, 2); break;
-    case Prop::VAlign: l.vAlign = ClampInt(AsInt(v), 0, 2); break;
-    case Prop::Effect: l.effect = ClampInt(AsInt(v), 0, 3); break;
-    case Prop::WordWrap: l.wordWrap = AsBool(v); break;
+    case Prop::Caption: {
+      std::wstring text = ToWide(AsText(v));
+      changed = text != WindowTextOf(u.hwnd);
+      if (changed) SetWindowTextW(u.hwnd, text.c_str());
+      break;
+    }
+    case Prop::TextColour: changed = Changed(l.colour, AsColour(v)); break;
+    case Prop::HAlign: changed = Changed(l.hAlign, ClampInt(AsInt(v), 0, 2)); break;
+    case Prop::VAlign: changed = Changed(l.vAlign, ClampInt(AsInt(v), 0, 2)); break;
+    case Prop::Effect: changed = Changed(l.effect, ClampInt(AsInt(v), 0, 3)); break;
+    case Prop::WordWrap: changed = Changed(l.wordWrap, AsBool(v)); break;
     default: return false;
   }
-  Repaint(u);
+  if (changed) Repaint(u);
   return true;
 }
 
