@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "gbk.h"
+#include "guard.h"
 #include "messages.h"
 #include "program.h"
 #include "unit.h"

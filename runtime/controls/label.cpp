@@ -15,7 +15,7 @@ struct LabelState : KindState {
   }
 };
 
-LRESULT CALLBACK LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   if (u && m == WM_PAINT) {
     LabelState& s = StateOf<LabelState>(*u);
@@ -39,7 +39,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 HWND Create(Unit& u, HWND parent) {
-  RegisterKindClass(L"WTLabel", LabelProc);
+  RegisterKindClass(L"WTLabel", GuardedProc<LabelProc>);
   LabelState& s = StateOf<LabelState>(u);
   const LabelSettings& set = RecordOf<LabelSettings>(u.def->s);
   s.layout = {set.hAlign, set.vAlign, set.wordWrap, set.effect, set.look.textColour};

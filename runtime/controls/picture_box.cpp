@@ -252,7 +252,7 @@ void ShowFrame(Unit& u, PictureState& s) {
   Repaint(u.hwnd, false);
 }
 
-LRESULT CALLBACK PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   switch (m) {
     case WM_PAINT:
@@ -278,7 +278,7 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 
 HWND Create(Unit& u, HWND parent) {
   // Placement depends on the size: a resized box paints anew as a whole.
-  RegisterKindClass(L"WTPicture", PictureProc, CS_HREDRAW | CS_VREDRAW);
+  RegisterKindClass(L"WTPicture", GuardedProc<PictureProc>, CS_HREDRAW | CS_VREDRAW);
   PictureState& s = StateOf<PictureState>(u);
   const PictureBoxSettings& set = RecordOf<PictureBoxSettings>(u.def->s);
   s.displayMode = ClampInt(set.displayMode, 0, 2);

@@ -65,7 +65,7 @@ void Repaint(Unit& u) {
   if (u.hwnd && IsWindowVisible(u.hwnd)) RepaintArea(u.hwnd, ScreenRect(u.hwnd));
 }
 
-LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   switch (m) {
     case WM_PAINT:
@@ -115,7 +115,7 @@ bool Message(Unit& u, UINT m, WPARAM, LPARAM lp, LRESULT*) {
 }
 
 HWND Create(Unit& u, HWND parent) {
-  RegisterKindClass(L"WTTransparentLabel", OverlayProc);
+  RegisterKindClass(L"WTTransparentLabel", GuardedProc<OverlayProc>);
   OverlayState& s = StateOf<OverlayState>(u);
   const LabelSettings& set = RecordOf<LabelSettings>(u.def->s);
   s.layout = {set.hAlign, set.vAlign, set.wordWrap, set.effect, set.look.textColour};

@@ -16,7 +16,7 @@ void RegisterWindows(const WindowDef* const* defs, int count);
 // Start-up of a program: runtime, clean-up routine, start-up window, main loop, exit.
 // Returns the exit code (0 after the last window closed).
 int RunProgram(HINSTANCE module, const WindowDef* const* defs, int count, int startWindow, void (*initialise)(),
-               void (*cleanup)());
+               void (*cleanup)()) noexcept;
 
 bool LoadWindow(int window, HWND owner = nullptr, bool modal = false);
 void UnloadWindow(int window, bool immediately = false);
