@@ -13,11 +13,11 @@ constexpr WindowSettings kWindow{.border = Border::Fixed,
                                  .showInTaskbar = true};
 constexpr Defaults kNone{};
 constexpr CheckBoxSettings kOn{.checked = true};
-constexpr PictureBoxSettings kThumb{.edge = Edge::Sunken, .displayMode = 2, .animate = false};
-constexpr PictureBoxSettings kPlayer{.edge = Edge::Sunken, .displayMode = 2, .animate = true};
-constexpr LabelSettings kCentred{.hAlign = 1};
+constexpr PictureBoxSettings kThumb{.edge = Edge::Sunken, .displayMode = DisplayMode::Centred, .animate = false};
+constexpr PictureBoxSettings kPlayer{.edge = Edge::Sunken, .displayMode = DisplayMode::Centred, .animate = true};
+constexpr LabelSettings kCentred{.hAlign = HAlign::Centre};
 constexpr LabelSettings kWrap{.wordWrap = true};
-constexpr EditBoxSettings kDelayBox{.edge = Edge::Sunken, .hAlign = 1, .maxLength = 6};
+constexpr EditBoxSettings kDelayBox{.edge = Edge::Sunken, .hAlign = HAlign::Centre, .maxLength = 6};
 constexpr ProgressBarSettings kProgress{.edge = Edge::ThinSunken, .minimum = 0, .maximum = 100, .position = 0};
 
 constexpr Binding Clicked(Handler h) { return {EventId::Clicked, h}; }

@@ -131,7 +131,7 @@ bool Message(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
 HWND Create(Unit& u, HWND parent) {
   const EditBoxSettings& st = RecordOf<EditBoxSettings>(u.def->s);
   DWORD style = st.multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
-  style |= st.hAlign == 1 ? ES_CENTER : st.hAlign == 2 ? ES_RIGHT : ES_LEFT;
+  style |= st.hAlign == HAlign::Centre ? ES_CENTER : st.hAlign == HAlign::Right ? ES_RIGHT : ES_LEFT;
   if (st.inputMode == InputMode::ReadOnly) style |= ES_READONLY;
   if (st.inputMode == InputMode::Password) style |= ES_PASSWORD;
   if (st.vScroll) style |= WS_VSCROLL;

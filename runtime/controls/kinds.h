@@ -11,8 +11,9 @@
 
 namespace zanvo {
 
-extern const KindOps kButtonOps, kLabelOps, kEditBoxOps, kCheckBoxOps, kComboBoxOps, kGroupBoxOps, kPictureBoxOps,
-    kTransparentLabelOps, kColourPickerOps, kTimerOps, kStatusBarOps, kProgressBarOps, kDropTargetOps, kCommonDialogOps;
+#define ZANVO_KIND_OPS(kind) extern const KindOps k##kind##Ops;
+ZANVO_CONTROL_KINDS(ZANVO_KIND_OPS)
+#undef ZANVO_KIND_OPS
 
 // A child window at the unit's defined place; its control id is the unit index + 1000.
 // `height` other than -1 replaces the definition's: a window made at its size at once

@@ -281,7 +281,7 @@ HWND Create(Unit& u, HWND parent) {
   RegisterKindClass(L"WTPicture", GuardedProc<PictureProc>, CS_HREDRAW | CS_VREDRAW);
   PictureState& s = StateOf<PictureState>(u);
   const PictureBoxSettings& set = RecordOf<PictureBoxSettings>(u.def->s);
-  s.displayMode = ClampInt(set.displayMode, 0, 2);
+  s.displayMode = ClampInt(static_cast<int>(set.displayMode), 0, 2);
   s.background = set.look.background;
   s.animate = set.animate;
   if (set.picture) s.picture = Bytes(set.picture, set.pictureSize);

@@ -153,9 +153,9 @@ bool Write(Unit& u, Prop p, const Value& v) {
       break;
     }
     case Prop::TextColour: changed = Changed(l.colour, AsColour(v)); break;
-    case Prop::HAlign: changed = Changed(l.hAlign, ClampInt(AsInt(v), 0, 2)); break;
-    case Prop::VAlign: changed = Changed(l.vAlign, ClampInt(AsInt(v), 0, 2)); break;
-    case Prop::Effect: changed = Changed(l.effect, ClampInt(AsInt(v), 0, 3)); break;
+    case Prop::HAlign: changed = Changed(l.hAlign, static_cast<HAlign>(ClampInt(AsInt(v), 0, 2))); break;
+    case Prop::VAlign: changed = Changed(l.vAlign, static_cast<VAlign>(ClampInt(AsInt(v), 0, 2))); break;
+    case Prop::Effect: changed = Changed(l.effect, static_cast<Effect>(ClampInt(AsInt(v), 0, 3))); break;
     case Prop::WordWrap: changed = Changed(l.wordWrap, AsBool(v)); break;
     default: return false;
   }

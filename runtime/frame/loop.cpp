@@ -52,12 +52,12 @@ LoadedWindow* WindowOfMessage(HWND hwnd) {
   return nullptr;
 }
 
-int KeyState() {
-  int k = 0;
-  if (GetKeyState(VK_CONTROL) < 0) k |= 1;
-  if (GetKeyState(VK_SHIFT) < 0) k |= 2;
-  if (GetKeyState(VK_MENU) < 0) k |= 4;
-  return k;
+Keys KeyState() {
+  int k = kNoKeys;
+  if (GetKeyState(VK_CONTROL) < 0) k |= kCtrlKey;
+  if (GetKeyState(VK_SHIFT) < 0) k |= kShiftKey;
+  if (GetKeyState(VK_MENU) < 0) k |= kAltKey;
+  return static_cast<Keys>(k);
 }
 
 // The common mouse and keyboard events; false from a handler discards the message.

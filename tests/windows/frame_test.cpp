@@ -72,6 +72,27 @@ static_assert(RowsInOrder(kDialogUnits));
 static_assert(SettingsMatchKinds(kDialogUnits));
 const WindowDef kDialogDef{kDialog, kDialogUnits, 1};
 
+// A row's parent is a group box of its own table; anything else does not compile.
+// clang-format off
+constexpr UnitDef kInLabel[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {1, Kind::Label, "标签", "", 0, 0, 10, 10, "", kShown, {}},
+    {2, Kind::Button, "按钮", 1, 0, 0, 10, 10, "", kShown, {}},
+};
+constexpr UnitDef kInMissingRow[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {1, Kind::Button, "按钮", 2, 0, 0, 10, 10, "", kShown, {}},
+};
+constexpr UnitDef kInGroupBox[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {1, Kind::Button, "按钮", 2, 0, 0, 10, 10, "", kShown, {}},
+    {2, Kind::GroupBox, "分组框", "", 0, 0, 50, 50, "", kShown, {}},
+};
+// clang-format on
+static_assert(!RowsInOrder(kInLabel));
+static_assert(!RowsInOrder(kInMissingRow));
+static_assert(RowsInOrder(kInGroupBox));
+
 HWND H(int unit) { return WindowHandle(kForm, unit); }
 
 void Key(HWND h, UINT vk) {
