@@ -26,21 +26,33 @@ function(zanvo_find_picture_libraries)
 endfunction()
 
 # A test program: native tests run directly, Windows tests through the Wine wrapper
-# (ctest prefixes the cross-compiling emulator).
+# (ctest prefixes the cross-compiling emulator). POINTER names the test suites whose cases
+# move the real X pointer: they run as a test of their own, <name>_pointer, labelled
+# "pointer", the only tests that get a second run (tools/test.sh).
 function(zanvo_test name)
   if(NOT ZANVO_TESTS OR ZANVO_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;POINTER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   if(WIN32)
     # Console subsystem so that gtest's output reaches ctest.
     target_link_options(${name} PRIVATE -mconsole)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if(T_POINTER)
+    list(TRANSFORM T_POINTER APPEND ".*")
+    list(JOIN T_POINTER ":" suites)
+    add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${suites})
+    add_test(NAME ${name}_pointer COMMAND ${name} --gtest_filter=${suites})
+    # A filter that matches no case (a suite renamed) must not pass for a run.
+    set_tests_properties(${name} ${name}_pointer PROPERTIES FAIL_REGULAR_EXPRESSION "Running 0 tests")
+    set_tests_properties(${name}_pointer PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS pointer)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -4,6 +4,9 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -29,11 +32,88 @@ constexpr int kPreviewSide = 72;
 // Frames are kept at most this large: every frame is held whole in memory, and animations
 // are stickers, not photo albums.
 constexpr int kLargestFrameSide = 1000;
+const char* const kBudgetText = "帧占用的内存已达上限，图片未加入";
 
-void AddFrame(MakerFrame frame) {
-  MakerState& m = Maker();
-  m.previews.push_back(PreviewBmp(frame, kPreviewSide));
-  m.frames.push_back(std::move(frame));
+// Every frame is held whole: without a bound a long animation or a few hundred photos
+// would exhaust a 32-bit process. Test builds set a small one.
+#ifndef ZANVO_GIF_FRAME_BUDGET
+#define ZANVO_GIF_FRAME_BUDGET (256LL * 1024 * 1024)
+#endif
+constexpr int64_t kFrameMemoryBudget = ZANVO_GIF_FRAME_BUDGET;
+
+// A frame and its preview, as the maker holds them.
+struct HeldFrame {
+  MakerFrame frame;
+  std::string preview;
+  int64_t bytes() const { return static_cast<int64_t>(frame.bgra.size() + preview.size()); }
+};
+
+int64_t HeldBytes() {
+  const MakerState& m = Maker();
+  int64_t held = 0;
+  for (size_t i = 0; i < m.frames.size(); ++i)
+    held += static_cast<int64_t>(m.frames[i].bgra.size() + m.previews[i].size());
+  return held;
+}
+
+// Frames of one picture gathered before any is added: a picture comes whole or not at all.
+class PictureFrames {
+ public:
+  explicit PictureFrames(int64_t room) : room_(room) {}
+  // False once the frames would pass the budget, or memory was refused.
+  bool Add(int width, int height, std::vector<uint8_t> bgra, int delay_ms) {
+    if (refused_) return false;
+    try {
+      HeldFrame h{ShrinkToFit(MakerFrame{width, height, std::move(bgra), delay_ms}, kLargestFrameSide), {}};
+      h.preview = PreviewBmp(h.frame, kPreviewSide);
+      used_ += h.bytes();
+      if (used_ > room_) return Refuse();
+      frames_.push_back(std::move(h));
+    } catch (const std::bad_alloc&) { return Refuse(); }
+    return true;
+  }
+  bool refused() const { return refused_; }
+  // Hands the frames to the maker; the number added.
+  int Keep() {
+    MakerState& m = Maker();
+    for (HeldFrame& h : frames_) {
+      m.frames.push_back(std::move(h.frame));
+      m.previews.push_back(std::move(h.preview));
+    }
+    return static_cast<int>(frames_.size());
+  }
+
+ private:
+  bool Refuse() {
+    refused_ = true;
+    frames_.clear();
+    frames_.shrink_to_fit();
+    return false;
+  }
+  int64_t room_;
+  int64_t used_ = 0;
+  bool refused_ = false;
+  std::vector<HeldFrame> frames_;
+};
+
+// An animated GIF frame by frame: only the frame being composed is in memory besides
+// those gathered, whatever the animation's length.
+void GatherGif(const Bytes& bytes, PictureFrames& into) {
+  std::unique_ptr<GifAnimation> a = GifAnimation::Open(bytes.data(), bytes.size());
+  if (!a) return;
+  if (a->still()) {
+    into.Add(a->width(), a->height(), a->frame(), kDefaultFrameDelayMs);
+    return;
+  }
+  do {
+    if (!into.Add(a->width(), a->height(), a->frame(), a->delay_ms())) return;
+  } while (a->Next() && a->index() != 0);
+}
+
+void GatherPicture(const Bytes& bytes, PictureFrames& into) {
+  Picture picture = DecodePicture(bytes);
+  for (PictureFrame& f : picture.frames)
+    if (!into.Add(picture.width, picture.height, std::move(f.pixels), kDefaultFrameDelayMs)) return;
 }
 
 int FrameCount() { return static_cast<int>(Maker().frames.size()); }
@@ -95,8 +175,10 @@ void SelectAfterChange(int index) {
   RefreshStrip();
 }
 
-void ReportAdded(int added, int unreadable) {
-  if (added > 0)
+void ReportAdded(int added, int unreadable, bool refused = false) {
+  if (refused)
+    SetStatus(kBudgetText);
+  else if (added > 0)
     SetStatus(JoinText("已加入", ToText(added), "帧"));
   else if (unreadable > 0)
     SetStatus("没有可加入的图片");
@@ -105,13 +187,16 @@ void ReportAdded(int added, int unreadable) {
 // Adds the pictures of files; the last frame added ends up selected.
 void AddFiles(const std::vector<std::wstring>& paths) {
   int added = 0, unreadable = 0;
+  bool refused = false;
   for (const std::wstring& path : paths) {
-    const int n = AddPictureBytes(ReadWholeFile(FromWide(path)));
+    bool tooMuch = false;
+    const int n = AddPictureBytes(ReadWholeFile(FromWide(path)), &tooMuch);
     added += n;
-    unreadable += n == 0;
+    unreadable += n == 0 && !tooMuch;
+    refused |= tooMuch;
   }
   if (added > 0) SelectAfterChange(FrameCount() - 1);
-  ReportAdded(added, unreadable);
+  ReportAdded(added, unreadable, refused);
 }
 
 // The open dialog's answer with several files: the folder, then each name.
@@ -139,14 +224,14 @@ bool Busy() { return Maker().encoding; }
 
 }  // namespace
 
-int AddPictureBytes(const Bytes& bytes) {
-  Picture picture = DecodePicture(bytes);
-  const bool animated = picture.frames.size() > 1;
-  for (PictureFrame& f : picture.frames)
-    AddFrame(ShrinkToFit(
-        MakerFrame{picture.width, picture.height, std::move(f.pixels), animated ? f.delay_ms : kDefaultFrameDelayMs},
-        kLargestFrameSide));
-  return static_cast<int>(picture.frames.size());
+int AddPictureBytes(const Bytes& bytes, bool* refused) {
+  PictureFrames frames(kFrameMemoryBudget - HeldBytes());
+  if (RecognisePicture(bytes.data(), bytes.size()) == PictureFormat::kGif)
+    GatherGif(bytes, frames);
+  else
+    GatherPicture(bytes, frames);
+  if (refused) *refused = frames.refused();
+  return frames.refused() ? 0 : frames.Keep();
 }
 
 void RefreshStrip() {
@@ -190,8 +275,13 @@ Reply AddClipboardPicture(const Event&) {
     AddFiles(files);
     return Reply::None;
   }
-  int added = AddPictureBytes(png);
-  if (added == 0) added = AddPictureBytes(bitmap);
+  bool refused = false;
+  int added = AddPictureBytes(png, &refused);
+  if (added == 0 && !refused) added = AddPictureBytes(bitmap, &refused);
+  if (refused) {
+    SetStatus(kBudgetText);
+    return Reply::None;
+  }
   if (added == 0) {
     SetStatus("剪贴板中没有图片");
     return Reply::None;

@@ -39,8 +39,9 @@ MakerState& Maker();
 void SetStatus(const Text& text);
 
 // Frames in: pictures of every format the canvas reads; an animated GIF adds each frame.
-// The number of frames added.
-int AddPictureBytes(const Bytes& bytes);
+// The number of frames added. A picture whose frames would pass the maker's memory
+// budget, or whose memory is refused, adds none and sets `refused`.
+int AddPictureBytes(const Bytes& bytes, bool* refused = nullptr);
 void RefreshStrip();
 
 // Handlers.

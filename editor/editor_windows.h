@@ -60,10 +60,20 @@ Reply DropPicture(const Event&);
 Reply AddNetworkPicture(const Event&);
 // Ctrl+V outside the edit boxes pastes a picture or a file onto the canvas.
 void WatchPasteKey();
+void PasteClipboardPicture();
+bool FocusInEditBox();
 
 // Export.
 Reply SaveCanvas(const Event&);
 Reply CopyCanvas(const Event&);
+Reply SaveCanvasAs(const Event&);
+// Every frame of the canvas's animation with the captions over it, as a GIF on the desktop.
+Reply SaveAnimation(const Event&);
+void SaveAnimationAs(const Text& path);
+bool CanvasPlaysAnimation();
+// The context menu of the canvas and the captions, from the mouse and the keyboard.
+Reply ShowCanvasMenu(const Event&);
+void WatchMenuKeys();
 
 // Menus and companion launches.
 Reply OpenPresets(const Event&);

@@ -1,11 +1,18 @@
 // Picture export: the canvas as the screen shows it, to the desktop or the clipboard.
 // Neither button reports success unless the picture really arrived.
 #include <windows.h>
+#include <commdlg.h>
+
+#include <string>
 
 #include "capture.h"
+#include "decode.h"
+#include "encode.h"
 #include "editor_windows.h"
 #include "externals.h"
 #include "files.h"
+#include "gbk.h"
+#include "gif_encode.h"
 #include "text.h"
 
 namespace zanvo::editor {
@@ -33,13 +40,102 @@ void ShowForThreeSeconds(const Text& text) {
   StatusSetText(kMainWindow, 状态条1, 0, Text());
 }
 
+// The capture as JPEG bytes; empty when there is no capture or it cannot be encoded.
+Bytes JpegOfCapture(const Bytes& capture) {
+  if (capture.empty()) return Bytes();
+  Picture picture = DecodePicture(capture);
+  if (picture.empty()) return Bytes();
+  std::vector<uint8_t> jpeg = EncodeJpeg({picture.frames[0].pixels.data(), picture.width, picture.height});
+  return Bytes(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+}
+
+// The types 另存为 offers, in the order of the dialog's list (its index from 1).
+enum class SaveType { kPng = 1, kJpeg, kBmp, kGif };
+
+constexpr wchar_t kSaveTypes[] =
+    L"PNG 图片 (*.png)\0*.png\0JPEG 图片 (*.jpg)\0*.jpg;*.jpeg\0BMP 图片 (*.bmp)\0*.bmp\0GIF 图片 (*.gif)\0*.gif\0";
+
+bool EndsWith(const std::wstring& name, const wchar_t* ending) {
+  const std::wstring e(ending);
+  return name.size() >= e.size() && lstrcmpiW(name.c_str() + name.size() - e.size(), e.c_str()) == 0;
+}
+
+// A typed extension of one of the types wins; else the type chosen in the list, whose
+// extension is added.
+SaveType TypeOfName(std::wstring& name, DWORD chosen) {
+  struct Ending {
+    const wchar_t* text;
+    SaveType type;
+  };
+  for (Ending e : {Ending{L".png", SaveType::kPng}, Ending{L".jpg", SaveType::kJpeg}, Ending{L".jpeg", SaveType::kJpeg},
+                   Ending{L".bmp", SaveType::kBmp}, Ending{L".gif", SaveType::kGif}})
+    if (EndsWith(name, e.text)) return e.type;
+  const SaveType type = chosen >= 1 && chosen <= 4 ? static_cast<SaveType>(chosen) : SaveType::kPng;
+  const wchar_t* const added[] = {L".png", L".jpg", L".bmp", L".gif"};
+  name += added[static_cast<int>(type) - 1];
+  return type;
+}
+
+std::vector<uint8_t> Encode(const Picture& p, SaveType type) {
+  const PixelsView view{p.frames[0].pixels.data(), p.width, p.height};
+  switch (type) {
+    case SaveType::kJpeg: return EncodeJpeg(view);
+    case SaveType::kBmp: return EncodeBmp(view);
+    case SaveType::kGif: return EncodeGif(p.width, p.height, {{view.bgra, 0}});
+    case SaveType::kPng: break;
+  }
+  return EncodePng(view);
+}
+
+// The save dialog on the desktop; the chosen path, or nothing when cancelled.
+bool AskSavePath(std::wstring& path, DWORD& type) {
+  const std::wstring desktop = ToWide(SpecialFolder(kDesktopFolder));
+  std::wstring buffer(MAX_PATH * 4, L'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = WindowHandle(kMainWindow);
+  ofn.lpstrFilter = kSaveTypes;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrInitialDir = desktop.empty() ? nullptr : desktop.c_str();
+  ofn.lpstrTitle = L"另存为";
+  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetSaveFileNameW(&ofn)) return false;
+  path = buffer.c_str();
+  type = ofn.nFilterIndex;
+  return true;
+}
+
 }  // namespace
+
+Reply SaveCanvasAs(const Event&) {
+  // Captured before the dialog lies over the canvas.
+  Picture picture = DecodePicture(CaptureWindow(WindowHandle(kMainWindow, 图片框1)));
+  std::wstring path;
+  DWORD chosen = 0;
+  if (!AskSavePath(path, chosen) || !IsWindowLoaded(kMainWindow)) return Reply::None;
+  const SaveType type = TypeOfName(path, chosen);
+  // GIF while an animation plays: the whole animation, as 保存为动图 makes it.
+  if (type == SaveType::kGif && CanvasPlaysAnimation()) {
+    SaveAnimationAs(FromWide(path));
+    return Reply::None;
+  }
+  // The dialog has asked before replacing a file.
+  bool saved = false;
+  if (!picture.empty()) {
+    const std::vector<uint8_t> bytes = Encode(picture, type);
+    saved = !bytes.empty() && WriteWholeFile(FromWide(path), Bytes(bytes.data(), bytes.size()));
+  }
+  ShowForThreeSeconds(saved ? "已保存" : "保存失败");
+  return Reply::None;
+}
 
 Reply SaveCanvas(const Event&) {
   Text folder = SpecialFolder(kDesktopFolder);
   Text number = ToText(RandomNumber(0, 99999));
   Text stamp = ToText(CurrentTime());
-  Bytes picture = CaptureWindow(WindowHandle(kMainWindow, 图片框1));
+  Bytes picture = JpegOfCapture(CaptureWindow(WindowHandle(kMainWindow, 图片框1)));
   // Without a desktop folder the path would point into the root of the current drive.
   bool saved = !folder.empty() && !picture.empty() && SaveAsNewFile(folder, number, stamp, picture);
   ShowForThreeSeconds(saved ? "已保存至桌面" : "保存失败");

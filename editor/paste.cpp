@@ -47,12 +47,6 @@ void PasteIntoCanvas(HWND main) {
   }
 }
 
-bool FocusInEditBox() {
-  wchar_t kind[16];
-  HWND focus = GetFocus();
-  return focus && GetClassNameW(focus, kind, 16) && lstrcmpiW(kind, L"Edit") == 0;
-}
-
 // Sees every message the GUI thread takes from its queue, before the runtime's loop does.
 LRESULT CALLBACK WatchForPaste(int code, WPARAM removed, LPARAM lp) {
   auto* msg = reinterpret_cast<MSG*>(lp);
@@ -70,6 +64,16 @@ LRESULT CALLBACK WatchForPaste(int code, WPARAM removed, LPARAM lp) {
 }
 
 }  // namespace
+
+bool FocusInEditBox() {
+  wchar_t kind[16];
+  HWND focus = GetFocus();
+  return focus && GetClassNameW(focus, kind, 16) && lstrcmpiW(kind, L"Edit") == 0;
+}
+
+void PasteClipboardPicture() {
+  if (HWND main = WindowHandle(kMainWindow)) PasteIntoCanvas(main);
+}
 
 void WatchPasteKey() {
   if (!pasteHook) pasteHook = SetWindowsHookExW(WH_GETMESSAGE, WatchForPaste, nullptr, GetCurrentThreadId());

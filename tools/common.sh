@@ -23,14 +23,16 @@ configure_windows() { # name toolchain [tests: ON|OFF]
   fi
 }
 
+# Each step's failure is returned: a caller may run this where set -e does not apply
+# (`build_windows || …`), and old binaries must not pass for new ones.
 build_windows() {
-  "$root/tools/build-deps.sh" i686 "$build/deps/x86"
-  configure_windows win32 toolchain-mingw-i686.cmake
-  cmake --build "$build/win32"
+  "$root/tools/build-deps.sh" i686 "$build/deps/x86" || return
+  configure_windows win32 toolchain-mingw-i686.cmake || return
+  cmake --build "$build/win32" || return
   if [ "$(windows_run_arch)" = win64 ]; then
-    "$root/tools/build-deps.sh" x86_64 "$build/deps/AMD64"
-    configure_windows win64 toolchain-mingw-x86_64.cmake
-    cmake --build "$build/win64"
+    "$root/tools/build-deps.sh" x86_64 "$build/deps/AMD64" || return
+    configure_windows win64 toolchain-mingw-x86_64.cmake || return
+    cmake --build "$build/win64" || return
   fi
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts the shipped 32-bit programs (build/win32/ship/Zanvo, stripped as they ship) on a
-# short smoke set: the editor's main window and Esc, the error boxes of a missing companion
-# or update library, and the stack check of external calls. Where the kernel runs no
-# 32-bit code, qemu-i386 runs it, registered through binfmt_misc for this script only. One
-# line per check; non-zero exit when a check fails.
+# short smoke set: the editor's main window (active from the start) and Esc, the error
+# boxes of a missing companion or update library, and the stack check of external calls.
+# Where the kernel runs no 32-bit code, qemu-i386 runs it, registered through binfmt_misc
+# for this script only. One line per check; non-zero exit when a check fails.
 #   smoke32.sh [--emulate]    --emulate: qemu-i386 even where the host runs 32-bit code
 # The Wine prefix (64-bit with the 32-bit side, as on 64-bit Windows, so that Wine's own
 # services run natively) is kept as a tarball in ZANVO_CACHE (default /var/cache/zanvo).
@@ -288,6 +288,9 @@ elif [ "$(fact size | cut -d' ' -f1)" != 270 ]; then
   problem="main window $(fact size | cut -d' ' -f1) wide"
 elif ! x_width_becomes 270 30; then
   problem="main window 270 wide to Windows, $width on the display"
+elif ! probe Zanvo 60 --active; then
+  # Before any click: a user who starts the editor types into it at once.
+  problem="the main window did not come up active"
 else
   import -window root "$out/main-window.png" 2>/dev/null || true
   if ! press Zanvo Escape; then
@@ -298,7 +301,7 @@ else
     problem="exit code $rc after Esc"
   fi
 fi
-result "zanvo.exe shows its main window (270 wide, “$welcome”) and ends with 0 on Esc" $t "$problem" zanvo
+result "zanvo.exe shows its main window (270 wide, “$welcome”, active) and ends with 0 on Esc" $t "$problem" zanvo
 stop
 
 # ---- 2. zanvo.exe without herald.dll ---------------------------------------------------

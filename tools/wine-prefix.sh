@@ -9,7 +9,11 @@ mkdir -p "$WINEPREFIX"
 exec 9>"$WINEPREFIX.lock"
 flock 9
 [ -f "$ready" ] && exit 0
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+# A prefix wineboot did not finish is not stamped ready: the next call makes it again.
+if ! /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1; then
+  echo "wine-prefix.sh: wineboot failed in $WINEPREFIX" >&2
+  exit 1
+fi
 reg=$(mktemp --suffix=.reg)
 {
   printf 'Windows Registry Editor Version 5.00\r\n\r\n'

@@ -4,6 +4,12 @@
 
 namespace zanvo {
 
+COLORREF OutlineColour(Colour text) {
+  COLORREF c = ToColorRef(text);
+  int luma = (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000;
+  return luma < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+}
+
 void DrawLayoutText(HDC dc, const RECT& rc, const std::wstring& text, HFONT font, const TextLayout& l) {
   if (text.empty()) return;
   UINT fmt = DT_NOPREFIX;
@@ -24,6 +30,14 @@ void DrawLayoutText(HDC dc, const RECT& rc, const std::wstring& text, HFONT font
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, fmt);
   };
   COLORREF colour = ToColorRef(l.colour);
+  // Two pixels all round, corners rounded off: the text drawn at every offset of the ring
+  // first, then the effect's layers over it.
+  if (l.outline) {
+    COLORREF ring = OutlineColour(l.colour);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if ((dx || dy) && dx * dx + dy * dy <= 5) draw(ring, dx, dy);
+  }
   switch (l.effect) {
     case Effect::WhiteShadow:
       draw(RGB(255, 255, 255), 1, 1);

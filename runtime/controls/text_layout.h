@@ -13,7 +13,11 @@ struct TextLayout {
   bool wordWrap = false;
   Effect effect = Effect::Plain;
   Colour colour = kBlack;
+  bool outline = false;  // a ring around the letters that sets them off any picture
 };
+
+// The ring's colour: black around light text, white around dark text.
+COLORREF OutlineColour(Colour text);
 
 // Draws `text` into `rc` with a transparent background, clipped to `rc`.
 void DrawLayoutText(HDC dc, const RECT& rc, const std::wstring& text, HFONT font, const TextLayout& l);

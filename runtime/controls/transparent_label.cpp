@@ -79,6 +79,16 @@ LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_PRINTCLIENT:
+      // The same letters into another device context: a picture composed off screen.
+      if (u) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        DrawLayoutText(reinterpret_cast<HDC>(wp), rc, WindowTextOf(hwnd), UnitFont(*u),
+                       StateOf<OverlayState>(*u).layout);
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_GETFONT:
       if (u) return reinterpret_cast<LRESULT>(UnitFont(*u));
@@ -131,6 +141,7 @@ bool Read(Unit& u, Prop p, Value& out) {
     case Prop::VAlign: out = static_cast<int32_t>(l.vAlign); return true;
     case Prop::Effect: out = static_cast<int32_t>(l.effect); return true;
     case Prop::WordWrap: out = l.wordWrap; return true;
+    case Prop::Outline: out = l.outline; return true;
     default: return false;
   }
 }
@@ -157,6 +168,7 @@ bool Write(Unit& u, Prop p, const Value& v) {
     case Prop::VAlign: changed = Changed(l.vAlign, static_cast<VAlign>(ClampInt(AsInt(v), 0, 2))); break;
     case Prop::Effect: changed = Changed(l.effect, static_cast<Effect>(ClampInt(AsInt(v), 0, 3))); break;
     case Prop::WordWrap: changed = Changed(l.wordWrap, AsBool(v)); break;
+    case Prop::Outline: changed = Changed(l.outline, AsBool(v)); break;
     default: return false;
   }
   if (changed) Repaint(u);

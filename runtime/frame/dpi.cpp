@@ -27,7 +27,7 @@ int ScreenDpi() {
 }  // namespace
 
 int SystemDpi() {
-  static const auto forSystem = reinterpret_cast<DpiForSystem>(User32Function("GetDpiForSystem"));
+  static const auto forSystem = reinterpret_cast<DpiForSystem>(reinterpret_cast<void*>(User32Function("GetDpiForSystem")));
   if (forSystem) {
     if (UINT dpi = forSystem()) return static_cast<int>(dpi);
   }
@@ -35,7 +35,7 @@ int SystemDpi() {
 }
 
 int DpiOfWindow(HWND hwnd) {
-  static const auto forWindow = reinterpret_cast<DpiForWindow>(User32Function("GetDpiForWindow"));
+  static const auto forWindow = reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(User32Function("GetDpiForWindow")));
   if (forWindow && hwnd) {
     if (UINT dpi = forWindow(hwnd)) return static_cast<int>(dpi);
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -27,6 +28,52 @@ PlacedPicture Place(const ByteVec& v, int w, int h, int mode, uint32_t backgroun
 PlacedPicture PlaceWhole(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
   return PlaceDecoded(DecodePicture(v.data(), v.size()), BoxView{w, h, mode, background});
 }
+
+// The allocation watch. libpng and zlib allocate with malloc; a block far beyond what a
+// file needs is a fault even where its failure leaves no picture, the right result anyway.
+std::atomic<bool> watching{false};
+std::atomic<size_t> largest{0};
+
+void NoteAllocation(size_t n) {
+  if (!watching.load(std::memory_order_relaxed)) return;
+  size_t seen = largest.load(std::memory_order_relaxed);
+  while (n > seen && !largest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {}
+}
+
+}  // namespace
+}  // namespace zanvo
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer owns malloc; it reports each allocation to a hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+namespace {
+void OnMalloc(const volatile void*, size_t n) { zanvo::NoteAllocation(n); }
+void OnFree(const volatile void*) {}
+const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+}  // namespace
+#else
+// Takes the place of the C library's malloc for the whole program, libpng's included.
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* malloc(size_t n) {
+  zanvo::NoteAllocation(n);
+  return __libc_malloc(n);
+}
+#endif
+
+namespace zanvo {
+namespace {
+
+// The largest block asked of malloc while `run` runs.
+template <typename F>
+size_t LargestAllocationIn(F run) {
+  largest = 0;
+  watching = true;
+  run();
+  watching = false;
+  return largest;
+}
+
 ByteVec Cut(const ByteVec& v, size_t n) { return ByteVec(v.begin(), v.begin() + std::min(n, v.size())); }
 ByteVec Text(const std::string& s) { return ByteVec(s.begin(), s.end()); }
 
@@ -462,7 +509,15 @@ TEST(DecodePng, FuzzFindings) {
        0x44, 0x52, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x05, 0x10, 0x00, 0x00, 0x00,
        0x01, 0x8b, 0x66, 0x45, 0xd1, 0x73, 0x52, 0x47, 0x42, 0x74, 0x45, 0x58, 0x74},
   };
-  for (const ByteVec& c : cases) EXPECT_TRUE(Decode(c).empty());
+  // Chunks are capped at 8 MB; the pictures these files claim need a few bytes.
+  const size_t limit = size_t{16} << 20;
+  for (const ByteVec& c : cases) {
+    const size_t decoding = LargestAllocationIn([&] { EXPECT_TRUE(Decode(c).empty()); });
+    const size_t placing = LargestAllocationIn([&] { EXPECT_TRUE(Place(c, 250, 250, 2).empty()); });
+    EXPECT_GT(decoding, 0u) << "the watch sees no allocation, not even libpng's own state";
+    EXPECT_LE(decoding, limit);
+    EXPECT_LE(placing, limit);
+  }
 }
 
 // ---------------------------------------------------------------- JPEG

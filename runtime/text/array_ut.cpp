@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 
 #include "text_ut.h"
 
@@ -59,10 +60,17 @@ TEST_F(ArrayItemNumber, WritesOutsideTheArrayChangeNothing) {
   EXPECT_EQ(1, times[1].days);
 }
 
-TEST(ArrayWithoutFrame, ABadItemNumberEndsTheProcess) {
+void ReturningHandler(int, const Text&) {}
+
+// An abort, not whatever reading past the items happens to do (a crash, a wrong value).
+TEST(ArrayWithoutFrame, ABadItemNumberAbortsTheProcess) {
+  for (FatalErrorHandler h : {FatalErrorHandler{nullptr}, FatalErrorHandler{ReturningHandler}}) {
+    SCOPED_TRACE(h ? "a handler that returns" : "no handler");
+    SetFatalErrorHandler(h);
+    Array<int32_t> sizes{1};
+    EXPECT_EXIT((void)sizes[2], testing::KilledBySignal(SIGABRT), "");
+  }
   SetFatalErrorHandler(nullptr);
-  Array<int32_t> sizes{1};
-  EXPECT_DEATH((void)sizes[2], "");
 }
 
 TEST(Array, CopiesAreIndependentValues) {

@@ -22,17 +22,27 @@ bool WorthDecoding(const uint8_t* data, size_t size) {
 
 #if defined(ZANVO_FUZZ_PLAYER)
 // An animation played frame by frame, round more than once: every frame the size of the
-// screen, its first frame what the box shows of the file.
+// screen, its first frame (at the start and each time it comes round) what the box shows
+// of the file, which is the whole decode's first frame placed.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WorthDecoding(data, size)) return 0;
+  const zanvo::BoxView box{250, 250, 2, 0x123456};
+  const zanvo::PlacedPicture shown = zanvo::PlaceGif(data, size, box);
+  if (shown.pixels != zanvo::PlaceDecoded(zanvo::DecodeGif(data, size), box).pixels) std::abort();
   std::unique_ptr<zanvo::GifAnimation> gif = zanvo::GifAnimation::Open(data, size);
   if (!gif) {
-    if (!zanvo::PlaceGif(data, size, zanvo::BoxView{250, 250, 2, 0}).empty()) std::abort();
+    if (!shown.empty()) std::abort();
     return 0;
   }
+  const auto first_frame_shown = [&] {
+    return gif->index() != 0 ||
+           zanvo::PlaceFrame(gif->frame().data(), gif->width(), gif->height(), true, box).pixels == shown.pixels;
+  };
+  if (!first_frame_shown()) std::abort();
   const size_t pixels = static_cast<size_t>(gif->width()) * gif->height();
   for (int i = 0; i < 40 && gif->Next(); ++i) {
     if (gif->frame().size() != pixels * 4 || gif->delay_ms() <= zanvo::kShortFrameDelayMs) std::abort();
+    if (!first_frame_shown()) std::abort();
   }
   return 0;
 }

@@ -50,13 +50,14 @@ void ClickContactLink() {
 UINT MenuCommand(const char* label) { return editor_process::MenuCommand(WindowHandle(kMainWindow), label); }
 
 // Opens the about window through its menu item and runs one step per timer tick while
-// it is open (its modal loop runs them), then closes it with Esc. Returns once closed.
+// it is open (its modal loop runs them), then closes it with Esc. Returns once closed;
+// every step must have run by then, or the window never opened (or closed early).
 void WithAboutOpen(std::vector<std::function<void()>> steps) {
   static std::vector<std::function<void()>> script;
   static size_t next;
   script = std::move(steps);
   next = 0;
-  SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) CALLBACK {
     if (!IsWindowLoaded(kAboutWindow)) return;
     if (next < script.size()) {
       script[next++]();
@@ -66,6 +67,8 @@ void WithAboutOpen(std::vector<std::function<void()>> steps) {
     PostMessageW(A(about::窗口), WM_KEYDOWN, VK_ESCAPE, 0);
   });
   SendMessageW(WindowHandle(kMainWindow), WM_COMMAND, MenuCommand("关于"), 0);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(script.size(), next) << "steps run while the about window was open";
 }
 
 // Width and height from a PNG's header or a JPEG's frame header; 0 × 0 otherwise.

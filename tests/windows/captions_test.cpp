@@ -100,17 +100,23 @@ Bytes CheckerBmp() {
 }
 
 // The same checkerboard as a two-frame animation: the same pixels, painted again frame by
-// frame.
+// frame, except that the second frame has a red patch in the top-left corner, so that
+// each frame painted shows there.
+const int kPatchSize = 30;
+
 Bytes CheckerGif() {
   using namespace zanvo::fixtures;
   const int w = kCanvasSize, h = kCanvasSize;
   Indexed image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h), {}};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) image.index[static_cast<size_t>(y) * w + x] = (x / 3 + y / 3) % 2;
-  GifFrame frame;
-  frame.image = image;
-  frame.delay_cs = 5;
-  const std::vector<uint8_t> gif = MakeGif(w, h, {{0, 170, 255}, {255, 200, 0}}, {frame, frame});
+  GifFrame first;
+  first.image = image;
+  first.delay_cs = 5;
+  GifFrame second = first;
+  for (int y = 0; y < kPatchSize; ++y)
+    for (int x = 0; x < kPatchSize; ++x) second.image.index[static_cast<size_t>(y) * w + x] = 2;
+  const std::vector<uint8_t> gif = MakeGif(w, h, {{0, 170, 255}, {255, 200, 0}, {255, 0, 0}}, {first, second});
   return Bytes(gif.data(), gif.size());
 }
 
@@ -276,8 +282,10 @@ void Beside(std::function<void()> work) {
 class Captions : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    test_windows::StartWindowRuntime({&kMainWindowDef});
-    InstallEditorExternals();
+    // Once for the whole program, which may run both suites.
+    static const bool started = (test_windows::StartWindowRuntime({&kMainWindowDef}), InstallEditorExternals(), true);
+    (void)started;
+    real_input::ParkPointer();
     ASSERT_TRUE(test::WithTimePassing([] { return LoadWindow(kMainWindow); }));  // the welcome delay
     // The whole window, as after a picture from the open dialog, with a striped picture.
     WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
@@ -296,6 +304,9 @@ class Captions : public testing::Test {
   }
 };
 
+// The cases that move the real pointer.
+class CaptionsPointer : public Captions {};
+
 TEST_F(Captions, StartWithTheirDefinedLook) {
   struct Case {
     int overlay;
@@ -310,6 +321,7 @@ TEST_F(Captions, StartWithTheirDefinedLook) {
     EXPECT_EQ(kBlack, ReadColour(kMainWindow, c.overlay, Prop::TextColour));
     EXPECT_EQ(0, ReadInt(kMainWindow, c.overlay, Prop::HAlign));
     EXPECT_TRUE(ReadBool(kMainWindow, c.overlay, Prop::WordWrap));
+    EXPECT_FALSE(ReadBool(kMainWindow, c.overlay, Prop::Outline));
   }
   EXPECT_EQ(Text("微软雅黑"), FromWide(FontOf(wb2).lfFaceName));
   EXPECT_EQ(Text("黑体"), FromWide(FontOf(wb3).lfFaceName));
@@ -343,7 +355,7 @@ TEST_F(Captions, TypingShowsInTheOverlayKeyByKeyAndEnterStartsALine) {
   EXPECT_EQ(0, ink.strangers);
 }
 
-TEST_F(Captions, SizePicksGiveThePointSizes) {
+TEST_F(CaptionsPointer, SizePicksGiveThePointSizes) {
   struct Case {
     int box;
     int overlay;
@@ -427,7 +439,9 @@ TEST_F(Captions, CheckBoxesDriveBoldItalicCentringAndVisibility) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int round = 0; round < 2; ++round) {
+      const bool was = Checked(c.box);
       Click(c.box);
+      EXPECT_NE(was, Checked(c.box)) << "the click toggles the box";
       EXPECT_EQ(Checked(c.box), c.on());
     }
   }
@@ -599,7 +613,7 @@ POINT OnALetter() {
   return OnScreen({r.left, r.top});
 }
 
-TEST_F(Captions, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) {
+TEST_F(CaptionsPointer, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) {
   struct Case {
     const char* what;
     bool fullWindows;
@@ -645,13 +659,27 @@ TEST_F(Captions, LettersStayWhenThePictureIsPaintedAgainUnderThem) {
   struct Case {
     const char* what;
     Bytes picture;
-    DWORD playMs;
+    int frameChanges;  // seen in the corner before the letters are looked at
   };
+  const RECT corner{kCanvasLeft + 1, kCanvasTop + 1, kCanvasLeft + 2, kCanvasTop + 2};
+  const auto patchShows = [&] { return CaptureNow(corner).At(corner.left, corner.top) == RGB(255, 0, 0); };
   for (const Case& c :
-       {Case{"the picture written again", CheckerBmp(), 0}, Case{"frames of an animation shown", CheckerGif(), 700}}) {
+       {Case{"the picture written again", CheckerBmp(), 0}, Case{"frames of an animation shown", CheckerGif(), 4}}) {
     SCOPED_TRACE(c.what);
     WriteProperty(kMainWindow, 图片框1, Prop::Picture, c.picture);
-    for (DWORD end = GetTickCount() + c.playMs; GetTickCount() < end;) Settle();
+    Settle();
+    // Bounded generously: frames change every 50 ms.
+    int changes = 0;
+    bool patch = patchShows();
+    for (const DWORD start = GetTickCount(); changes < c.frameChanges && GetTickCount() - start < 15000;) {
+      ProcessEvents();
+      MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, 0);
+      if (patchShows() != patch) {
+        patch = !patch;
+        ++changes;
+      }
+    }
+    EXPECT_EQ(c.frameChanges, changes) << "frames painted one after the other";
     const Shot after = Capture(r);
     int differ = 0;
     for (size_t i = 0; i < before.px.size(); ++i) differ += before.px[i] != after.px[i];
@@ -660,7 +688,7 @@ TEST_F(Captions, LettersStayWhenThePictureIsPaintedAgainUnderThem) {
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, CheckerBmp());
 }
 
-TEST_F(Captions, AHiddenOverlayDrawsNothingAndCannotBeDragged) {
+TEST_F(CaptionsPointer, AHiddenOverlayDrawsNothingAndCannotBeDragged) {
   PlaceWb1(24, 40, "拖动 Drag", 16);
   POINT letter = OnALetter();
   ASSERT_TRUE(Checked(选择框2));
@@ -679,6 +707,68 @@ TEST_F(Captions, AHiddenOverlayDrawsNothingAndCannotBeDragged) {
   RECT shown = RectOf(wb1);
   EXPECT_TRUE(EqualRect(&r, &shown)) << "shown again where it was";
   EXPECT_GT(InkOf(Capture(r), r, RGB(0, 0, 0)).count, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a pixel of the text's own colour touches the picture: the pixels around each
+// pixel drawn fully in the text colour, at most `reach` away, that show the canvas.
+int TextTouchingCanvas(const Shot& s, RECT r, COLORREF text, int reach) {
+  int touching = 0;
+  for (int y = r.top + reach; y < r.bottom - reach; ++y)
+    for (int x = r.left + reach; x < r.right - reach; ++x) {
+      if (s.At(x, y) != text) continue;
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) touching += s.At(x + dx, y + dy) == CanvasAt(x + dx, y + dy);
+    }
+  return touching;
+}
+
+int CountColour(const Shot& s, RECT r, COLORREF colour) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += s.At(x, y) == colour;
+  return n;
+}
+
+TEST_F(Captions, AnOutlineSetsTheLettersOffThePicture) {
+  struct Case {
+    const char* what;
+    COLORREF text;
+    bool outline;
+    COLORREF ring;  // the outline's colour
+  };
+  const Case cases[] = {
+      {"light text, black ring", RGB(255, 255, 255), true, RGB(0, 0, 0)},
+      {"yellow counts as light", RGB(255, 255, 0), true, RGB(0, 0, 0)},
+      {"dark text, white ring", RGB(0, 0, 0), true, RGB(255, 255, 255)},
+      {"dark red counts as dark", RGB(128, 0, 0), true, RGB(255, 255, 255)},
+      {"no outline", RGB(255, 255, 255), false, RGB(0, 0, 0)},
+  };
+  PlaceWb1(20, 60, "描边 Outline", 20);
+  WriteFontField(kMainWindow, wb1, FontField::Bold, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{c.text});
+    WriteProperty(kMainWindow, wb1, Prop::Outline, c.outline);
+    EXPECT_EQ(c.outline, ReadBool(kMainWindow, wb1, Prop::Outline));
+    RECT r = RectOf(wb1);
+    Shot s = Capture(r);
+    int text = CountColour(s, r, c.text), ring = CountColour(s, r, c.ring);
+    ASSERT_GT(text, 50) << "the letters show in their colour";
+    if (c.outline) {
+      EXPECT_EQ(0, TextTouchingCanvas(s, r, c.text, 1)) << "a ring lies between every letter and the picture";
+      EXPECT_GT(ring, text / 2) << "the ring is drawn in its colour";
+    } else {
+      EXPECT_GT(TextTouchingCanvas(s, r, c.text, 1), 50) << "without a ring the letters touch the picture";
+      EXPECT_EQ(0, ring);
+    }
+  }
+  WriteProperty(kMainWindow, wb1, Prop::Outline, false);
+  WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(0, 0, 0)});
+  WriteFontField(kMainWindow, wb1, FontField::Bold, false);
 }
 
 }  // namespace

@@ -126,24 +126,30 @@ TEST_F(Clocked, DelayOfNothingOrLessReturnsAtOnce) {
 DWORD WINAPI MoveOnUntilStopped(void* stop) {
   TestClock* clock = *static_cast<TestClock**>(stop);
   while (*static_cast<TestClock* volatile*>(stop)) {
-    clock->Advance(500);
+    clock->Advance(5000);
     Sleep(1);
   }
   return 0;
 }
 
+// A minute on the test clock passes in a few moves; a delay that waited on the machine's
+// clock instead would take the whole minute.
 TEST_F(Clocked, DelayNoticesAClockMovedByAnotherThread) {
+  const uint32_t kDelay = 60000;
   TestClock clock;
   uint32_t before = clock.Now();
   TestClock* mover = &clock;
   HANDLE t = CreateThread(nullptr, 0, MoveOnUntilStopped, &mover, 0, nullptr);
   ASSERT_TRUE(t);
-  DelayWithEvents(5000);
+  const ULONGLONG realStart = GetTickCount64();
+  DelayWithEvents(kDelay);
+  const ULONGLONG real = GetTickCount64() - realStart;
   uint32_t passed = clock.Now() - before;
   mover = nullptr;
   WaitForSingleObject(t, INFINITE);
   CloseHandle(t);
-  EXPECT_GT(passed, 5000u);
+  EXPECT_GT(passed, kDelay);
+  EXPECT_LT(real, kDelay) << "the delay ended on the test clock, not the machine's";
 }
 
 TEST_F(Clocked, TimerTicksWhenTheClockPassesItsPeriod) {

@@ -159,8 +159,13 @@ const uint32_t kColours[] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0
 
 class Picker : public testing::Test {
  protected:
-  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kFormDef}); }
+  // Once for the whole program, which may run both suites.
+  static void SetUpTestSuite() {
+    static const bool started = (test_windows::StartWindowRuntime({&kFormDef}), true);
+    (void)started;
+  }
   void SetUp() override {
+    real_input::ParkPointer();
     ASSERT_TRUE(LoadWindow(kForm));
     SetForegroundWindow(H(窗口));
     ProcessEvents();
@@ -245,7 +250,10 @@ TEST_F(Picker, PaletteStartsAtTheCurrentColour) {
   EXPECT_EQ(2, Chosen());
 }
 
-TEST_F(Picker, MouseReleaseOverACellConfirmsAndOutsideCancels) {
+// The cases that move the real pointer.
+class PickerPointer : public Picker {};
+
+TEST_F(PickerPointer, MouseReleaseOverACellConfirmsAndOutsideCancels) {
   struct Case {
     const char* what;
     bool clickFirst;  // click the button and let go, then press again in the palette
@@ -265,12 +273,13 @@ TEST_F(Picker, MouseReleaseOverACellConfirmsAndOutsideCancels) {
     SCOPED_TRACE(c.what);
     WriteProperty(kForm, 颜色选择器, Prop::Colour, kBlack);
     seen.clear();
-    bool stillOpen = false;
+    bool opened = false, stillOpen = false;
     MouseTo(CentreOnScreen(H(颜色选择器), button));
     Button(true);
     if (c.clickFirst) Button(false);
     Beside([&] {
       HWND palette = WaitForWindow(L"WTColourPalette");
+      opened = palette != nullptr;
       if (!palette) return;
       for (DWORD start = GetTickCount(); !TooltipsOf(palette) && GetTickCount() - start < 5000;) Sleep(20);
       std::vector<Tool> tools = ToolsOf(TooltipsOf(palette));
@@ -287,6 +296,7 @@ TEST_F(Picker, MouseReleaseOverACellConfirmsAndOutsideCancels) {
       stillOpen = FindWindowW(L"WTColourPalette", nullptr) != nullptr;
       if (stillOpen) PostKey(H(颜色选择器), VK_ESCAPE);
     });
+    EXPECT_TRUE(opened) << "the press on the button opened the palette";
     EXPECT_FALSE(stillOpen) << "the release closed the palette";
     EXPECT_EQ(Rgb(c.rgb), PickerColour());
     EXPECT_EQ(c.events, Chosen());

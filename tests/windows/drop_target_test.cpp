@@ -123,18 +123,18 @@ TEST_F(DropTargetTest, CopyCursorWhileDraggingAndNeverAMoveForTheSource) {
 TEST_F(DropTargetTest, NothingAcceptedShowsNoDropAndFiresNothing) {
   WriteProperty(kForm, 拖放1, Prop::AcceptFiles, false);
   EXPECT_FALSE(ReadBool(kForm, 拖放1, Prop::AcceptFiles));
-  DataObject data;
-  data.AddFiles({L"C:\\x.png"});
-  ole_drag::DragResult r = DragOnto(H(窗口), &data);
-  EXPECT_TRUE(seen.empty());
-  EXPECT_EQ(DROPEFFECT_NONE, r.effect);
-  for (DWORD f : r.feedback) EXPECT_EQ(DWORD(DROPEFFECT_NONE), f);
-
-  // Text is not accepted by the form's target either.
-  DataObject text;
-  text.AddWide(CF_UNICODETEXT, L"文字");
-  DragOnto(H(窗口), &text);
-  EXPECT_TRUE(seen.empty());
+  DataObject files, text;
+  files.AddFiles({L"C:\\x.png"});
+  text.AddWide(CF_UNICODETEXT, L"文字");  // not accepted by the form's target either
+  for (DataObject* data : {&files, &text}) {
+    SCOPED_TRACE(data == &files ? "files" : "text");
+    ole_drag::DragResult r = DragOnto(H(窗口), data);
+    EXPECT_TRUE(r.letGo) << "the drag reached the window and was let go there";
+    EXPECT_FALSE(r.feedback.empty());
+    EXPECT_EQ(DROPEFFECT_NONE, r.effect);
+    for (DWORD f : r.feedback) EXPECT_EQ(DWORD(DROPEFFECT_NONE), f);
+    EXPECT_TRUE(seen.empty());
+  }
 }
 
 TEST_F(DropTargetTest, KindsInTheirOrderAndTextOnlyWithoutHtml) {

@@ -25,6 +25,8 @@ namespace {
 enum class Start { Welcome, Save, Copy, CanvasTooLarge };
 enum class Closing { CloseButton, Esc };
 
+const char kWelcome[] = "欢迎使用";
+
 size_t SavedPictures(const std::wstring& folder) {
   size_t n = 0;
   WIN32_FIND_DATAW found;
@@ -94,6 +96,7 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
     if (c.start == Start::Welcome) {
       // The window shows as the welcome delay begins.
       ASSERT_TRUE(editor_process::Poll([&] { return (main = editor_process::TopWindowOf(run.pid(), L"Zanvo")); }));
+      ASSERT_TRUE(editor_process::Poll([&] { return editor_process::StatusOf(main) == zanvo::Text(kWelcome); }));
     } else {
       main = run.WaitForMainWindow();
       ASSERT_NE(nullptr, main);
@@ -119,8 +122,8 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
 
     // Posted messages are taken in order: the click's handler shows its message and
     // waits; the close is the next thing the program takes, inside that wait (for the
-    // welcome, the first thing after the window shows). Esc goes where the keyboard's
-    // would, to the button the click has focused.
+    // welcome, once its text shows). Esc goes where the keyboard's would, to the button
+    // the click has focused.
     if (c.start != Start::Welcome) {
       ASSERT_NE(nullptr, button);
       PostMessageW(button, BM_CLICK, 0, 0);
@@ -131,6 +134,21 @@ TEST_F(Endings, ClosingWhileAStatusMessageShowsEndsTheProgramQuietly) {
       HWND focused = button ? button : main;
       PostMessageW(focused, WM_KEYDOWN, VK_ESCAPE, 1);
       PostMessageW(focused, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    }
+    if (c.start == Start::Welcome) {
+      // Until the window is gone the status bar reads the welcome: the close came while it
+      // showed. A close taken only after the welcome would leave the next text showing
+      // first, and a message sent meanwhile is answered at the program's next look at its
+      // queue, before it takes the close.
+      for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
+        const zanvo::Text status = editor_process::StatusOf(main);
+        if (status == zanvo::Text("(no answer)")) break;
+        if (status != zanvo::Text(kWelcome)) {
+          ADD_FAILURE() << "the status bar read " << text_printing::Utf8(zanvo::ToWide(status))
+                        << " before the window closed";
+          break;
+        }
+      }
     }
 
     process_end::Ending end = process_end::WaitAnsweringBoxes(run.process(), run.pid());

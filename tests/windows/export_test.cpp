@@ -6,11 +6,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "desktop_state.h"
 #include "controls.h"
+#include "decode.h"
 #include "capture.h"
 #include "clock.h"
 #include "clock_steps.h"
@@ -120,20 +122,50 @@ RECT CanvasOnScreen() {
   return r;
 }
 
-// Pixel (x, y) counted from the top-left of a BMP image held in `bmp`.
-COLORREF PixelAt(const Bytes& bmp, int x, int y) {
-  int w = static_cast<int>(U32(bmp, 18)), h = static_cast<int>(U32(bmp, 22));
-  size_t row = (24 * w + 31) / 32 * 4;
-  const unsigned char* p = bmp.data() + 54 + row * (h - 1 - y) + 3 * x;
+// A saved file read back by the project's decoder.
+Picture Decoded(const Bytes& file) { return DecodePicture(file); }
+
+COLORREF PixelAt(const Picture& picture, int x, int y) {
+  const uint8_t* p = picture.frames[0].pixels.data() + (static_cast<size_t>(y) * picture.width + x) * 4;
   return RGB(p[2], p[1], p[0]);
 }
 
-// How many pixels of a region differ from `colour`.
-int CountOther(const Bytes& bmp, RECT region, COLORREF colour) {
+// Within what JPEG's rounding does to a flat colour.
+bool Near(COLORREF a, COLORREF b) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= 12 && std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+}
+
+// How many pixels of a region are not near `colour`.
+int CountOther(const Picture& picture, RECT region, COLORREF colour) {
   int n = 0;
   for (int y = region.top; y < region.bottom; ++y)
-    for (int x = region.left; x < region.right; ++x) n += PixelAt(bmp, x, y) != colour;
+    for (int x = region.left; x < region.right; ++x) n += !Near(PixelAt(picture, x, y), colour);
   return n;
+}
+
+// How far a decoded picture is from the screen's rows (24-bit, bottom-up): the largest
+// difference of one channel, and the mean over all channels.
+struct Distance {
+  int largest = 0;
+  double mean = 0;
+};
+Distance FromScreen(const std::string& rows, const Picture& picture) {
+  Distance d;
+  int w = picture.width, h = picture.height;
+  size_t rowSize = (24 * w + 31) / 32 * 4;
+  if (rows.size() != rowSize * h) return {256, 256};
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int screen = static_cast<unsigned char>(rows[rowSize * (h - 1 - y) + 3 * x + c]);
+        int saved = picture.frames[0].pixels[(static_cast<size_t>(y) * w + x) * 4 + c];
+        d.largest = std::max(d.largest, std::abs(screen - saved));
+        sum += std::abs(screen - saved);
+      }
+  d.mean = sum / (3.0 * w * h);
+  return d;
 }
 
 std::wstring TempFolder(const wchar_t* name) {
@@ -240,50 +272,32 @@ class Export : public testing::Test {
 DesktopRedirect* Export::redirect = nullptr;
 std::wstring Export::desktop;
 
-TEST_F(Export, SavedFileIsTheCanvasAsA24BitBmp) {
+TEST_F(Export, SavedFileIsTheCanvasAsAJpeg) {
   struct Case {
     const wchar_t* width;
     const wchar_t* height;
     int w, h;
-    uint32_t fileSize;
   };
-  const Case cases[] = {
-      {L"250", L"250", 250, 250, 188054}, {L"100", L"50", 100, 50, 15054}, {L"7", L"3", 7, 3, 54 + 24 * 3}};
+  const Case cases[] = {{L"250", L"250", 250, 250}, {L"100", L"50", 100, 50}, {L"7", L"3", 7, 3}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fileSize);
+    SCOPED_TRACE(c.w);
     PressCanvasSize(c.width, c.height);
     Empty(desktop);
     Text name;
-    Bytes bmp;
+    Bytes jpeg;
     std::string screen;
-    SaveOne(&name, &bmp, &screen);
-    ASSERT_EQ(c.fileSize, bmp.size());
-    EXPECT_EQ('B', bmp.data()[0]);
-    EXPECT_EQ('M', bmp.data()[1]);
-    struct Field {
-      size_t at;
-      int size;
-      uint32_t value;
-    };
-    uint32_t imageSize = c.fileSize - 54;
-    const Field fields[] = {{2, 4, c.fileSize},
-                            {6, 2, 0},
-                            {8, 2, 0},
-                            {10, 4, 54},
-                            {14, 4, 40},
-                            {18, 4, uint32_t(c.w)},
-                            {22, 4, uint32_t(c.h)},
-                            {26, 2, 1},
-                            {28, 2, 24},
-                            {30, 4, 0},
-                            {34, 4, imageSize},
-                            {38, 4, 0},
-                            {42, 4, 0},
-                            {46, 4, 0},
-                            {50, 4, 0}};
-    for (const Field& f : fields)
-      EXPECT_EQ(f.value, f.size == 2 ? U16(bmp, f.at) : U32(bmp, f.at)) << "field at " << f.at;
-    EXPECT_EQ(0u, Differences(screen, bmp.str().substr(54))) << "the pixels are the screen's";
+    SaveOne(&name, &jpeg, &screen);
+    ASSERT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(0xFF, jpeg.data()[0]);
+    EXPECT_EQ(0xD8, jpeg.data()[1]);
+    Picture picture = Decoded(jpeg);
+    ASSERT_EQ(1u, picture.frames.size());
+    EXPECT_EQ(c.w, picture.width);
+    EXPECT_EQ(c.h, picture.height);
+    if (picture.width != c.w || picture.height != c.h) continue;
+    Distance d = FromScreen(screen, picture);
+    EXPECT_LE(d.largest, 64) << "the pixels are the screen's";
+    EXPECT_LE(d.mean, 3.0) << "the pixels are the screen's";
   }
   PressCanvasSize(L"250", L"250");
 }
@@ -306,25 +320,71 @@ TEST_F(Export, OnlyWhatTheScreenShowsInsideTheCanvasLeaves) {
   DelayWithEvents(500);
 
   Text name;
-  Bytes bmp;
+  Bytes jpeg;
   std::string screen;
-  SaveOne(&name, &bmp, &screen);
-  ASSERT_EQ(188054u, bmp.size());
-  EXPECT_EQ(0u, Differences(screen, bmp.str().substr(54))) << "the pixels are the screen's";
+  SaveOne(&name, &jpeg, &screen);
+  Picture saved = Decoded(jpeg);
+  ASSERT_EQ(250, saved.width);
+  ASSERT_EQ(250, saved.height);
+  EXPECT_LE(FromScreen(screen, saved).mean, 3.0) << "the pixels are the screen's";
 
   COLORREF face = GetSysColor(COLOR_BTNFACE);
   // In canvas coordinates (the canvas sits at 10, 10): wb1 from x 190, wb2 from x 10.
-  EXPECT_GT(CountOther(bmp, {190, 30, 250, 78}, face), 10) << "the part of wb1 inside the canvas";
-  EXPECT_GT(CountOther(bmp, {246, 30, 250, 78}, face), 0) << "wb1's text runs up to the cut";
-  EXPECT_EQ(0, CountOther(bmp, {0, 100, 180, 160}, face)) << "no trace of the hidden wb2";
+  EXPECT_GT(CountOther(saved, {190, 30, 250, 78}, face), 10) << "the part of wb1 inside the canvas";
+  EXPECT_GT(CountOther(saved, {246, 30, 250, 78}, face), 0) << "wb1's text runs up to the cut";
+  EXPECT_EQ(0, CountOther(saved, {0, 100, 180, 160}, face)) << "no trace of the hidden wb2";
   int grey = 0;
   for (int y = 231; y < 247; ++y)
-    for (int x = 2; x < 154; ++x) grey += PixelAt(bmp, x, y) == RGB(0xC0, 0xC0, 0xC0);
+    for (int x = 2; x < 154; ++x) grey += Near(PixelAt(saved, x, y), RGB(0xC0, 0xC0, 0xC0));
   EXPECT_GT(grey, 10) << "the signature line is in the picture";
 
   SendMessageW(H(选择框1), BM_CLICK, 0, 0);
   NextTick();
   EXPECT_FALSE(IsWindowVisible(H(透明标签1)));
+  WriteProperty(kMainWindow, wb1, Prop::Left, 395);
+  WriteProperty(kMainWindow, wb1, Prop::Top, 2);
+  WriteProperty(kMainWindow, wb1, Prop::Caption, Text("文本1"));
+}
+
+TEST_F(Export, AnOutlinedCaptionKeepsItsOutlineInTheSavedPicture) {
+  PressCanvasSize(L"250", L"250");
+  const Value font = ReadProperty(kMainWindow, wb1, Prop::Font);
+  WriteProperty(kMainWindow, wb1, Prop::Caption, Text("描边 Outline"));
+  WriteProperty(kMainWindow, wb1, Prop::Left, 20);
+  WriteProperty(kMainWindow, wb1, Prop::Top, 60);
+  WriteFontField(kMainWindow, wb1, FontField::Size, 20);
+  WriteFontField(kMainWindow, wb1, FontField::Bold, true);
+  // Yellow is light: a black outline. The canvas without a picture is nearly white.
+  WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(255, 255, 0)});
+  // In canvas coordinates (the canvas sits at 10, 10).
+  const RECT letters{10, 50, 234, 98};
+  auto count = [&](const Picture& p, COLORREF colour) {
+    int n = 0;
+    for (int y = letters.top; y < letters.bottom; ++y)
+      for (int x = letters.left; x < letters.right; ++x) n += Near(PixelAt(p, x, y), colour);
+    return n;
+  };
+  for (bool outline : {true, false}) {
+    SCOPED_TRACE(outline);
+    WriteProperty(kMainWindow, wb1, Prop::Outline, outline);
+    Empty(desktop);
+    Text name;
+    Bytes jpeg;
+    std::string screen;
+    SaveOne(&name, &jpeg, &screen);
+    Picture saved = Decoded(jpeg);
+    ASSERT_EQ(250, saved.width);
+    ASSERT_EQ(250, saved.height);
+    int yellow = count(saved, RGB(255, 255, 0)), black = count(saved, RGB(0, 0, 0));
+    EXPECT_GT(yellow, 50) << "the letters are in the picture";
+    if (outline)
+      EXPECT_GT(black, yellow / 2) << "so is their black outline";
+    else
+      EXPECT_EQ(0, black) << "no outline without 描边";
+  }
+  WriteProperty(kMainWindow, wb1, Prop::Outline, false);
+  WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(0, 0, 0)});
+  WriteProperty(kMainWindow, wb1, Prop::Font, font);
   WriteProperty(kMainWindow, wb1, Prop::Left, 395);
   WriteProperty(kMainWindow, wb1, Prop::Top, 2);
   WriteProperty(kMainWindow, wb1, Prop::Caption, Text("文本1"));
@@ -361,7 +421,9 @@ TEST_F(Export, NamesCarryTheRunsNumbersAndTheDateTime) {
     std::sort(expected.begin(), expected.end(), [](const Text& a, const Text& b) { return a.str() < b.str(); });
     EXPECT_EQ(expected, FilesIn(desktop));
     if (c.earlierFileThere) { EXPECT_EQ(earlier, ReadWholeFile(InFolder(desktop, first))) << "not overwritten"; }
-    EXPECT_EQ(188054u, ReadWholeFile(InFolder(desktop, second)).size());
+    Picture saved = Decoded(ReadWholeFile(InFolder(desktop, second)));
+    EXPECT_EQ(250, saved.width);
+    EXPECT_EQ(250, saved.height);
   }
 }
 

@@ -594,13 +594,14 @@ TEST(FtpWithoutConnection, EveryOperationFailsAtOnceAndListingArraysAreEmptied) 
 
 // ---- two threads, as the update component uses them ----
 
-// A transfer on a worker thread (slowed by the server) while this thread reads the
-// growing local file's size and then lets go of the connection.
+// A transfer on a worker thread (slowed by the server to 6 s, far longer than the checks
+// made meanwhile) while this thread reads the growing local file's size and then lets go
+// of the connection.
 class FtpThreads : public ::testing::Test {
  protected:
   static constexpr size_t kSize = 8 << 20;
   static void SetUpTestSuite() {
-    startError_ = s_.Start(L"threads", L"--download-rate " + std::to_wstring(kSize / 2));
+    startError_ = s_.Start(L"threads", L"--download-rate " + std::to_wstring(kSize / 6));
     if (startError_.empty()) WriteBytes(s_.root + L"\\slow.bin", Pattern(kSize));
   }
   static void TearDownTestSuite() { s_.Stop(); }
@@ -648,12 +649,12 @@ TEST_F(FtpThreads, LettingGoDuringATransferTakesEffectWhenItEnds) {
     for (int waited = 0; running() && FileSize(local) <= 0 && waited < 30000; waited += 10) Sleep(10);
 
     // Another operation meanwhile finds no connection to use.
+    EXPECT_TRUE(running()) << "the transfer is still going";  // not ASSERT: the worker holds `d`
     Array<Text> names{"x"};
     const int listed = zanvo::FtpList("*", std::nullopt, &names);
-    if (running()) {
-      EXPECT_EQ(0, listed);
-      EXPECT_TRUE(names.empty());
-    }
+    EXPECT_TRUE(running()) << "the transfer went on through the listing";
+    EXPECT_EQ(0, listed);
+    EXPECT_TRUE(names.empty());
     switch (c.action) {
       case Action::Disconnect:
         zanvo::FtpDisconnect();

@@ -48,6 +48,22 @@ int UnusedPort() {
   return ntohs(a.sin_port);
 }
 
+// The body of a GET sent through a plain socket; "(no answer)" when nothing came back.
+std::string RawGet(int port, const std::string& path) {
+  SOCKET s = test_http::Connect(port);
+  if (s == INVALID_SOCKET) return "(no answer)";
+  const DWORD timeout = 30000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+  const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+  send(s, request.data(), static_cast<int>(request.size()), 0);
+  std::string response;
+  char buf[4096];
+  for (int got; (got = recv(s, buf, sizeof buf, 0)) > 0;) response.append(buf, got);
+  closesocket(s);
+  const size_t body = response.find("\r\n\r\n");
+  return body == std::string::npos ? "(no answer)" : response.substr(body + 4);
+}
+
 // The test server, with addresses as texts for HttpFetch.
 class TestServer : public test_http::Server {
  public:
@@ -72,9 +88,10 @@ class HttpFetchTest : public ::testing::Test {
   }
 
   static Text Url(const std::string& path) { return server_->Url(path); }
-  static void ClearLog() { zanvo::HttpFetch(Url("/log/clear")); }
+  // The server's log is read through a socket of the test's own, not through HttpFetch.
+  static void ClearLog() { RawGet(server_->port(), "/log/clear"); }
   // The requests the server saw since the last ClearLog.
-  static std::string Log() { return zanvo::HttpFetch(Url("/log")).str(); }
+  static std::string Log() { return RawGet(server_->port(), "/log"); }
 
   static inline TestServer* server_ = nullptr;
   static inline std::string startError_;

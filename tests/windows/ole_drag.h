@@ -97,6 +97,7 @@ class DropSource final : public IDropSource {
   DropSource(POINT at, HWND root) : at_(at), root_(root) {}
 
   std::vector<DWORD> feedback;  // the effects the target showed while dragging
+  bool letGo = false;           // released over the target, not given up
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource)) {
@@ -113,7 +114,10 @@ class DropSource final : public IDropSource {
     POINT now;
     GetCursorPos(&now);
     if (now.x == at_.x && now.y == at_.y && GetAncestor(WindowFromPoint(now), GA_ROOT) == root_) {
-      if (++steady_ > 3) return DRAGDROP_S_DROP;
+      if (++steady_ > 3) {
+        letGo = true;
+        return DRAGDROP_S_DROP;
+      }
     } else {
       steady_ = 0;
       SetCursorPos(at_.x, at_.y);
@@ -136,6 +140,7 @@ struct DragResult {
   HRESULT hr = E_FAIL;
   DWORD effect = 0xFFFF;  // what DoDragDrop reported to the source
   std::vector<DWORD> feedback;
+  bool letGo = false;  // the source released the button over the target window
 };
 
 // Drags `data` onto the middle of `hwnd` (a window or a control of it) and lets go there.
@@ -153,6 +158,7 @@ inline DragResult DragOnto(HWND hwnd, IDataObject* data,
   DragResult result;
   result.hr = DoDragDrop(data, &source, allowed, &result.effect);
   result.feedback = source.feedback;
+  result.letGo = source.letGo;
   return result;
 }
 

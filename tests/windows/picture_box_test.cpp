@@ -2,12 +2,15 @@
 // real box and its pixels read back from the screen.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "controls.h"
+#include "decode.h"
 #include "decode_fixtures.h"
 #include "program.h"
 #include "window.h"
@@ -81,7 +84,7 @@ struct Shot {
 // the screen: what Wine has passed on to the display, which follows a little later.
 Shot Capture(HWND hwnd, bool fromScreen = false) {
   Shot s;
-  RECT r;
+  RECT r{};  // a window that is gone gives an empty shot
   GetClientRect(hwnd, &r);
   s.width = r.right;
   s.height = r.bottom;
@@ -131,6 +134,10 @@ using Expect = std::function<long(int x, int y)>;
 
 // Every pixel of the box against the expectation; the first misses are reported.
 void ExpectShot(const Shot& s, const Expect& expect, const std::string& what) {
+  if (s.width <= 0 || s.height <= 0) {
+    ADD_FAILURE() << what << ": nothing captured (" << s.width << " x " << s.height << ")";
+    return;
+  }
   int misses = 0;
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
@@ -370,24 +377,84 @@ TEST_F(PictureBoxTest, SingleFrameGifStaysStill) {
   EXPECT_TRUE(Near(centred.At(10, 10), face)) << "mode 2: the top-left is background";
 }
 
-TEST_F(PictureBoxTest, AnimationEndsWithItsWindow) {
-  Show(B(Blinking(2)), 1);
-  DelayWithEvents(100);
-  // Closing while frames are being posted, then loading again, must neither hang nor crash.
-  UnloadWindow(kForm, true);
-  ASSERT_TRUE(LoadWindow(kForm));
-  Show(B(Blinking(2)), 2);
-  DelayWithEvents(100);
-  DestroyWindow(H(画框));  // the box's window going away on its own stops the thread too
-  DelayWithEvents(100);
+std::set<DWORD> ThreadsOfThisProcess() {
+  std::set<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 t{};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snapshot, &t); more; more = Thread32Next(snapshot, &t))
+    if (t.th32OwnerProcessID == GetCurrentProcessId()) ids.insert(t.th32ThreadID);
+  CloseHandle(snapshot);
+  return ids;
 }
 
+// The threads started since `before`, held open so that their end can be seen.
+std::vector<HANDLE> ThreadsSince(const std::set<DWORD>& before) {
+  std::vector<HANDLE> started;
+  for (DWORD id : ThreadsOfThisProcess()) {
+    if (before.count(id)) continue;
+    if (HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id)) started.push_back(h);
+  }
+  return started;
+}
+
+// Every one of them ends (bounded generously); the handles are closed.
+bool AllEnd(std::vector<HANDLE>& threads) {
+  bool ended = true;
+  for (HANDLE h : threads) {
+    ended &= WaitForSingleObject(h, 10000) == WAIT_OBJECT_0;
+    CloseHandle(h);
+  }
+  threads.clear();
+  return ended;
+}
+
+TEST_F(PictureBoxTest, AnimationEndsWithItsWindow) {
+  // Closing while frames are being posted, then loading again, must neither hang nor crash,
+  // and the drawing thread ends with the window or with the box's own window.
+  std::set<DWORD> before = ThreadsOfThisProcess();
+  Show(B(Blinking(2)), 1);
+  DelayWithEvents(100);
+  std::vector<HANDLE> playing = ThreadsSince(before);
+  EXPECT_FALSE(playing.empty()) << "the animation plays on a thread of its own";
+  UnloadWindow(kForm, true);
+  EXPECT_TRUE(AllEnd(playing)) << "the drawing thread ended with the window";
+
+  ASSERT_TRUE(LoadWindow(kForm));
+  before = ThreadsOfThisProcess();
+  Show(B(Blinking(2)), 2);
+  DelayWithEvents(100);
+  playing = ThreadsSince(before);
+  EXPECT_FALSE(playing.empty()) << "the animation plays on a thread of its own";
+  DestroyWindow(H(画框));
+  DelayWithEvents(100);
+  EXPECT_TRUE(AllEnd(playing)) << "the drawing thread ended with the box's window";
+}
+
+// Each cut shows the frames that were complete before it: none (the background), the red
+// first frame alone and still, or both, played.
 TEST_F(PictureBoxTest, TruncatedAnimationsShowWhatTheyCan) {
   ByteVec gif = Blinking(2);
+  int seen[3] = {};
   for (size_t n = 8; n < gif.size(); n += gif.size() / 37 + 1) {
+    const size_t frames = DecodeGif(gif.data(), n).frames.size();
+    ASSERT_LE(frames, 2u);
+    ++seen[frames];
+    const std::string what = std::to_string(n) + " bytes, " + std::to_string(frames) + " frames";
     Show(Bytes(gif.data(), n), 1);
     DelayWithEvents(10);
+    if (frames == 0)
+      ExpectShot(
+          Capture(H(画框)), [&](int, int) { return static_cast<long>(face); }, what);
+    if (frames == 1) {
+      ExpectShot(
+          Capture(H(画框)), [](int, int) { return static_cast<long>(Ref(kRed)); }, what);
+      EXPECT_FALSE(WaitForPixel(100, 100, Ref(kBlue), 200)) << what << ": a single frame stays still";
+    }
+    if (frames == 2) { EXPECT_TRUE(WaitForPixel(100, 100, Ref(kBlue), 5000)) << what << ": plays"; }
   }
+  EXPECT_GT(seen[0], 0) << "cuts before the first frame was complete";
+  EXPECT_GT(seen[1], 0) << "cuts inside the second frame";
   Show(B(gif), 1);
   EXPECT_TRUE(WaitForPixel(100, 100, Ref(kBlue), 5000)) << "the whole file still plays";
 }

@@ -8,6 +8,7 @@
 #include "editor_process.h"
 #include "editor_windows.h"
 #include "message_boxes.h"
+#include "text_printing.h"
 
 using editor_process::BuildPath;
 using editor_process::RunningEditor;
@@ -18,7 +19,13 @@ namespace {
 // gives its unit.
 UINT MenuCommandOf(int unit) { return zanvo::MenuItemCommand(unit); }
 
-DWORD EndOf(RunningEditor& run) { return message_boxes::WaitAnsweringBoxes(run.process(), run.pid(), 30000).exitCode; }
+// The exit code of a program that must end without showing any message box.
+DWORD EndOf(RunningEditor& run) {
+  const message_boxes::Run end = message_boxes::WaitAnsweringBoxes(run.process(), run.pid(), 30000);
+  EXPECT_TRUE(end.boxes.empty()) << "a box titled " << text_printing::Utf8(end.boxes[0].caption) << ": "
+                                 << text_printing::Utf8(end.boxes[0].text);
+  return end.exitCode;
+}
 
 TEST(Program, EscEndsItWithExitCodeZero) {
   RunningEditor run(BuildPath(ZANVO_EXE));

@@ -37,6 +37,11 @@ inline void MouseTo(POINT p) {
   ADD_FAILURE() << "the pointer did not arrive at " << p.x << "," << p.y;
 }
 
+// Out of the way in the screen's bottom-right corner: a hover over a popup (a palette, a
+// list) moves its selection, so keyboard cases must not depend on where an earlier test,
+// or another test program, left the pointer.
+inline void ParkPointer() { MouseTo({GetSystemMetrics(SM_CXSCREEN) - 5, GetSystemMetrics(SM_CYSCREEN) - 5}); }
+
 // The press or release lands exactly where the pointer is.
 inline void Button(bool down) {
   INPUT in = {};

@@ -182,13 +182,14 @@ TEST(UpdaterHost, FromTheEditorsMenuOnlyTheUpdateWindowShows) {
   ASSERT_TRUE(Poll([&] { return (host = ProcessRunning(folder + L"\\update.exe", &pid)) != nullptr; }));
   std::set<std::wstring> shown;
   HWND window = nullptr;
-  Poll([&] {
+  const bool showsVersion = Poll([&] {
     for (const TopWindow& t : TopWindowsOf(pid))
       if (t.visible) shown.insert(t.title);
     window = editor_process::TopWindowOf(pid, L"在线更新");
     return window && editor_process::ChildWithText(window, L"1.3.7");
   });
   ASSERT_NE(nullptr, window) << "the update window";
+  EXPECT_TRUE(showsVersion) << "the update window shows 1.3.7 from config.ini";
   EXPECT_EQ(std::set<std::wstring>{L"在线更新"}, shown);
   // Two windows of that title: the component's, shown, and the host's start window, hidden.
   int visible = 0, hidden = 0;

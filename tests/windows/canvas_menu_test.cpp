@@ -1,0 +1,458 @@
+// The canvas's context menu in the editor's main window, opened by the right button on
+// the canvas and on a caption and by the keyboard, read and answered from a second thread
+// as a user would: its items, 描边, each command against its button, and 另存为 in every
+// type read back by the project's decoders.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <dlgs.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cross_thread.h"
+#include "decode.h"
+#include "desktop_state.h"
+#include "allocation.h"
+#include "editor_in_process.h"
+#include "editor_process.h"
+#include "gbk.h"
+#include "gif_encode.h"
+#include "test_files.h"
+#include "text.h"
+
+using namespace zanvo;
+using namespace zanvo::editor;
+
+namespace {
+
+using cross_thread::FileNameBox;
+using cross_thread::TextOf;
+using cross_thread::Type;
+using cross_thread::WaitForWindow;
+using cross_thread::WaitUntil;
+using editor_process::StatusOf;
+
+// An item of the open menu as the user sees it.
+struct Item {
+  std::wstring text;
+  bool checked = false;
+  bool enabled = true;
+  bool operator==(const Item& o) const { return text == o.text && checked == o.checked && enabled == o.enabled; }
+};
+
+std::vector<Item> ItemsOf(HMENU menu) {
+  std::vector<Item> items;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
+    if (state & MF_SEPARATOR) continue;
+    items.push_back({text, (state & MF_CHECKED) != 0, (state & (MF_GRAYED | MF_DISABLED)) == 0});
+  }
+  return items;
+}
+
+std::string Narrow(const std::wstring& w) { return FromWide(w).str(); }
+
+std::string Describe(const std::vector<Item>& items) {
+  std::string s;
+  for (const Item& i : items) s += Narrow(i.text) + (i.checked ? "[v]" : "") + (i.enabled ? " " : "(off) ");
+  return s;
+}
+
+// Runs `script` on a second thread while this thread runs the runtime's loop (where the
+// menu and its command run) until the script ends.
+struct ScriptRun {
+  std::function<std::string()> script;
+  std::string error;
+};
+
+DWORD WINAPI RunScript(void* p) {
+  auto* r = static_cast<ScriptRun*>(p);
+  r->error = r->script();
+  return 0;
+}
+
+std::string WhileLooping(std::function<std::string()> script) {
+  ScriptRun run{std::move(script), {}};
+  HANDLE thread = CreateThread(nullptr, 0, RunScript, &run, 0, nullptr);
+  if (!thread) return "no script thread";
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) ProcessEvents();
+  CloseHandle(thread);
+  return run.error;
+}
+
+class CanvasMenu : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    desktop_ = std::wstring(temp) + L"zanvo_menu_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(desktop_.c_str(), nullptr);
+    redirect_ = new desktop_state::DesktopRedirect();
+    desktop_state::DesktopRedirect::Set(desktop_);
+    loaded_ = LoadEditorInProcess();
+  }
+  static void TearDownTestSuite() {
+    if (IsWindowLoaded(kMainWindow)) UnloadWindow(kMainWindow, true);
+    delete redirect_;
+    EmptyDesktop();
+    RemoveDirectoryW(desktop_.c_str());
+  }
+  void SetUp() override {
+    ASSERT_TRUE(loaded_);
+    EmptyDesktop();
+  }
+
+  static std::vector<std::wstring> DesktopFiles() {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((desktop_ + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+  }
+  static void EmptyDesktop() {
+    for (const std::wstring& name : DesktopFiles()) DeleteFileW((desktop_ + L"\\" + name).c_str());
+  }
+
+  // Right-clicks `unit` a few pixels into it.
+  static void RightClick(int unit) {
+    PostMessageW(H(unit), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 20));
+    PostMessageW(H(unit), WM_RBUTTONUP, 0, MAKELPARAM(30, 20));
+  }
+
+  // Waits for the menu, notes its items and chooses `choice` (nothing: Esc); "" when all
+  // went as asked.
+  static std::string Answer(DWORD gui, std::vector<Item>* items, const std::wstring& choice) {
+    HWND menu = WaitForWindow(gui, L"#32768", L"");
+    if (!menu) return "no context menu";
+    DWORD_PTR handle = 0;
+    SendMessageTimeoutW(menu, MN_GETHMENU, 0, 0, SMTO_NORMAL, cross_thread::kWaitMs, &handle);
+    *items = ItemsOf(reinterpret_cast<HMENU>(handle));
+    int downs = -1;
+    for (size_t i = 0; i < items->size(); ++i)
+      if ((*items)[i].text == choice) downs = static_cast<int>(i) + 1;
+    if (!choice.empty() && downs < 0) {
+      PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      return "no item " + Narrow(choice) + " in " + Describe(*items);
+    }
+    for (int i = 0; i < downs; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, choice.empty() ? VK_ESCAPE : VK_RETURN, 0);
+    if (!WaitUntil([&] { return !IsWindowVisible(menu); })) return "the menu stayed open";
+    return std::string();
+  }
+
+  // Right-clicks `unit`, chooses `choice` and returns the items seen.
+  static std::vector<Item> Choose(int unit, const std::wstring& choice, std::function<std::string()> after = {}) {
+    const DWORD gui = GetCurrentThreadId();
+    std::vector<Item> items;
+    RightClick(unit);
+    const std::string error = WhileLooping([&]() -> std::string {
+      std::string e = Answer(gui, &items, choice);
+      if (e.empty() && after) e = after();
+      return e;
+    });
+    EXPECT_EQ("", error);
+    return items;
+  }
+
+  static inline std::wstring desktop_;
+  static inline desktop_state::DesktopRedirect* redirect_ = nullptr;
+  static inline bool loaded_ = false;
+};
+
+// With a still picture (or none) 保存为动图 is there but cannot be chosen.
+const std::vector<Item> kCanvasItems = {{L"复制"}, {L"粘贴"}, {L"保存"}, {L"另存为…"}, {L"保存为动图", false, false}};
+
+std::vector<Item> WithOutline(bool checked) {
+  std::vector<Item> items = kCanvasItems;
+  items.push_back({L"描边", checked});
+  return items;
+}
+
+TEST_F(CanvasMenu, ItemsOnTheCanvasAndOnACaptionWithItsOutline) {
+  struct Case {
+    const char* what;
+    int unit;
+    const wchar_t* choice;
+    std::vector<Item> items;
+    bool outlineAfter;  // wb1's
+  };
+  const Case cases[] = {
+      {"the canvas", 图片框1, L"", kCanvasItems, false},
+      {"a caption, outline off", wb1, L"描边", WithOutline(false), true},
+      {"a caption, outline on", wb1, L"", WithOutline(true), true},
+      {"the canvas does not change the caption", 图片框1, L"", kCanvasItems, true},
+      {"a caption, outline taken off", wb1, L"描边", WithOutline(true), false},
+  };
+  // wb1 lies over the canvas.
+  WriteProperty(kMainWindow, wb1, Prop::Left, 20);
+  WriteProperty(kMainWindow, wb1, Prop::Top, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Item> items = Choose(c.unit, c.choice);
+    EXPECT_EQ(c.items, items) << Describe(items);
+    EXPECT_EQ(c.outlineAfter, ReadBool(kMainWindow, wb1, Prop::Outline));
+    EXPECT_FALSE(ReadBool(kMainWindow, wb2, Prop::Outline)) << "per caption";
+  }
+}
+
+TEST_F(CanvasMenu, CommandsDoWhatTheirButtonsDo) {
+  ASSERT_TRUE(desktop_state::PutClipboardText(L"before"));
+  HWND main = H(主窗口);
+  // 复制 as 截图: a bitmap on the clipboard and 截图's status text.
+  Choose(图片框1, L"复制", [&]() -> std::string {
+    if (!WaitUntil([&] { return StatusOf(main) == Text("已复制到粘贴板"); })) return "复制: " + StatusOf(main).str();
+    return std::string();
+  });
+  EXPECT_TRUE(desktop_state::ClipboardHasBitmap());
+  // 粘贴 as Ctrl+V: the clipboard's picture on the canvas.
+  WriteProperty(kMainWindow, 主窗口, Prop::Caption, Text("Zanvo"));
+  Choose(图片框1, L"粘贴");
+  EXPECT_EQ(Text("剪贴板图片"), ReadText(kMainWindow, 主窗口, Prop::Caption));
+  EXPECT_FALSE(ReadBytes(kMainWindow, 图片框1, Prop::Picture).empty());
+  // 保存 as 保存: a JPEG on the desktop and its status text.
+  Choose(图片框1, L"保存", [&]() -> std::string {
+    if (!WaitUntil([&] { return StatusOf(main) == Text("已保存至桌面"); })) return "保存: " + StatusOf(main).str();
+    return std::string();
+  });
+  std::vector<std::wstring> files = DesktopFiles();
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ(0u, files[0].rfind(L"Zanvo", 0));
+  const Bytes saved = ReadWholeFile(FromWide(desktop_ + L"\\" + files[0]));
+  EXPECT_EQ(PictureFormat::kJpeg, RecognisePicture(saved.data(), saved.size()));
+}
+
+TEST_F(CanvasMenu, SaveAsWritesEachTypeAndAsksBeforeReplacing) {
+  HWND main = H(主窗口);
+  const DWORD gui = GetCurrentThreadId();
+  struct Case {
+    const wchar_t* typed;
+    const wchar_t* file;  // what lands on the desktop
+    PictureFormat format;
+  };
+  const Case cases[] = {
+      {L"图片.png", L"图片.png", PictureFormat::kPng},   {L"photo.jpg", L"photo.jpg", PictureFormat::kJpeg},
+      {L"plain.bmp", L"plain.bmp", PictureFormat::kBmp}, {L"still.gif", L"still.gif", PictureFormat::kGif},
+      {L"untyped", L"untyped.png", PictureFormat::kPng},  // PNG is the type chosen at first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.typed));
+    Choose(图片框1, L"另存为…", [&]() -> std::string {
+      HWND dialog = WaitForWindow(gui, L"#32770", L"另存为");
+      if (!dialog) return "no save dialog 另存为";
+      Type(FileNameBox(dialog), desktop_ + L"\\" + c.typed);
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+      if (!WaitUntil([&] { return StatusOf(main) == Text("已保存"); })) return "not saved: " + StatusOf(main).str();
+      return std::string();
+    });
+    const Bytes bytes = ReadWholeFile(FromWide(desktop_ + L"\\" + c.file));
+    EXPECT_EQ(c.format, RecognisePicture(bytes.data(), bytes.size()));
+    const Picture p = DecodePicture(bytes);
+    EXPECT_EQ(ReadInt(kMainWindow, 图片框1, Prop::Width), p.width);
+    EXPECT_EQ(ReadInt(kMainWindow, 图片框1, Prop::Height), p.height);
+  }
+
+  // The same name again: the dialog asks; "否" keeps the file, and nothing is written.
+  const std::wstring kept = desktop_ + L"\\plain.bmp";
+  ASSERT_TRUE(test_files::WriteFileBytes(kept, "not a picture"));
+  Choose(图片框1, L"另存为…", [&]() -> std::string {
+    HWND dialog = WaitForWindow(gui, L"#32770", L"另存为");
+    if (!dialog) return "no save dialog 另存为";
+    Type(FileNameBox(dialog), kept);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    HWND ask = nullptr;
+    if (!WaitUntil([&] {
+          ask = FindWindowExW(nullptr, nullptr, L"#32770", nullptr);
+          for (; ask; ask = FindWindowExW(nullptr, ask, L"#32770", nullptr))
+            if (ask != dialog && IsWindowVisible(ask) && GetWindowThreadProcessId(ask, nullptr) == gui) return true;
+          return false;
+        }))
+      return "no question before replacing";
+    PostMessageW(ask, WM_COMMAND, IDNO, 0);
+    if (!WaitUntil([&] { return IsWindowVisible(dialog) && GetForegroundWindow() != ask; })) return "the dialog closed";
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    if (!WaitUntil([&] { return !IsWindow(dialog); })) return "the dialog stayed open";
+    return std::string();
+  });
+  EXPECT_EQ("not a picture", test_files::ReadFileBytes(kept));
+}
+
+TEST_F(CanvasMenu, KeysOpenItOutsideTheEditBoxesOnly) {
+  const DWORD gui = GetCurrentThreadId();
+  struct Case {
+    const char* what;
+    int focus;
+    UINT key;
+    bool shift;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"the menu key on a button", 按钮2, VK_APPS, false, true},
+      {"Shift+F10 on a check box", 选择框2, VK_F10, true, true},
+      {"the menu key in an edit box", 编辑框1, VK_APPS, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFocus(H(c.focus));
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = c.shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    PostMessageW(H(c.focus), c.key == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN, c.key, 1);
+    PostMessageW(H(c.focus), c.key == VK_F10 ? WM_SYSKEYUP : WM_KEYUP, c.key, 0xC0000001);
+    std::vector<Item> items;
+    const std::string error = WhileLooping([&]() -> std::string {
+      if (!c.opens) {
+        // The edit box may open a menu of its own; the canvas's must not open.
+        HWND menu = nullptr;
+        WaitUntil(
+            [&] {
+              menu = FindWindowW(L"#32768", nullptr);
+              return menu && IsWindowVisible(menu);
+            },
+            1000);
+        if (!menu || !IsWindowVisible(menu)) return std::string();
+        DWORD_PTR handle = 0;
+        SendMessageTimeoutW(menu, MN_GETHMENU, 0, 0, SMTO_NORMAL, cross_thread::kWaitMs, &handle);
+        const std::vector<Item> seen = ItemsOf(reinterpret_cast<HMENU>(handle));
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        WaitUntil([&] { return !IsWindowVisible(menu); });
+        return seen == kCanvasItems ? "the canvas's menu opened" : std::string();
+      }
+      return Answer(gui, &items, L"");
+    });
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ("", error);
+    if (c.opens) EXPECT_EQ(kCanvasItems, items) << Describe(items);
+  }
+}
+
+// Three frames of 60 x 40, blue, green and yellow for 0.1, 0.2 and 0.3 s, played three times.
+Bytes ThreeFrameGif() {
+  std::vector<std::vector<uint8_t>> frames(3);
+  const uint8_t colours[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 255, 255, 255}};
+  for (int f = 0; f < 3; ++f)
+    for (int i = 0; i < 60 * 40; ++i) frames[f].insert(frames[f].end(), colours[f], colours[f] + 4);
+  GifEncodeOptions options;
+  options.loop_count = 3;
+  const std::vector<uint8_t> gif =
+      EncodeGif(60, 40, {{frames[0].data(), 100}, {frames[1].data(), 200}, {frames[2].data(), 300}}, options);
+  return Bytes(gif.data(), gif.size());
+}
+
+// The loop block's count as stored (plays it + 1 times), -1 without one.
+int StoredLoops(const std::string& gif) {
+  const size_t at = gif.find("NETSCAPE2.0");
+  if (at == std::string::npos || at + 15 > gif.size()) return -1;
+  return static_cast<uint8_t>(gif[at + 13]) | static_cast<uint8_t>(gif[at + 14]) << 8;
+}
+
+// A window that lies over the editor during a save.
+struct Cover {
+  HWND hwnd;
+  Cover() {
+    RECT r;
+    GetWindowRect(H(主窗口), &r);
+    hwnd = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, r.left, r.top,
+                           r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~Cover() { DestroyWindow(hwnd); }
+};
+
+TEST_F(CanvasMenu, AnimationIsSavedWithTheCaptionInEveryFrame) {
+  HWND main = H(主窗口);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, ThreeFrameGif());
+  WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, 0);
+  WriteProperty(kMainWindow, wb1, Prop::Caption, Text("动图"));
+  WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(255, 0, 0)});
+  WriteProperty(kMainWindow, wb1, Prop::Left, 20);
+  WriteProperty(kMainWindow, wb1, Prop::Top, 20);
+  WriteProperty(kMainWindow, wb1, Prop::Visible, true);
+  const Value font = ReadProperty(kMainWindow, wb1, Prop::Font);
+  WriteFontField(kMainWindow, wb1, FontField::Size, 20);
+  WriteFontField(kMainWindow, wb1, FontField::Bold, true);
+  ProcessEvents();
+  const int width = ReadInt(kMainWindow, 图片框1, Prop::Width), height = ReadInt(kMainWindow, 图片框1, Prop::Height);
+
+  std::vector<std::string> saved;
+  for (bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "covered by another window" : "in view");
+    EmptyDesktop();
+    std::unique_ptr<Cover> cover(covered ? new Cover : nullptr);
+    std::vector<Item> items = Choose(图片框1, L"保存为动图", [&]() -> std::string {
+      if (!WaitUntil([&] { return StatusOf(main) == Text("已保存至桌面"); }))
+        return "not saved: " + StatusOf(main).str();
+      return std::string();
+    });
+    ASSERT_EQ(5u, items.size());
+    EXPECT_TRUE(items[4].enabled) << "保存为动图 while the animation plays";
+    std::vector<std::wstring> files = DesktopFiles();
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(0u, files[0].rfind(L"Zanvo", 0));
+    EXPECT_EQ(4u, files[0].size() - files[0].rfind(L".gif"));
+    const std::string gif = test_files::ReadFileBytes(desktop_ + L"\\" + files[0]);
+    const Picture p = DecodePicture(Bytes(gif));
+    ASSERT_EQ(3u, p.frames.size());
+    EXPECT_EQ(width, p.width);
+    EXPECT_EQ(height, p.height);
+    EXPECT_EQ(2, StoredLoops(gif)) << "the source's loop count";
+    const int delays[] = {100, 200, 300};
+    const uint32_t colours[] = {0x0000FF, 0x00FF00, 0xFFFF00};
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(f);
+      EXPECT_EQ(delays[f], p.frames[f].delay_ms);
+      auto at = [&](int x, int y) {
+        const uint8_t* px = &p.frames[f].pixels[(static_cast<size_t>(y) * p.width + x) * 4];
+        return static_cast<uint32_t>(px[2] << 16 | px[1] << 8 | px[0]);
+      };
+      EXPECT_EQ(colours[f], at(2, 30)) << "the frame's picture";
+      int red = 0;
+      for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 80; ++x) {
+          const uint32_t c = at(x, y);
+          red += (c >> 16) > 0xE0 && ((c >> 8) & 0xFF) < 0x20 && (c & 0xFF) < 0x20;
+        }
+      EXPECT_GT(red, 20) << "the caption's letters";
+    }
+    saved.push_back(gif);
+  }
+  EXPECT_EQ(saved[0], saved[1]) << "a window over the editor makes no difference";
+
+  // 另存为 GIF while the animation plays: the same animation under the chosen name.
+  const DWORD gui = GetCurrentThreadId();
+  Choose(图片框1, L"另存为…", [&]() -> std::string {
+    HWND dialog = WaitForWindow(gui, L"#32770", L"另存为");
+    if (!dialog) return "no save dialog 另存为";
+    Type(FileNameBox(dialog), desktop_ + L"\\动图.gif");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    if (!WaitUntil([&] { return StatusOf(main) == Text("已保存"); })) return "not saved: " + StatusOf(main).str();
+    return std::string();
+  });
+  EXPECT_EQ(saved[0], test_files::ReadFileBytes(desktop_ + L"\\动图.gif"));
+
+  // No memory for the frames: the save fails and the editor keeps running.
+  EmptyDesktop();
+  SetAllocationLimit(static_cast<size_t>(width) * height * 4 - 1);
+  Choose(图片框1, L"保存为动图", [&]() -> std::string {
+    if (!WaitUntil([&] { return StatusOf(main) == Text("保存失败"); })) return "no failure: " + StatusOf(main).str();
+    return std::string();
+  });
+  SetAllocationLimit(0);
+  EXPECT_TRUE(IsWindowLoaded(kMainWindow));
+  EXPECT_TRUE(DesktopFiles().empty());
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+  WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(0, 0, 0)});
+  WriteProperty(kMainWindow, wb1, Prop::Font, font);
+}
+
+}  // namespace
