@@ -19,8 +19,12 @@ constexpr CheckBoxSettings kOn{.checked = true};
 constexpr EditBoxSettings kContentBox{.edge = Edge::Sunken, .multiLine = true};
 constexpr ComboBoxSettings kSizeBox{
     .style = ComboStyle::DropDown, .items = "8\n9\n10\n11\n12\n13\n14\n15\n16", .selection = 1, .itemHeightAdd = 1};
-constexpr LabelSettings kOverlay{.hAlign = HAlign::Left, .wordWrap = true};
-constexpr LabelSettings kOverlayHei{.look = {.font = &kHeiTi}, .hAlign = HAlign::Left, .wordWrap = true};
+// The captions wb1 … wb3 are dragged over the canvas with the mouse.
+constexpr LabelSettings kCaption{.hAlign = HAlign::Left, .wordWrap = true, .dragMoves = true};
+constexpr LabelSettings kCaptionHei{
+    .look = {.font = &kHeiTi}, .hAlign = HAlign::Left, .wordWrap = true, .dragMoves = true};
+constexpr LabelSettings kCaptionYaHei{
+    .look = {.font = &kYaHei}, .hAlign = HAlign::Left, .wordWrap = true, .dragMoves = true};
 constexpr LabelSettings kOverlayYaHei{.look = {.font = &kYaHei}, .hAlign = HAlign::Left, .wordWrap = true};
 constexpr LabelSettings kWrap{.wordWrap = true};
 constexpr ButtonSettings kDefault{.defaultButton = true};
@@ -87,12 +91,12 @@ constexpr UnitDef kUnits[] = {
     {标签3, K::Label, "标签3", 分组框4, 9, 17, 24, 16, "字号", kShown, kNone},
     {选择框2, K::CheckBox, "选择框2", 分组框4, 65, 0, 48, 16, "显示", kShownTab, kOn, {Clicked(ApplyShown)}},
     {分组框4, K::GroupBox, "分组框4", "", 400, 48, 288, 64, "编辑文本1", kShown, kNone},
-    {wb3, K::TransparentLabel, "wb3", "", 395, 29, 224, 48, "文本3", kShown, kOverlayHei,
-     {{EventId::LeftButtonDown, DragOverlay}, {EventId::RightButtonUp, ShowCanvasMenu}}},
-    {wb2, K::TransparentLabel, "wb2", "", 395, 16, 224, 48, "文本2", kShown, kOverlayYaHei,
-     {{EventId::LeftButtonDown, DragOverlay}, {EventId::RightButtonUp, ShowCanvasMenu}}},
-    {wb1, K::TransparentLabel, "wb1", "", 395, 2, 224, 48, "文本1", kShown, kOverlay,
-     {{EventId::LeftButtonDown, DragOverlay}, {EventId::RightButtonUp, ShowCanvasMenu}}},
+    {wb3, K::TransparentLabel, "wb3", "", 395, 29, 224, 48, "文本3", kShown, kCaptionHei,
+     {{EventId::RightButtonUp, ShowCanvasMenu}}},
+    {wb2, K::TransparentLabel, "wb2", "", 395, 16, 224, 48, "文本2", kShown, kCaptionYaHei,
+     {{EventId::RightButtonUp, ShowCanvasMenu}}},
+    {wb1, K::TransparentLabel, "wb1", "", 395, 2, 224, 48, "文本1", kShown, kCaption,
+     {{EventId::RightButtonUp, ShowCanvasMenu}}},
     {拖放对象1, K::DropTarget, "拖放对象1", "", 0, 0, 0, 0, "", 0, kNone, {{EventId::FilesDropped, DropPicture}}},
     {按钮3, K::Button, "按钮3", "", 360, 224, 32, 32, "保存", kShownTab, kNone, {Clicked(SaveCanvas)}},
     {按钮2, K::Button, "按钮2", "", 272, 224, 72, 32, "截图", kShownTab, kDefault, {Clicked(CopyCanvas)}},

@@ -19,6 +19,9 @@ struct LabelSettings {
   VAlign vAlign = VAlign::Centre;  // without word wrap only
   bool wordWrap = false;
   Effect effect = Effect::Plain;
+  // TransparentLabel: pressing the left button on it drags it over its parent, as a
+  // window is dragged by its title bar.
+  bool dragMoves = false;
 };
 
 }  // namespace zanvo
