@@ -1,5 +1,7 @@
 // CommonDialog: the open-file dialog, shown on request.
 #pragma once
+#include <string>
+#include <vector>
 
 namespace zanvo {
 
@@ -14,10 +16,15 @@ struct CommonDialogSettings {
   bool keepCurrentFolder = false;
   const char* initialFolder = "";
   const char* defaultExtension = "";
+  bool multiSelect = false;  // several files at once: ChosenFiles
 };
 
 // Shows the open-file dialog of a common-dialog unit; true when the user confirmed a
 // file, whose full path is then the unit's file name.
 bool OpenCommonDialog(int window, int unit);
+
+// The full paths of the files the unit's dialog last confirmed, in the order the dialog
+// gave them; one path without multi-select.
+std::vector<std::wstring> ChosenFiles(int window, int unit);
 
 }  // namespace zanvo
