@@ -267,15 +267,7 @@ Reply AddClipboardPicture(const Event&) {
 // Several dropped names arrive as one text, each followed by CR LF.
 Reply AddDroppedFiles(const Event& e) {
   if (Busy()) return Reply::None;
-  std::vector<std::wstring> paths;
-  const std::wstring all = ToWide(e.text);
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find(L"\r\n", at);
-    if (end == std::wstring::npos) end = all.size();
-    if (end > at) paths.push_back(all.substr(at, end - at));
-    at = end + 2;
-  }
-  AddFiles(paths);
+  AddFiles(e.paths);
   return Reply::None;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "property.h"
 #include "settings.h"
@@ -37,7 +39,8 @@ struct Event {
   EventId id = EventId::None;
   int x = 0, y = 0;  // mouse events: client coordinates
   Keys keys = kNoKeys;
-  Text text;  // drop events
+  Text text;                       // drop events
+  std::vector<std::wstring> paths;  // files dropped: each whole, in the drop's order
 };
 
 // A handler may return a value or nothing; nothing is not the same as false.
