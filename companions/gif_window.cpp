@@ -20,8 +20,9 @@ constexpr LabelSettings kWrap{.wordWrap = true};
 constexpr EditBoxSettings kDelayBox{.edge = Edge::Sunken, .hAlign = HAlign::Centre, .maxLength = 6};
 constexpr CommonDialogSettings kAddDialog{
     .title = "加入图片",
-    .filter = "图片文件 (bmp, jpg, png, gif, ico, cur, pcx)|*.bmp;*.dib;*.jpg;*.jpeg;*.jpe;*.png;*.gif;*.ico;*.cur;*.pcx"
-              "|所有文件|*.*",
+    .filter =
+        "图片文件 (bmp, jpg, png, gif, ico, cur, pcx)|*.bmp;*.dib;*.jpg;*.jpeg;*.jpe;*.png;*.gif;*.ico;*.cur;*.pcx"
+        "|所有文件|*.*",
     .fileMustExist = true,
     .folderMustExist = true,
     .keepCurrentFolder = true,

@@ -18,9 +18,9 @@ struct StatusState : KindState {
 };
 
 HWND Create(Unit& u, HWND parent) {
-  return CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_CLIPSIBLINGS | CCS_BOTTOM | SBARS_TOOLTIPS, 0, 0,
-                         0, 0, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(u.index + 1000)), RuntimeModule(), nullptr);
+  return CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_CLIPSIBLINGS | CCS_BOTTOM | SBARS_TOOLTIPS, 0, 0, 0, 0,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(u.index + 1000)), RuntimeModule(),
+                         nullptr);
 }
 
 UINT StyleFlags(int style) { return style == 1 ? SBT_NOBORDERS : style == 2 ? SBT_POPOUT : 0; }

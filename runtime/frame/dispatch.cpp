@@ -65,7 +65,6 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, m, wp, lp);
 }
 
-
 void ReleaseWindowData() {
   for (auto& w : Windows().loaded)
     if (w->hwnd) DestroyWindow(w->hwnd);

@@ -20,13 +20,9 @@ template <class F>
 auto Guarded(F&& work) -> decltype(work()) {
   try {
     return work();
-  } catch (const std::bad_alloc&) {
-    FailAllocation();
-  } catch (const EndThisThread&) {
+  } catch (const std::bad_alloc&) { FailAllocation(); } catch (const EndThisThread&) {
     throw;
-  } catch (...) {
-    FatalError(0, Text());
-  }
+  } catch (...) { FatalError(0, Text()); }
 }
 
 // A window procedure whose exceptions take the way above.

@@ -50,14 +50,16 @@ struct Unique {
 };
 template <class... Vs, class R, class... Rs>
 struct Unique<std::variant<Vs...>, R, Rs...> {
-  using type = typename Unique<
-      std::conditional_t<(std::is_same_v<R, Vs> || ...), std::variant<Vs...>, std::variant<Vs..., R>>, Rs...>::type;
+  using type =
+      typename Unique<std::conditional_t<(std::is_same_v<R, Vs> || ...), std::variant<Vs...>, std::variant<Vs..., R>>,
+                      Rs...>::type;
 };
 }  // namespace settings_detail
 
 #define ZANVO_KIND_RECORD(kind) , kind##Settings
-using Settings = settings_detail::Unique<std::variant<Defaults, Look, WindowSettings, MenuItemSettings>
-                                             ZANVO_CONTROL_KINDS(ZANVO_KIND_RECORD)>::type;
+using Settings =
+    settings_detail::Unique<std::variant<Defaults, Look, WindowSettings, MenuItemSettings> ZANVO_CONTROL_KINDS(
+        ZANVO_KIND_RECORD)>::type;
 #undef ZANVO_KIND_RECORD
 
 template <class R, size_t I = 0>

@@ -39,7 +39,7 @@ struct Event {
   EventId id = EventId::None;
   int x = 0, y = 0;  // mouse events: client coordinates
   Keys keys = kNoKeys;
-  Text text;                       // drop events
+  Text text;                        // drop events
   std::vector<std::wstring> paths;  // files dropped: each whole, in the drop's order
 };
 
@@ -77,7 +77,7 @@ struct ParentUnit {
 struct UnitDef {
   int id = 0;  // the unit's identity, which handlers name it by; row N is unit N
   Kind kind = Kind::Label;
-  const char* name = "";    // the system's own name (`wb1`, `编辑框1`); empty for the window
+  const char* name = "";  // the system's own name (`wb1`, `编辑框1`); empty for the window
   ParentUnit parent{};
   int left = 0, top = 0, width = 0, height = 0;
   const char* text = "";  // caption or content
