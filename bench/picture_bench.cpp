@@ -253,7 +253,7 @@ bool WicDecode(IWICImagingFactory* factory, const ByteVec& bytes, std::vector<ui
 enum { kBenchWindow = 90 };
 enum { 窗口, 画框 };
 constexpr WindowSettings kWindowSettings{.position = Place::AsDefined};
-constexpr PictureBoxSettings kBoxSettings{.displayMode = 2};
+constexpr PictureBoxSettings kBoxSettings{.displayMode = DisplayMode::Centred};
 // The editor's canvas.
 constexpr int kCanvas = 250;
 // clang-format off

@@ -5,6 +5,7 @@
 
 #include "controls.h"
 #include "gif_maker.h"
+#include "guard.h"
 #include "program.h"
 #include "window.h"
 
@@ -51,7 +52,7 @@ void LoadGifLibrary() { RegisterExitCleanup(ForgetFrames); }
 
 }  // namespace zanvo::gif
 
-extern "C" void WINAPI MakeGif() { zanvo::gif::RunGifMaker(); }
+extern "C" void WINAPI MakeGif() noexcept { zanvo::Guarded(zanvo::gif::RunGifMaker); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   return zanvo::LibraryEntry(module, reason, reserved, zanvo::gif::LoadGifLibrary);

@@ -1,7 +1,6 @@
 // The frames of the GIF maker: adding them from files, the clipboard and drops, choosing,
 // moving and removing them, their delays, and the strip of previews that shows them.
 #include <windows.h>
-#include <commdlg.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -199,21 +198,6 @@ void AddFiles(const std::vector<std::wstring>& paths) {
   ReportAdded(added, unreadable, refused);
 }
 
-// The open dialog's answer with several files: the folder, then each name.
-std::vector<std::wstring> ChosenPaths(const std::wstring& buffer) {
-  std::vector<std::wstring> parts;
-  for (size_t at = 0; at < buffer.size() && buffer[at];) {
-    const size_t end = buffer.find(L'\0', at);
-    parts.push_back(buffer.substr(at, end - at));
-    at = end + 1;
-  }
-  if (parts.size() <= 1) return parts;
-  std::vector<std::wstring> paths;
-  const std::wstring folder = parts[0].back() == L'\\' ? parts[0] : parts[0] + L"\\";
-  for (size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
-  return paths;
-}
-
 void Swap(int a, int b) {
   MakerState& m = Maker();
   std::swap(m.frames[a], m.frames[b]);
@@ -242,21 +226,10 @@ void RefreshStrip() {
 
 Reply AddPictureFiles(const Event&) {
   if (Busy()) return Reply::None;
-  std::wstring buffer(32768, L'\0');
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = WindowHandle(kGifWindow);
-  ofn.lpstrFilter =
-      L"图片文件 (bmp, jpg, png, gif, ico, cur, pcx)\0*.bmp;*.dib;*.jpg;*.jpeg;*.jpe;*.png;*.gif;*.ico;*.cur;*.pcx\0"
-      L"所有文件\0*.*\0";
-  ofn.lpstrFile = buffer.data();
-  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-  ofn.lpstrTitle = L"加入图片";
-  ofn.Flags =
-      OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&ofn)) return Reply::None;
-  if (!IsWindowLoaded(kGifWindow)) return Reply::None;
-  AddFiles(ChosenPaths(buffer));
+  // Each time the dialog opens with an empty name.
+  WriteProperty(kGifWindow, 通用对话框1, Prop::FileName, Text());
+  if (!OpenCommonDialog(kGifWindow, 通用对话框1)) return Reply::None;
+  AddFiles(ChosenFiles(kGifWindow, 通用对话框1));
   return Reply::None;
 }
 
@@ -294,15 +267,7 @@ Reply AddClipboardPicture(const Event&) {
 // Several dropped names arrive as one text, each followed by CR LF.
 Reply AddDroppedFiles(const Event& e) {
   if (Busy()) return Reply::None;
-  std::vector<std::wstring> paths;
-  const std::wstring all = ToWide(e.text);
-  for (size_t at = 0; at < all.size();) {
-    size_t end = all.find(L"\r\n", at);
-    if (end == std::wstring::npos) end = all.size();
-    if (end > at) paths.push_back(all.substr(at, end - at));
-    at = end + 2;
-  }
-  AddFiles(paths);
+  AddFiles(e.paths);
   return Reply::None;
 }
 

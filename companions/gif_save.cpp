@@ -11,6 +11,7 @@
 #include "files.h"
 #include "gif_encode.h"
 #include "gif_maker.h"
+#include "guard.h"
 #include "program.h"
 #include "text.h"
 
@@ -108,12 +109,12 @@ struct WorkerStart {
   HMODULE library;  // a reference of the worker's own, so the library stays while it runs
 };
 
-DWORD WINAPI EncodeOnWorker(void* argument) {
+DWORD WINAPI EncodeOnWorker(void* argument) noexcept {
   HMODULE library = nullptr;
   {
     std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(argument));
     library = start->library;
-    Encode(start->job);
+    Guarded([&] { Encode(start->job); });
   }
   FreeLibraryAndExitThread(library, 0);
 }

@@ -13,11 +13,20 @@ constexpr WindowSettings kWindow{.border = Border::Fixed,
                                  .showInTaskbar = true};
 constexpr Defaults kNone{};
 constexpr CheckBoxSettings kOn{.checked = true};
-constexpr PictureBoxSettings kThumb{.edge = Edge::Sunken, .displayMode = 2, .animate = false};
-constexpr PictureBoxSettings kPlayer{.edge = Edge::Sunken, .displayMode = 2, .animate = true};
-constexpr LabelSettings kCentred{.hAlign = 1};
+constexpr PictureBoxSettings kThumb{.edge = Edge::Sunken, .displayMode = DisplayMode::Centred, .animate = false};
+constexpr PictureBoxSettings kPlayer{.edge = Edge::Sunken, .displayMode = DisplayMode::Centred, .animate = true};
+constexpr LabelSettings kCentred{.hAlign = HAlign::Centre};
 constexpr LabelSettings kWrap{.wordWrap = true};
-constexpr EditBoxSettings kDelayBox{.edge = Edge::Sunken, .hAlign = 1, .maxLength = 6};
+constexpr EditBoxSettings kDelayBox{.edge = Edge::Sunken, .hAlign = HAlign::Centre, .maxLength = 6};
+constexpr CommonDialogSettings kAddDialog{
+    .title = "加入图片",
+    .filter =
+        "图片文件 (bmp, jpg, png, gif, ico, cur, pcx)|*.bmp;*.dib;*.jpg;*.jpeg;*.jpe;*.png;*.gif;*.ico;*.cur;*.pcx"
+        "|所有文件|*.*",
+    .fileMustExist = true,
+    .folderMustExist = true,
+    .keepCurrentFolder = true,
+    .multiSelect = true};
 constexpr ProgressBarSettings kProgress{.edge = Edge::ThinSunken, .minimum = 0, .maximum = 100, .position = 0};
 
 constexpr Binding Clicked(Handler h) { return {EventId::Clicked, h}; }
@@ -66,6 +75,7 @@ constexpr UnitDef kUnits[] = {
     {按钮保存, K::Button, "按钮保存", "", 460, 324, 76, 26, "保存", kShownTab, kNone, {Clicked(SaveAnimation)}},
     {拖放对象1, K::DropTarget, "拖放对象1", "", 0, 0, 0, 0, "", 0, kNone, {{EventId::FilesDropped, AddDroppedFiles}}},
     {状态条1, K::StatusBar, "状态条1", "", 0, 0, 0, 0, "", kShown, kNone},
+    {通用对话框1, K::CommonDialog, "通用对话框1", "", 0, 0, 0, 0, "", 0, kAddDialog},
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));

@@ -25,16 +25,13 @@ constexpr WindowSettings kWindow{.border = Border::Fixed,
                                  .showInTaskbar = true};
 constexpr Defaults kPlain{};
 constexpr LabelSettings kLink{.look = {.textColour = Colour{0xE03058}, .font = &kLinkFont}};
-constexpr LabelSettings kMaker{.hAlign = 1, .wordWrap = true};
+constexpr LabelSettings kMaker{.hAlign = HAlign::Centre, .wordWrap = true};
 constexpr LabelSettings kName{.look = {.textColour = Colour{0x0080FF}, .font = &kNameFont}};
 
 template <size_t N>
-constexpr PictureBoxSettings Picture(const unsigned char (&bytes)[N], int displayMode) {
+constexpr PictureBoxSettings Picture(const unsigned char (&bytes)[N], DisplayMode displayMode) {
   return {.edge = Edge::None, .displayMode = displayMode, .animate = true, .picture = bytes, .pictureSize = N};
 }
-
-constexpr int kStretched = 1;
-constexpr int kCentredFit = 2;
 
 using K = Kind;
 
@@ -43,14 +40,14 @@ constexpr UnitDef kUnits[] = {
     // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
     {about::窗口, K::Window, "", "", 50, 50, 361, kCollapsedHeight, "关于软件", kShown, kWindow},
     {about::标签6, K::Label, "标签6", "", 197, 336, 80, 24, "捐助 ￥2.00", kShown, kPlain},
-    {about::图片框3, K::PictureBox, "图片框3", "", 195, 192, 140, 140, "", kShown, Picture(pictures::kDonate, kStretched)},
+    {about::图片框3, K::PictureBox, "图片框3", "", 195, 192, 140, 140, "", kShown, Picture(pictures::kDonate, DisplayMode::Stretched)},
     {about::标签5, K::Label, "标签5", "", 26, 336, 80, 24, "Zanvo工作室", kShown, kPlain},
-    {about::图片框2, K::PictureBox, "图片框2", "", 24, 192, 140, 140, "", kShown, Picture(pictures::kContact, kCentredFit)},
+    {about::图片框2, K::PictureBox, "图片框2", "", 24, 192, 140, 140, "", kShown, Picture(pictures::kContact, DisplayMode::Centred)},
     {about::标签4, K::Label, "标签4", "", 301, 152, 48, 24, "联系我", kShown, kLink, {{EventId::LeftButtonUp, ToggleContact}}},
     {about::标签3, K::Label, "标签3", "", 107, 132, 140, 72, "Zanvo工作室 出品\r\nCopyright (C) 2016 Zanvo", kShown, kMaker},
     {about::标签2, K::Label, "标签2", "", 131, 52, 162, 24, "版本：V" ZANVO_VERSION_TEXT " Build(160709)", kShown, kPlain},
     {about::标签1, K::Label, "标签1", "", 128, 24, 120, 24, "Zanvo", kShown, kName},
-    {about::图片框1, K::PictureBox, "图片框1", "", 23, 16, 80, 80, "", kShown, Picture(pictures::kMark, kCentredFit)},
+    {about::图片框1, K::PictureBox, "图片框1", "", 23, 16, 80, 80, "", kShown, Picture(pictures::kMark, DisplayMode::Centred)},
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));

@@ -63,10 +63,4 @@ Reply ApplyCentred(const Event& e) {
   return Reply::None;
 }
 
-// The platform's move loop takes the overlay along until the button is released.
-Reply DragOverlay(const Event& e) {
-  SendWindowMessage(kMainWindow, e.unit, WM_NCLBUTTONDOWN, HTCAPTION, 0);
-  return Reply::None;
-}
-
 }  // namespace zanvo::editor

@@ -51,7 +51,6 @@ Reply ApplyShown(const Event&);
 Reply ApplyBold(const Event&);
 Reply ApplyItalic(const Event&);
 Reply ApplyCentred(const Event&);
-Reply DragOverlay(const Event&);
 
 // Picture sources.
 Reply LoadLocalPicture(const Event&);

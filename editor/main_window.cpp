@@ -19,20 +19,24 @@ constexpr CheckBoxSettings kOn{.checked = true};
 constexpr EditBoxSettings kContentBox{.edge = Edge::Sunken, .multiLine = true};
 constexpr ComboBoxSettings kSizeBox{
     .style = ComboStyle::DropDown, .items = "8\n9\n10\n11\n12\n13\n14\n15\n16", .selection = 1, .itemHeightAdd = 1};
-constexpr LabelSettings kOverlay{.hAlign = 0, .wordWrap = true};
-constexpr LabelSettings kOverlayHei{.look = {.font = &kHeiTi}, .hAlign = 0, .wordWrap = true};
-constexpr LabelSettings kOverlayYaHei{.look = {.font = &kYaHei}, .hAlign = 0, .wordWrap = true};
+// The captions wb1 … wb3 are dragged over the canvas with the mouse.
+constexpr LabelSettings kCaption{.hAlign = HAlign::Left, .wordWrap = true, .dragMoves = true};
+constexpr LabelSettings kCaptionHei{
+    .look = {.font = &kHeiTi}, .hAlign = HAlign::Left, .wordWrap = true, .dragMoves = true};
+constexpr LabelSettings kCaptionYaHei{
+    .look = {.font = &kYaHei}, .hAlign = HAlign::Left, .wordWrap = true, .dragMoves = true};
+constexpr LabelSettings kOverlayYaHei{.look = {.font = &kYaHei}, .hAlign = HAlign::Left, .wordWrap = true};
 constexpr LabelSettings kWrap{.wordWrap = true};
 constexpr ButtonSettings kDefault{.defaultButton = true};
-constexpr EditBoxSettings kCentredLine{.edge = Edge::Sunken, .hAlign = 1};
-constexpr EditBoxSettings kCentredLine3{.edge = Edge::Sunken, .hAlign = 1, .maxLength = 3};
+constexpr EditBoxSettings kCentredLine{.edge = Edge::Sunken, .hAlign = HAlign::Centre};
+constexpr EditBoxSettings kCentredLine3{.edge = Edge::Sunken, .hAlign = HAlign::Centre, .maxLength = 3};
 constexpr EditBoxSettings kSignatureBox{.edge = Edge::Sunken, .maxLength = 16, .multiLine = true};
 constexpr ComboBoxSettings kModeBox{
     .style = ComboStyle::DropDownList, .items = "图片居左上\n缩放图片\n图片居中", .selection = 0, .itemHeightAdd = 1};
 constexpr CommonDialogSettings kOpenDialog{
     .title = "打开-选择一个图片", .fileMustExist = true, .folderMustExist = true, .askOverwrite = true};
 constexpr TimerSettings kClock{.period = 2000};
-constexpr PictureBoxSettings kCanvas{.edge = Edge::None, .displayMode = 0, .animate = true};
+constexpr PictureBoxSettings kCanvas{.edge = Edge::None, .displayMode = DisplayMode::TopLeft, .animate = true};
 constexpr MenuItemSettings kBar{.level = 0};
 constexpr MenuItemSettings kItem{.level = 1};
 constexpr MenuItemSettings kSubItem{.level = 2};
@@ -47,58 +51,58 @@ using K = Kind;
 constexpr UnitDef kUnits[] = {
     // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
     {主窗口, K::Window, "", "", 0, 0, 705, 337, "Zanvo", kShown, kWindow, {{EventId::Created, MainWindowCreated}}},
-    {选择框13, K::CheckBox, "选择框13", "分组框6", 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
-    {选择框12, K::CheckBox, "选择框12", "分组框5", 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
-    {选择框11, K::CheckBox, "选择框11", "分组框4", 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
+    {选择框13, K::CheckBox, "选择框13", 分组框6, 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
+    {选择框12, K::CheckBox, "选择框12", 分组框5, 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
+    {选择框11, K::CheckBox, "选择框11", 分组框4, 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
     {标签12, K::Label, "标签12", "", 400, 242, 224, 16, "将编辑好的内容拖到图片上(回车可转行)", kShown, kNone},
     {分组框6, K::GroupBox, "分组框6", "", 400, 176, 288, 64, "编辑文本3", kShown, kNone},
-    {编辑框3, K::EditBox, "编辑框3", "分组框6", 34, 37, 246, 20, "", kShownTab, kContentBox,
+    {编辑框3, K::EditBox, "编辑框3", 分组框6, 34, 37, 246, 20, "", kShownTab, kContentBox,
      {{EventId::ContentChanged, ApplyCaption}}},
-    {标签9, K::Label, "标签9", "分组框6", 9, 36, 24, 16, "内容", kShown, kNone},
-    {选择框8, K::CheckBox, "选择框8", "分组框6", 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
-    {颜色选择器3, K::ColourPicker, "颜色选择器3", "分组框6", 114, 15, 38, 20, "", kShownTab, kNone,
+    {标签9, K::Label, "标签9", 分组框6, 9, 36, 24, 16, "内容", kShown, kNone},
+    {选择框8, K::CheckBox, "选择框8", 分组框6, 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
+    {颜色选择器3, K::ColourPicker, "颜色选择器3", 分组框6, 114, 15, 38, 20, "", kShownTab, kNone,
      {{EventId::ColourChosen, ApplyColour}}},
-    {标签10, K::Label, "标签10", "分组框6", 88, 17, 24, 16, "颜色", kShown, kNone},
-    {选择框9, K::CheckBox, "选择框9", "分组框6", 153, 16, 48, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
-    {组合框4, K::ComboBox, "组合框4", "分组框6", 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
-    {标签11, K::Label, "标签11", "分组框6", 9, 17, 24, 16, "字号", kShown, kNone},
-    {选择框10, K::CheckBox, "选择框10", "分组框6", 65, 0, 48, 16, "显示", kShownTab, kNone, {Clicked(ApplyShown)}},
+    {标签10, K::Label, "标签10", 分组框6, 88, 17, 24, 16, "颜色", kShown, kNone},
+    {选择框9, K::CheckBox, "选择框9", 分组框6, 153, 16, 48, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
+    {组合框4, K::ComboBox, "组合框4", 分组框6, 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
+    {标签11, K::Label, "标签11", 分组框6, 9, 17, 24, 16, "字号", kShown, kNone},
+    {选择框10, K::CheckBox, "选择框10", 分组框6, 65, 0, 48, 16, "显示", kShownTab, kNone, {Clicked(ApplyShown)}},
     {分组框5, K::GroupBox, "分组框5", "", 400, 112, 288, 64, "编辑文本2", kShown, kNone},
-    {编辑框2, K::EditBox, "编辑框2", "分组框5", 34, 37, 246, 20, "", kShownTab, kContentBox,
+    {编辑框2, K::EditBox, "编辑框2", 分组框5, 34, 37, 246, 20, "", kShownTab, kContentBox,
      {{EventId::ContentChanged, ApplyCaption}}},
-    {标签6, K::Label, "标签6", "分组框5", 9, 36, 24, 16, "内容", kShown, kNone},
-    {选择框5, K::CheckBox, "选择框5", "分组框5", 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
-    {颜色选择器2, K::ColourPicker, "颜色选择器2", "分组框5", 114, 15, 38, 20, "", kShownTab, kNone,
+    {标签6, K::Label, "标签6", 分组框5, 9, 36, 24, 16, "内容", kShown, kNone},
+    {选择框5, K::CheckBox, "选择框5", 分组框5, 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
+    {颜色选择器2, K::ColourPicker, "颜色选择器2", 分组框5, 114, 15, 38, 20, "", kShownTab, kNone,
      {{EventId::ColourChosen, ApplyColour}}},
-    {标签7, K::Label, "标签7", "分组框5", 88, 17, 24, 16, "颜色", kShown, kNone},
-    {选择框6, K::CheckBox, "选择框6", "分组框5", 153, 16, 48, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
-    {组合框3, K::ComboBox, "组合框3", "分组框5", 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
-    {标签8, K::Label, "标签8", "分组框5", 9, 17, 24, 16, "字号", kShown, kNone},
-    {选择框7, K::CheckBox, "选择框7", "分组框5", 65, 0, 48, 16, "显示", kShownTab, kNone, {Clicked(ApplyShown)}},
-    {编辑框1, K::EditBox, "编辑框1", "分组框4", 34, 37, 246, 20, "", kShownTab, kContentBox,
+    {标签7, K::Label, "标签7", 分组框5, 88, 17, 24, 16, "颜色", kShown, kNone},
+    {选择框6, K::CheckBox, "选择框6", 分组框5, 153, 16, 48, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
+    {组合框3, K::ComboBox, "组合框3", 分组框5, 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
+    {标签8, K::Label, "标签8", 分组框5, 9, 17, 24, 16, "字号", kShown, kNone},
+    {选择框7, K::CheckBox, "选择框7", 分组框5, 65, 0, 48, 16, "显示", kShownTab, kNone, {Clicked(ApplyShown)}},
+    {编辑框1, K::EditBox, "编辑框1", 分组框4, 34, 37, 246, 20, "", kShownTab, kContentBox,
      {{EventId::ContentChanged, ApplyCaption}}},
-    {标签5, K::Label, "标签5", "分组框4", 9, 36, 24, 16, "内容", kShown, kNone},
-    {选择框4, K::CheckBox, "选择框4", "分组框4", 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
-    {颜色选择器1, K::ColourPicker, "颜色选择器1", "分组框4", 114, 15, 38, 20, "", kShownTab, kNone,
+    {标签5, K::Label, "标签5", 分组框4, 9, 36, 24, 16, "内容", kShown, kNone},
+    {选择框4, K::CheckBox, "选择框4", 分组框4, 195, 16, 45, 16, "加粗", kShownTab, kNone, {Clicked(ApplyBold)}},
+    {颜色选择器1, K::ColourPicker, "颜色选择器1", 分组框4, 114, 15, 38, 20, "", kShownTab, kNone,
      {{EventId::ColourChosen, ApplyColour}}},
-    {标签4, K::Label, "标签4", "分组框4", 88, 17, 24, 16, "颜色", kShown, kNone},
-    {选择框3, K::CheckBox, "选择框3", "分组框4", 153, 16, 46, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
-    {组合框2, K::ComboBox, "组合框2", "分组框4", 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
-    {标签3, K::Label, "标签3", "分组框4", 9, 17, 24, 16, "字号", kShown, kNone},
-    {选择框2, K::CheckBox, "选择框2", "分组框4", 65, 0, 48, 16, "显示", kShownTab, kOn, {Clicked(ApplyShown)}},
+    {标签4, K::Label, "标签4", 分组框4, 88, 17, 24, 16, "颜色", kShown, kNone},
+    {选择框3, K::CheckBox, "选择框3", 分组框4, 153, 16, 46, 16, "居中", kShownTab, kNone, {Clicked(ApplyCentred)}},
+    {组合框2, K::ComboBox, "组合框2", 分组框4, 34, 15, 48, 20, "", kShownTab, kSizeBox, {Picked(ApplySize)}},
+    {标签3, K::Label, "标签3", 分组框4, 9, 17, 24, 16, "字号", kShown, kNone},
+    {选择框2, K::CheckBox, "选择框2", 分组框4, 65, 0, 48, 16, "显示", kShownTab, kOn, {Clicked(ApplyShown)}},
     {分组框4, K::GroupBox, "分组框4", "", 400, 48, 288, 64, "编辑文本1", kShown, kNone},
-    {wb3, K::TransparentLabel, "wb3", "", 395, 29, 224, 48, "文本3", kShown, kOverlayHei,
-     {{EventId::LeftButtonDown, DragOverlay}, {EventId::RightButtonUp, ShowCanvasMenu}}},
-    {wb2, K::TransparentLabel, "wb2", "", 395, 16, 224, 48, "文本2", kShown, kOverlayYaHei,
-     {{EventId::LeftButtonDown, DragOverlay}, {EventId::RightButtonUp, ShowCanvasMenu}}},
-    {wb1, K::TransparentLabel, "wb1", "", 395, 2, 224, 48, "文本1", kShown, kOverlay,
-     {{EventId::LeftButtonDown, DragOverlay}, {EventId::RightButtonUp, ShowCanvasMenu}}},
+    {wb3, K::TransparentLabel, "wb3", "", 395, 29, 224, 48, "文本3", kShown, kCaptionHei,
+     {{EventId::RightButtonUp, ShowCanvasMenu}}},
+    {wb2, K::TransparentLabel, "wb2", "", 395, 16, 224, 48, "文本2", kShown, kCaptionYaHei,
+     {{EventId::RightButtonUp, ShowCanvasMenu}}},
+    {wb1, K::TransparentLabel, "wb1", "", 395, 2, 224, 48, "文本1", kShown, kCaption,
+     {{EventId::RightButtonUp, ShowCanvasMenu}}},
     {拖放对象1, K::DropTarget, "拖放对象1", "", 0, 0, 0, 0, "", 0, kNone, {{EventId::FilesDropped, DropPicture}}},
     {按钮3, K::Button, "按钮3", "", 360, 224, 32, 32, "保存", kShownTab, kNone, {Clicked(SaveCanvas)}},
     {按钮2, K::Button, "按钮2", "", 272, 224, 72, 32, "截图", kShownTab, kDefault, {Clicked(CopyCanvas)}},
     {透明标签1, K::TransparentLabel, "透明标签1", "", 12, 241, 152, 16, "", kShown, kOverlayYaHei},
-    {选择框1, K::CheckBox, "选择框1", "分组框3", 7, -5, 14, 24, "", kShownTab, kNone},
-    {banquan, K::EditBox, "banquan", "分组框3", 7, 46, 104, 31, "ZanvoV1.3出品", kShownTab, kSignatureBox},
+    {选择框1, K::CheckBox, "选择框1", 分组框3, 7, -5, 14, 24, "", kShownTab, kNone},
+    {banquan, K::EditBox, "banquan", 分组框3, 7, 46, 104, 31, "ZanvoV1.3出品", kShownTab, kSignatureBox},
     {标签2, K::Label, "标签2", "", 281, 136, 96, 24, "为你的表情加入版权（16字）", kShown, kWrap},
     {分组框3, K::GroupBox, "分组框3", "", 272, 119, 120, 93, "  版权声明", kShown, kNone},
     {按钮1, K::Button, "按钮1", "", 367, 79, 20, 20, "Ok", kShownTab, kNone, {Clicked(ApplyCanvasSize)}},

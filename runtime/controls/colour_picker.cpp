@@ -117,7 +117,7 @@ void MouseUp(Palette& p, POINT at) {
   Finish(p, -1);
 }
 
-LRESULT CALLBACK PaletteProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT PaletteProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   auto* p = reinterpret_cast<Palette*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
   switch (m) {
@@ -204,7 +204,7 @@ POINT PalettePlace(HWND button, SIZE size) {
 
 // Shows the palette under `button` until a confirmation or a cancel; the chosen cell or -1.
 int RunPalette(HWND button, Colour current) {
-  RegisterKindClass(L"WTColourPalette", PaletteProc, CS_SAVEBITS);
+  RegisterKindClass(L"WTColourPalette", GuardedProc<PaletteProc>, CS_SAVEBITS);
   Palette p;
   p.button = button;
   for (int cell = 0; cell < kNamedCount; ++cell)
@@ -296,7 +296,7 @@ void PaintButton(HWND hwnd, Unit& u) {
   EndPaint(hwnd, &ps);
 }
 
-LRESULT CALLBACK PickerProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT PickerProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   switch (m) {
     case WM_PAINT:
@@ -322,7 +322,7 @@ LRESULT CALLBACK PickerProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 HWND Create(Unit& u, HWND parent) {
-  RegisterKindClass(L"WTColourPicker", PickerProc);
+  RegisterKindClass(L"WTColourPicker", GuardedProc<PickerProc>);
   PickerState& s = StateOf<PickerState>(u);
   s.colour = LookOf(u.def->s).textColour;
   for (COLORREF& c : s.custom) c = RGB(255, 255, 255);
@@ -338,7 +338,9 @@ bool Read(Unit& u, Prop p, Value& out) {
 
 bool Write(Unit& u, Prop p, const Value& v) {
   if (p != Prop::Colour) return false;
-  StateOf<PickerState>(u).colour = Colour{static_cast<uint32_t>(AsInt(v))};
+  Colour& colour = StateOf<PickerState>(u).colour;
+  if (colour == AsColour(v)) return true;
+  colour = AsColour(v);
   InvalidateRect(u.hwnd, nullptr, FALSE);
   return true;
 }

@@ -72,11 +72,7 @@ bool Message(Unit& u, UINT m, WPARAM, LPARAM, LRESULT* result) {
 
 HBRUSH Colour_(Unit& u, HDC dc) {
   ComboState& s = StateOf<ComboState>(u);
-  const Look& look = LookOf(u.def->s);
-  SetTextColor(dc, ToColorRef(look.textColour));
-  Colour bg = look.background == kDefaultColour ? kWhite : look.background;
-  SetBkColor(dc, ToColorRef(bg));
-  return BrushFor(bg, &s.brush, &s.brushColour);
+  return FieldColours(u, dc, &s.brush, &s.brushColour);
 }
 
 // With its list open, Enter picks and Esc closes the list.

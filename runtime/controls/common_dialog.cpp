@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 
 struct DialogState : KindState {
   Text fileName;
+  std::vector<std::wstring> chosen;
 };
 
 HWND Create(Unit& u, HWND) {
@@ -55,7 +57,24 @@ DWORD DialogFlags(const CommonDialogSettings& s) {
   if (s.askOverwrite) flags |= OFN_OVERWRITEPROMPT;
   if (s.offerCreate) flags |= OFN_CREATEPROMPT;
   if (s.keepCurrentFolder) flags |= OFN_NOCHANGEDIR;
+  if (s.multiSelect) flags |= OFN_ALLOWMULTISELECT | OFN_EXPLORER;
   return flags;
+}
+
+// What a dialog wrote: one full path, or with several files the folder and then each
+// name, every part ended by a zero and the whole by another.
+std::vector<std::wstring> ChosenPaths(const std::vector<wchar_t>& buffer) {
+  std::vector<std::wstring> parts;
+  for (auto at = buffer.begin(); at != buffer.end() && *at;) {
+    auto end = std::find(at, buffer.end(), L'\0');
+    parts.emplace_back(at, end);
+    at = end == buffer.end() ? end : end + 1;
+  }
+  if (parts.size() <= 1) return parts;
+  std::vector<std::wstring> paths;
+  const std::wstring folder = parts[0].back() == L'\\' ? parts[0] : parts[0] + L"\\";
+  for (size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
+  return paths;
 }
 
 bool Given(const char* s) { return s && *s; }
@@ -94,8 +113,16 @@ bool OpenCommonDialog(int window, int unit) {
 
   // A timer handler may have unloaded the window while the dialog was open.
   if (!GetOpenFileNameW(&ofn) || !WindowAlive(w)) return false;
-  StateOf<DialogState>(u).fileName = FromWide(file.data());
+  DialogState& d = StateOf<DialogState>(u);
+  d.fileName = FromWide(file.data());
+  d.chosen = ChosenPaths(file);
   return true;
+}
+
+std::vector<std::wstring> ChosenFiles(int window, int unit) {
+  Unit& u = LoadedUnitOrFatal(window, unit);
+  if (u.def->kind != Kind::CommonDialog) return {};
+  return StateOf<DialogState>(u).chosen;
 }
 
 }  // namespace zanvo

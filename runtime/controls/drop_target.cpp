@@ -87,20 +87,24 @@ Text NarrowData(const std::string& bytes) { return Text(bytes.c_str()); }
 
 Text Utf8Data(const std::string& bytes) { return FromUtf8(bytes); }
 
-// One path alone; several each followed by CR LF, in the data's order.
-Text DroppedPaths(IDataObject* data) {
+// The paths of a file drop, in the data's order.
+std::vector<std::wstring> DroppedPaths(IDataObject* data) {
   FORMATETC f = Format(CF_HDROP);
   STGMEDIUM m = {};
-  if (data->GetData(&f, &m) != S_OK) return Text();
-  std::string joined;
-  if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
-    const std::vector<std::wstring> paths = PathsOf(static_cast<HDROP>(m.hGlobal));
-    for (const std::wstring& path : paths) {
-      joined += FromWide(path).str();
-      if (paths.size() > 1) joined += "\r\n";
-    }
-  }
+  if (data->GetData(&f, &m) != S_OK) return {};
+  std::vector<std::wstring> paths;
+  if (m.tymed == TYMED_HGLOBAL && m.hGlobal) paths = PathsOf(static_cast<HDROP>(m.hGlobal));
   ReleaseStgMedium(&m);
+  return paths;
+}
+
+// The event's one text: one path alone; several each followed by CR LF.
+Text JoinedPaths(const std::vector<std::wstring>& paths) {
+  std::string joined;
+  for (const std::wstring& path : paths) {
+    joined += FromWide(path).str();
+    if (paths.size() > 1) joined += "\r\n";
+  }
   return Text(std::move(joined));
 }
 
@@ -109,7 +113,7 @@ Text Extract(IDataObject* data, int slot, const Carried& c) {
     case kText: return c.unicodeText ? WideData(Fetch(data, CF_UNICODETEXT)) : NarrowData(Fetch(data, CF_TEXT));
     case kHtml: return Utf8Data(Fetch(data, HtmlFormat()));
     case kUrl: return c.unicodeUrl ? WideData(Fetch(data, UrlFormatW())) : NarrowData(Fetch(data, UrlFormatA()));
-    default: return DroppedPaths(data);
+    default: return JoinedPaths(DroppedPaths(data));
   }
 }
 
@@ -162,11 +166,18 @@ class DropSink final : public IDropTarget {
     AddRef();
     Carried c = Inspect(data);
     Text texts[kSlots];
+    std::vector<std::wstring> paths;
     bool fire[kSlots] = {};
     const bool* accept = StateOf<DropState>(*unit_).accept;
     for (int i = 0; i < kSlots; ++i) {
       fire[i] = accept[i] && c.has[i];
-      if (fire[i]) texts[i] = Extract(data, i, c);
+      if (!fire[i]) continue;
+      if (i == kFiles) {
+        paths = DroppedPaths(data);
+        texts[i] = JoinedPaths(paths);
+      } else {
+        texts[i] = Extract(data, i, c);
+      }
     }
     if (fire[kFiles] && texts[kFiles].empty()) fire[kFiles] = false;
     // A handler may unload the window; the unit then forgets this sink.
@@ -174,6 +185,7 @@ class DropSink final : public IDropTarget {
       if (!fire[i]) continue;
       Event ev;
       ev.text = texts[i];
+      if (i == kFiles) ev.paths = paths;
       FireEvent(*unit_, kEvents[i], ev);
     }
     Release();

@@ -20,14 +20,6 @@ struct EditState : KindState {
   }
 };
 
-std::wstring TextOf(HWND h) {
-  int n = GetWindowTextLengthW(h);
-  std::wstring w(n + 1, L'\0');
-  GetWindowTextW(h, w.data(), n + 1);
-  w.resize(n);
-  return w;
-}
-
 int GbkBytes(const wchar_t* w, size_t n) { return GbkLength(w, static_cast<int>(n)); }
 
 // A surrogate pair and a line break are never parted.
@@ -54,7 +46,7 @@ void Selection(HWND h, DWORD* from, DWORD* to) {
 
 // Bytes still free if the current selection were replaced.
 int FreeBytes(Unit& u, int maxBytes) {
-  std::wstring w = TextOf(u.hwnd);
+  std::wstring w = WindowTextOf(u.hwnd);
   DWORD from = 0, to = 0;
   Selection(u.hwnd, &from, &to);
   return maxBytes - GbkBytes(w.data(), w.size()) + GbkBytes(w.data() + from, to - from);
@@ -80,7 +72,7 @@ std::wstring ClipboardText(HWND owner) {
 // text fits. What stood there before is never cut, and the caret stays after what is
 // kept. False when nothing of the change stays.
 bool KeepWithinLimit(Unit& u, EditState& s) {
-  std::wstring now = TextOf(u.hwnd);
+  std::wstring now = WindowTextOf(u.hwnd);
   std::wstring before = std::move(s.accepted);
   s.accepted = now;
   if (GbkBytes(now.data(), now.size()) <= s.maxBytes) return true;
@@ -99,7 +91,7 @@ bool KeepWithinLimit(Unit& u, EditState& s) {
   SendMessageW(u.hwnd, EM_SETSEL, start + kept, caret);
   SendMessageW(u.hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
   s.trimming = false;
-  s.accepted = TextOf(u.hwnd);
+  s.accepted = WindowTextOf(u.hwnd);
   return s.accepted != before;
 }
 
@@ -130,7 +122,7 @@ bool Message(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
     std::wstring text(reinterpret_cast<const wchar_t*>(lp));
     text.resize(FitUnits(text.data(), text.size(), s.maxBytes));
     *result = DefSubclassProc(u.hwnd, m, wp, reinterpret_cast<LPARAM>(text.c_str()));
-    s.accepted = TextOf(u.hwnd);
+    s.accepted = WindowTextOf(u.hwnd);
     return true;
   }
   return false;
@@ -139,7 +131,7 @@ bool Message(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
 HWND Create(Unit& u, HWND parent) {
   const EditBoxSettings& st = RecordOf<EditBoxSettings>(u.def->s);
   DWORD style = st.multiLine ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN : ES_AUTOHSCROLL;
-  style |= st.hAlign == 1 ? ES_CENTER : st.hAlign == 2 ? ES_RIGHT : ES_LEFT;
+  style |= st.hAlign == HAlign::Centre ? ES_CENTER : st.hAlign == HAlign::Right ? ES_RIGHT : ES_LEFT;
   if (st.inputMode == InputMode::ReadOnly) style |= ES_READONLY;
   if (st.inputMode == InputMode::Password) style |= ES_PASSWORD;
   if (st.vScroll) style |= WS_VSCROLL;
@@ -151,7 +143,7 @@ HWND Create(Unit& u, HWND parent) {
   s.settingContent = true;
   HWND h = CreateChild(u, parent, L"EDIT", style, ex, u.def->text);
   s.settingContent = false;
-  s.accepted = TextOf(h);
+  s.accepted = WindowTextOf(h);
   if (!st.multiLine) {
     HDC dc = GetDC(h);
     HGDIOBJ old = SelectObject(dc, UnitFont(u));
@@ -169,7 +161,7 @@ HWND Create(Unit& u, HWND parent) {
 
 bool Read(Unit& u, Prop p, Value& out) {
   if (p != Prop::Content) return false;
-  out = FromWide(TextOf(u.hwnd));
+  out = FromWide(WindowTextOf(u.hwnd));
   return true;
 }
 
@@ -180,7 +172,7 @@ bool Write(Unit& u, Prop p, const Value& v) {
   // The program's own content is taken whole, as the platform's own limit would.
   SetWindowTextW(u.hwnd, ToWide(AsText(v)).c_str());
   s.settingContent = false;
-  s.accepted = TextOf(u.hwnd);
+  s.accepted = WindowTextOf(u.hwnd);
   FireEvent(u, EventId::ContentChanged);
   return true;
 }
@@ -194,11 +186,7 @@ void Command(Unit& u, WORD code) {
 
 HBRUSH Colour_(Unit& u, HDC dc) {
   EditState& s = StateOf<EditState>(u);
-  const Look& look = LookOf(u.def->s);
-  SetTextColor(dc, ToColorRef(look.textColour));
-  Colour bg = look.background == kDefaultColour ? kWhite : look.background;
-  SetBkColor(dc, ToColorRef(bg));
-  return BrushFor(bg, &s.brush, &s.brushColour);
+  return FieldColours(u, dc, &s.brush, &s.brushColour);
 }
 
 // A multi-line box that can be typed into makes a new line of Enter.

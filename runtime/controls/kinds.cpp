@@ -5,23 +5,9 @@
 
 namespace zanvo {
 
-// Every control kind, one row each.
-const KindRow kControlKinds[] = {
-    {Kind::Button, &kButtonOps},
-    {Kind::Label, &kLabelOps},
-    {Kind::EditBox, &kEditBoxOps},
-    {Kind::CheckBox, &kCheckBoxOps},
-    {Kind::ComboBox, &kComboBoxOps},
-    {Kind::GroupBox, &kGroupBoxOps},
-    {Kind::PictureBox, &kPictureBoxOps},
-    {Kind::TransparentLabel, &kTransparentLabelOps},
-    {Kind::ColourPicker, &kColourPickerOps},
-    {Kind::Timer, &kTimerOps},
-    {Kind::StatusBar, &kStatusBarOps},
-    {Kind::ProgressBar, &kProgressBarOps},
-    {Kind::DropTarget, &kDropTargetOps},
-    {Kind::CommonDialog, &kCommonDialogOps},
-};
+#define ZANVO_KIND_ROW(kind) {Kind::kind, &k##kind##Ops},
+const KindRow kControlKinds[] = {ZANVO_CONTROL_KINDS(ZANVO_KIND_ROW)};
+#undef ZANVO_KIND_ROW
 
 void UseControlKinds() { UseKinds(kControlKinds, sizeof kControlKinds / sizeof kControlKinds[0]); }
 
@@ -61,6 +47,14 @@ HBRUSH BrushFor(Colour c, HBRUSH* cache, Colour* cachedColour) {
   *cachedColour = c;
   *cache = CreateSolidBrush(ToColorRef(c));
   return *cache;
+}
+
+HBRUSH FieldColours(const Unit& u, HDC dc, HBRUSH* cache, Colour* cachedColour) {
+  const Look& look = LookOf(u.def->s);
+  SetTextColor(dc, ToColorRef(look.textColour));
+  Colour bg = look.background == kDefaultColour ? kWhite : look.background;
+  SetBkColor(dc, ToColorRef(bg));
+  return BrushFor(bg, cache, cachedColour);
 }
 
 }  // namespace zanvo

@@ -4,14 +4,16 @@
 #include <commctrl.h>
 
 #include "gbk.h"
+#include "guard.h"
 #include "messages.h"
 #include "program.h"
 #include "unit.h"
 
 namespace zanvo {
 
-extern const KindOps kButtonOps, kLabelOps, kEditBoxOps, kCheckBoxOps, kComboBoxOps, kGroupBoxOps, kPictureBoxOps,
-    kTransparentLabelOps, kColourPickerOps, kTimerOps, kStatusBarOps, kProgressBarOps, kDropTargetOps, kCommonDialogOps;
+#define ZANVO_KIND_OPS(kind) extern const KindOps k##kind##Ops;
+ZANVO_CONTROL_KINDS(ZANVO_KIND_OPS)
+#undef ZANVO_KIND_OPS
 
 // A child window at the unit's defined place; its control id is the unit index + 1000.
 // `height` other than -1 replaces the definition's: a window made at its size at once
@@ -24,6 +26,9 @@ void AddEdge(Edge edge, DWORD* style, DWORD* exStyle);
 
 // A solid brush for a colour, remade only when the colour changes.
 HBRUSH BrushFor(Colour c, HBRUSH* cache, Colour* cachedColour);
+// An input field's colours (edit box, combo box): its text colour on its background,
+// white unless the definition gives one.
+HBRUSH FieldColours(const Unit& u, HDC dc, HBRUSH* cache, Colour* cachedColour);
 
 template <class T>
 T& StateOf(Unit& u) {

@@ -15,7 +15,7 @@ struct LabelState : KindState {
   }
 };
 
-LRESULT CALLBACK LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   if (u && m == WM_PAINT) {
     LabelState& s = StateOf<LabelState>(*u);
@@ -24,11 +24,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     RECT rc;
     GetClientRect(hwnd, &rc);
     FillRect(dc, &rc, BrushFor(s.background, &s.brush, &s.brushColour));
-    int n = GetWindowTextLengthW(hwnd);
-    std::wstring text(n + 1, L'\0');
-    GetWindowTextW(hwnd, text.data(), n + 1);
-    text.resize(n);
-    DrawLayoutText(dc, rc, text, UnitFont(*u), s.layout);
+    DrawLayoutText(dc, rc, WindowTextOf(hwnd), UnitFont(*u), s.layout);
     EndPaint(hwnd, &ps);
     return 0;
   }
@@ -43,7 +39,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 HWND Create(Unit& u, HWND parent) {
-  RegisterKindClass(L"WTLabel", LabelProc);
+  RegisterKindClass(L"WTLabel", GuardedProc<LabelProc>);
   LabelState& s = StateOf<LabelState>(u);
   const LabelSettings& set = RecordOf<LabelSettings>(u.def->s);
   s.layout = {set.hAlign, set.vAlign, set.wordWrap, set.effect, set.look.textColour};
@@ -62,11 +58,11 @@ bool Read(Unit& u, Prop p, Value& out) {
 
 bool Write(Unit& u, Prop p, const Value& v) {
   LabelState& s = StateOf<LabelState>(u);
-  switch (p) {
-    case Prop::TextColour: s.layout.colour = Colour{static_cast<uint32_t>(AsInt(v))}; break;
-    case Prop::BackColour: s.background = Colour{static_cast<uint32_t>(AsInt(v))}; break;
-    default: return false;
-  }
+  Colour* field = p == Prop::TextColour ? &s.layout.colour : p == Prop::BackColour ? &s.background : nullptr;
+  if (!field) return false;
+  Colour c = AsColour(v);
+  if (*field == c) return true;
+  *field = c;
   InvalidateRect(u.hwnd, nullptr, FALSE);
   return true;
 }

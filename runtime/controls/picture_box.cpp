@@ -252,7 +252,7 @@ void ShowFrame(Unit& u, PictureState& s) {
   Repaint(u.hwnd, false);
 }
 
-LRESULT CALLBACK PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   switch (m) {
     case WM_PAINT:
@@ -278,10 +278,10 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 
 HWND Create(Unit& u, HWND parent) {
   // Placement depends on the size: a resized box paints anew as a whole.
-  RegisterKindClass(L"WTPicture", PictureProc, CS_HREDRAW | CS_VREDRAW);
+  RegisterKindClass(L"WTPicture", GuardedProc<PictureProc>, CS_HREDRAW | CS_VREDRAW);
   PictureState& s = StateOf<PictureState>(u);
   const PictureBoxSettings& set = RecordOf<PictureBoxSettings>(u.def->s);
-  s.displayMode = ClampInt(set.displayMode, 0, 2);
+  s.displayMode = ClampInt(static_cast<int>(set.displayMode), 0, 2);
   s.background = set.look.background;
   s.animate = set.animate;
   if (set.picture) s.picture = Bytes(set.picture, set.pictureSize);
@@ -317,12 +317,16 @@ bool Write(Unit& u, Prop p, const Value& v) {
       SetPicture(u, s, b ? *b : Bytes());
       break;
     }
-    case Prop::DisplayMode: s.displayMode = ClampInt(AsInt(v), 0, 2); break;  // the next paint places anew
-    case Prop::BackColour: {
-      const Colour* c = std::get_if<Colour>(&v);
-      s.background = c ? *c : Colour{static_cast<uint32_t>(AsInt(v))};
-      break;  // transparency was blended over the old colour: the next paint places anew
+    case Prop::DisplayMode: {  // the next paint places anew
+      int mode = ClampInt(AsInt(v), 0, 2);
+      if (mode == s.displayMode) return true;
+      s.displayMode = mode;
+      break;
     }
+    case Prop::BackColour:  // transparency was blended over the old colour: the next paint places anew
+      if (AsColour(v) == s.background) return true;
+      s.background = AsColour(v);
+      break;
     default: return false;
   }
   if (u.hwnd) Repaint(u.hwnd, true);

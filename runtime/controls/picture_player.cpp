@@ -60,7 +60,7 @@ void PicturePlayer::Play() {
   }
 }
 
-DWORD WINAPI PicturePlayer::Run(void* self) {
+DWORD WINAPI PicturePlayer::Run(void* self) noexcept {
   // A frame that cannot be composed for want of memory ends the animation on the frame shown.
   try {
     static_cast<PicturePlayer*>(self)->Play();

@@ -36,7 +36,7 @@ class PicturePlayer {
 
  private:
   PicturePlayer() = default;
-  static DWORD WINAPI Run(void* self);
+  static DWORD WINAPI Run(void* self) noexcept;
   void Play();
   void HandOver();
 

@@ -9,9 +9,13 @@ struct ProgressState : KindState {
   int minimum = 0, maximum = 100, position = 0;
 };
 
-void Show(Unit& u) {
+void ShowRange(Unit& u) {
   ProgressState& s = StateOf<ProgressState>(u);
   SendMessageW(u.hwnd, PBM_SETRANGE32, s.minimum, s.maximum);
+}
+
+void ShowPosition(Unit& u) {
+  ProgressState& s = StateOf<ProgressState>(u);
   SendMessageW(u.hwnd, PBM_SETPOS, ClampInt(s.position, s.minimum, std::max(s.minimum, s.maximum)), 0);
 }
 
@@ -25,7 +29,8 @@ HWND Create(Unit& u, HWND parent) {
   AddEdge(set.edge, &style, &ex);
   HWND h = CreateChild(u, parent, PROGRESS_CLASSW, style, ex, "");
   u.hwnd = h;
-  Show(u);
+  ShowRange(u);
+  ShowPosition(u);
   return h;
 }
 
@@ -48,8 +53,12 @@ bool Read(Unit& u, Prop p, Value& out) {
 bool Write(Unit& u, Prop p, const Value& v) {
   int* f = Field(StateOf<ProgressState>(u), p);
   if (!f) return false;
-  *f = ClampInt(AsInt(v), 0, 32767);
-  Show(u);
+  int value = ClampInt(AsInt(v), 0, 32767);
+  // Handlers write the position on every timer tick; an unchanged one is not resent.
+  if (*f == value) return true;
+  *f = value;
+  if (p != Prop::Position) ShowRange(u);
+  ShowPosition(u);
   return true;
 }
 

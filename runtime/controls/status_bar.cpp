@@ -9,6 +9,8 @@ struct Pane {
   int width;
   int style;
   std::wstring text;
+  std::wstring tip;
+  HICON icon;  // shared with the module it came from: never destroyed here
 };
 
 struct StatusState : KindState {
@@ -16,8 +18,9 @@ struct StatusState : KindState {
 };
 
 HWND Create(Unit& u, HWND parent) {
-  return CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_CLIPSIBLINGS | CCS_BOTTOM, 0, 0, 0, 0, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(u.index + 1000)), RuntimeModule(), nullptr);
+  return CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_CLIPSIBLINGS | CCS_BOTTOM | SBARS_TOOLTIPS, 0, 0, 0, 0,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(u.index + 1000)), RuntimeModule(),
+                         nullptr);
 }
 
 UINT StyleFlags(int style) { return style == 1 ? SBT_NOBORDERS : style == 2 ? SBT_POPOUT : 0; }
@@ -36,9 +39,20 @@ void Layout(Unit& u) {
     edges.push_back(right);
   }
   SendMessageW(u.hwnd, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
-  for (size_t i = 0; i < edges.size(); ++i)
-    SendMessageW(u.hwnd, SB_SETTEXTW, i | StyleFlags(s.panes[i].style),
-                 reinterpret_cast<LPARAM>(s.panes[i].text.c_str()));
+  for (size_t i = 0; i < edges.size(); ++i) {
+    const Pane& p = s.panes[i];
+    SendMessageW(u.hwnd, SB_SETTEXTW, i | StyleFlags(p.style), reinterpret_cast<LPARAM>(p.text.c_str()));
+    SendMessageW(u.hwnd, SB_SETTIPTEXTW, i, reinterpret_cast<LPARAM>(p.tip.c_str()));
+    SendMessageW(u.hwnd, SB_SETICON, i, reinterpret_cast<LPARAM>(p.icon));
+  }
+}
+
+// An icon of the program's own resources by its number, at the small size; none for -1
+// or a number the program does not have.
+HICON PaneIcon(int icon) {
+  if (icon < 0 || icon > 0xFFFF) return nullptr;
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon), IMAGE_ICON,
+                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
 }
 
 Unit& StatusUnit(int window, int unit) {
@@ -65,7 +79,7 @@ int StatusAddPane(int window, int unit, const Text& text, int width, const Text&
   Unit& u = StatusUnit(window, unit);
   if (u.def->kind != Kind::StatusBar) return -1;
   StatusState& s = StateOf<StatusState>(u);
-  s.panes.push_back({width < -1 ? -1 : width, style, ToWide(text)});
+  s.panes.push_back({width < -1 ? -1 : width, style, ToWide(text), ToWide(tip), PaneIcon(icon)});
   Layout(u);
   return static_cast<int>(s.panes.size()) - 1;
 }

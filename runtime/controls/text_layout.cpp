@@ -13,11 +13,11 @@ COLORREF OutlineColour(Colour text) {
 void DrawLayoutText(HDC dc, const RECT& rc, const std::wstring& text, HFONT font, const TextLayout& l) {
   if (text.empty()) return;
   UINT fmt = DT_NOPREFIX;
-  fmt |= l.hAlign == 1 ? DT_CENTER : l.hAlign == 2 ? DT_RIGHT : DT_LEFT;
+  fmt |= l.hAlign == HAlign::Centre ? DT_CENTER : l.hAlign == HAlign::Right ? DT_RIGHT : DT_LEFT;
   if (l.wordWrap) {
     fmt |= DT_WORDBREAK | DT_TOP;
   } else {
-    fmt |= DT_SINGLELINE | (l.vAlign == 0 ? DT_TOP : l.vAlign == 2 ? DT_BOTTOM : DT_VCENTER);
+    fmt |= DT_SINGLELINE | (l.vAlign == VAlign::Top ? DT_TOP : l.vAlign == VAlign::Bottom ? DT_BOTTOM : DT_VCENTER);
   }
   int saved = SaveDC(dc);
   IntersectClipRect(dc, rc.left, rc.top, rc.right, rc.bottom);
@@ -39,15 +39,15 @@ void DrawLayoutText(HDC dc, const RECT& rc, const std::wstring& text, HFONT font
         if ((dx || dy) && dx * dx + dy * dy <= 5) draw(ring, dx, dy);
   }
   switch (l.effect) {
-    case 1:
+    case Effect::WhiteShadow:
       draw(RGB(255, 255, 255), 1, 1);
       draw(colour, 0, 0);
       break;
-    case 2:
+    case Effect::OffsetOverWhite:
       draw(RGB(255, 255, 255), 0, 0);
       draw(colour, 1, 1);
       break;
-    case 3:
+    case Effect::BlackShadow:
       draw(RGB(0, 0, 0), 2, 2);
       draw(colour, 0, 0);
       break;

@@ -2,15 +2,16 @@
 #pragma once
 #include <windows.h>
 
+#include "label.h"
 #include "property.h"
 
 namespace zanvo {
 
 struct TextLayout {
-  int hAlign = 0;  // 0 left, 1 centre, 2 right
-  int vAlign = 1;  // 0 top, 1 centre, 2 bottom; only without word wrap
+  HAlign hAlign = HAlign::Left;
+  VAlign vAlign = VAlign::Centre;  // only without word wrap
   bool wordWrap = false;
-  int effect = 0;  // 0 plain, 1 white below-right first, 2 white then text offset, 3 black shadow
+  Effect effect = Effect::Plain;
   Colour colour = kBlack;
   bool outline = false;  // a ring around the letters that sets them off any picture
 };

@@ -30,14 +30,6 @@ RECT ScreenRect(HWND h) {
   return r;
 }
 
-std::wstring WindowTextOf(HWND h) {
-  int n = GetWindowTextLengthW(h);
-  std::wstring text(n + 1, L'\0');
-  GetWindowTextW(h, text.data(), n + 1);
-  text.resize(n);
-  return text;
-}
-
 // Visible windows of `root` in painting order (bottom of the stack first, a parent
 // before its children).
 void CollectPaintOrder(HWND root, std::vector<HWND>& out) {
@@ -73,7 +65,7 @@ void Repaint(Unit& u) {
   if (u.hwnd && IsWindowVisible(u.hwnd)) RepaintArea(u.hwnd, ScreenRect(u.hwnd));
 }
 
-LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   switch (m) {
     case WM_PAINT:
@@ -105,9 +97,15 @@ LRESULT CALLBACK OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, m, wp, lp);
 }
 
-bool Message(Unit& u, UINT m, WPARAM, LPARAM lp, LRESULT*) {
+bool Message(Unit& u, UINT m, WPARAM, LPARAM lp, LRESULT* result) {
   OverlayState& s = StateOf<OverlayState>(u);
   switch (m) {
+    case WM_LBUTTONDOWN:
+      if (!RecordOf<LabelSettings>(u.def->s).dragMoves) return false;
+      // The platform's move loop takes the label along until the button is released.
+      SendMessageW(u.hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      *result = 0;
+      return true;
     case WM_WINDOWPOSCHANGING: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
       // Copied bits would carry the old background along with the letters.
@@ -133,7 +131,7 @@ bool Message(Unit& u, UINT m, WPARAM, LPARAM lp, LRESULT*) {
 }
 
 HWND Create(Unit& u, HWND parent) {
-  RegisterKindClass(L"WTTransparentLabel", OverlayProc);
+  RegisterKindClass(L"WTTransparentLabel", GuardedProc<OverlayProc>);
   OverlayState& s = StateOf<OverlayState>(u);
   const LabelSettings& set = RecordOf<LabelSettings>(u.def->s);
   s.layout = {set.hAlign, set.vAlign, set.wordWrap, set.effect, set.look.textColour};
@@ -154,19 +152,32 @@ bool Read(Unit& u, Prop p, Value& out) {
   }
 }
 
+template <class T>
+bool Changed(T& field, T value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
 bool Write(Unit& u, Prop p, const Value& v) {
   TextLayout& l = StateOf<OverlayState>(u).layout;
+  bool changed = false;
   switch (p) {
-    case Prop::Caption: SetWindowTextW(u.hwnd, ToWide(AsText(v)).c_str()); break;
-    case Prop::TextColour: l.colour = Colour{static_cast<uint32_t>(AsInt(v))}; break;
-    case Prop::HAlign: l.hAlign = ClampInt(AsInt(v), 0, 2); break;
-    case Prop::VAlign: l.vAlign = ClampInt(AsInt(v), 0, 2); break;
-    case Prop::Effect: l.effect = ClampInt(AsInt(v), 0, 3); break;
-    case Prop::WordWrap: l.wordWrap = AsBool(v); break;
-    case Prop::Outline: l.outline = AsBool(v); break;
+    case Prop::Caption: {
+      std::wstring text = ToWide(AsText(v));
+      changed = text != WindowTextOf(u.hwnd);
+      if (changed) SetWindowTextW(u.hwnd, text.c_str());
+      break;
+    }
+    case Prop::TextColour: changed = Changed(l.colour, AsColour(v)); break;
+    case Prop::HAlign: changed = Changed(l.hAlign, static_cast<HAlign>(ClampInt(AsInt(v), 0, 2))); break;
+    case Prop::VAlign: changed = Changed(l.vAlign, static_cast<VAlign>(ClampInt(AsInt(v), 0, 2))); break;
+    case Prop::Effect: changed = Changed(l.effect, static_cast<Effect>(ClampInt(AsInt(v), 0, 3))); break;
+    case Prop::WordWrap: changed = Changed(l.wordWrap, AsBool(v)); break;
+    case Prop::Outline: changed = Changed(l.outline, AsBool(v)); break;
     default: return false;
   }
-  Repaint(u);
+  if (changed) Repaint(u);
   return true;
 }
 

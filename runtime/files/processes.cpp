@@ -55,7 +55,7 @@ struct ThreadStart {
 
 thread_local bool t_started = false;
 
-DWORD WINAPI RunThread(void* start) {
+DWORD WINAPI RunThread(void* start) noexcept {
   ThreadStart s = *static_cast<ThreadStart*>(start);
   delete static_cast<ThreadStart*>(start);
   t_started = true;

@@ -15,13 +15,4 @@ void SetAllocationLimit(size_t bytes);
 // The fatal run-time error for the calling thread's last failed allocation.
 [[noreturn]] void FailAllocation();
 
-// Runs `work`; a failed allocation inside it ends the program with the fatal run-time
-// error instead of unwinding through the platform.
-template <class F>
-auto GuardAllocation(F&& work) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const std::bad_alloc&) { FailAllocation(); }
-}
-
 }  // namespace zanvo

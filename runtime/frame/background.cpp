@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-#include "allocation.h"
+#include "guard.h"
 #include "window.h"
 
 namespace zanvo {
@@ -22,10 +22,10 @@ struct Running {
   }
 };
 
-DWORD WINAPI RunInBackground(void* start) {
+DWORD WINAPI RunInBackground(void* start) noexcept {
   std::shared_ptr<Running> r = std::move(*static_cast<std::shared_ptr<Running>*>(start));
   delete static_cast<std::shared_ptr<Running>*>(start);
-  GuardAllocation([&] { r->work->Run(); });
+  Guarded([&] { r->work->Run(); });
   int expected = kRunning;
   const bool kept = r->state.compare_exchange_strong(expected, kFinished);
   SetEvent(r->done);

@@ -37,9 +37,9 @@ DWORD WindowStyle(const WindowSettings& s, const char* caption, DWORD* exStyle) 
 }
 
 HWND ParentHwnd(LoadedWindow& w, const UnitDef& d) {
-  if (!d.parent || !*d.parent) return w.hwnd;
-  Unit* p = FindUnit(&w, d.parent);
-  return p ? p->hwnd : nullptr;
+  size_t p = static_cast<size_t>(d.parent.unit);
+  if (p == 0) return w.hwnd;
+  return p < w.units.size() ? w.units[p].hwnd : nullptr;
 }
 
 void CreateControls(LoadedWindow& w) {

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "allocation.h"
+#include "guard.h"
 #include "messages.h"
 #include "program.h"
 #include "registry.h"
@@ -65,10 +65,6 @@ LRESULT HandleWindowMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, m, wp, lp);
 }
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
-  return GuardAllocation([&] { return HandleWindowMessage(hwnd, m, wp, lp); });
-}
-
 void ReleaseWindowData() {
   for (auto& w : Windows().loaded)
     if (w->hwnd) DestroyWindow(w->hwnd);
@@ -83,7 +79,7 @@ void RegisterWindowClass() {
   done = true;
   WNDCLASSW wc = {};
   wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = WindowProc;
+  wc.lpfnWndProc = GuardedProc<HandleWindowMessage>;
   wc.hInstance = RuntimeModule();
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
   wc.lpszClassName = kWindowClass;
@@ -105,7 +101,7 @@ Reply FireEvent(Unit& u, EventId id, Event ev) {
     ev.unit = u.index;
     ev.id = id;
     ++Windows().handlerDepth;
-    Reply r = GuardAllocation([&] { return b.handler(ev); });
+    Reply r = Guarded([&] { return b.handler(ev); });
     --Windows().handlerDepth;
     ReleaseGraveyard();
     return r;

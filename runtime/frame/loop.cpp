@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "allocation.h"
+#include "guard.h"
 #include "clock.h"
 #include "fatal.h"
 #include "gbk.h"
@@ -52,12 +52,12 @@ LoadedWindow* WindowOfMessage(HWND hwnd) {
   return nullptr;
 }
 
-int KeyState() {
-  int k = 0;
-  if (GetKeyState(VK_CONTROL) < 0) k |= 1;
-  if (GetKeyState(VK_SHIFT) < 0) k |= 2;
-  if (GetKeyState(VK_MENU) < 0) k |= 4;
-  return k;
+Keys KeyState() {
+  int k = kNoKeys;
+  if (GetKeyState(VK_CONTROL) < 0) k |= kCtrlKey;
+  if (GetKeyState(VK_SHIFT) < 0) k |= kShiftKey;
+  if (GetKeyState(VK_MENU) < 0) k |= kAltKey;
+  return static_cast<Keys>(k);
 }
 
 // The common mouse and keyboard events; false from a handler discards the message.
@@ -136,8 +136,8 @@ void Dispatch(MSG& msg) {
 
 LRESULT HandleUnitMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp);
 
-LRESULT CALLBACK UnitSubclass(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  return GuardAllocation([&] { return HandleUnitMessage(hwnd, m, wp, lp); });
+LRESULT CALLBACK UnitSubclass(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) noexcept {
+  return Guarded([&] { return HandleUnitMessage(hwnd, m, wp, lp); });
 }
 
 LRESULT HandleUnitMessage(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
@@ -275,17 +275,19 @@ int ShowMessage(const Text& text, int flags, const Text& title, HWND owner) {
 }
 
 int RunProgram(HINSTANCE module, const WindowDef* const* defs, int count, int startWindow, void (*initialise)(),
-               void (*cleanup)()) {
-  InitRuntime(module);
-  RegisterWindows(defs, count);
-  if (cleanup) RegisterExitCleanup(cleanup);
-  if (initialise) initialise();
-  if (!LoadWindow(startWindow)) FatalError(0, "载入启动窗口失败");
-  SetLoopRunning(true);
-  int code = 0;
-  if (AnyWindowLoaded()) code = RunMainLoop();
-  RunExitProcessing();
-  return code;
+               void (*cleanup)()) noexcept {
+  return Guarded([&] {
+    InitRuntime(module);
+    RegisterWindows(defs, count);
+    if (cleanup) RegisterExitCleanup(cleanup);
+    if (initialise) initialise();
+    if (!LoadWindow(startWindow)) FatalError(0, "载入启动窗口失败");
+    SetLoopRunning(true);
+    int code = 0;
+    if (AnyWindowLoaded()) code = RunMainLoop();
+    RunExitProcessing();
+    return code;
+  });
 }
 
 }  // namespace zanvo

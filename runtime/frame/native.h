@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 namespace zanvo {
@@ -32,6 +33,15 @@ class Owned {
  private:
   Handle h_ = nullptr;
 };
+
+// The text of a native window, however long.
+inline std::wstring WindowTextOf(HWND h) {
+  int n = GetWindowTextLengthW(h);
+  std::wstring text(n + 1, L'\0');
+  n = GetWindowTextW(h, text.data(), n + 1);
+  text.resize(n > 0 ? n : 0);
+  return text;
+}
 
 // Fonts are counted (LiveUnitFonts), so that a leak shows in the tests.
 HFONT CreateFontObject(const LOGFONTW& lf);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "allocation.h"
+#include "guard.h"
 #include "array.h"
 #include "fatal.h"
 #include "files.h"
@@ -40,7 +41,7 @@ struct FatalRequest {
   Text message;
 };
 
-LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT HandleOwnerMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case kEndProgramMessage: EndProgram(static_cast<int>(wp));
     case kRunOnGuiMessage: (*reinterpret_cast<const std::function<void()>*>(lp))(); return 1;
@@ -78,7 +79,7 @@ void SplitProgramPath() {
 
 void CreateOwnerWindow() {
   WNDCLASSW wc = {};
-  wc.lpfnWndProc = OwnerProc;
+  wc.lpfnWndProc = GuardedProc<HandleOwnerMessage>;
   wc.hInstance = frame().module;
   wc.lpszClassName = L"WTOwner";
   RegisterClassW(&wc);
@@ -131,15 +132,17 @@ bool StartLibraryRuntime() {
   return true;
 }
 
-BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)()) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    LoadLibraryFrame(module);
-    if (load) load();
-  } else if (reason == DLL_PROCESS_DETACH) {
-    // A reserved pointer at detach means the whole process is ending.
-    UnloadLibraryFrame(reserved != nullptr);
-  }
-  return TRUE;
+BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)()) noexcept {
+  return Guarded([&] {
+    if (reason == DLL_PROCESS_ATTACH) {
+      LoadLibraryFrame(module);
+      if (load) load();
+    } else if (reason == DLL_PROCESS_DETACH) {
+      // A reserved pointer at detach means the whole process is ending.
+      UnloadLibraryFrame(reserved != nullptr);
+    }
+    return TRUE;
+  });
 }
 
 const Text& ProgramFolder() { return frame().folder; }

@@ -20,7 +20,7 @@ void InitRuntime(HINSTANCE module);
 // clean-up routines, nothing the loader forbids). At unload the library's exit
 // processing; when the process is ending the loader allows no more than the clean-up
 // routines, and the end of the process takes the windows, handles and libraries with it.
-BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)() = nullptr);
+BOOL LibraryEntry(HINSTANCE module, DWORD reason, LPVOID reserved, void (*load)() = nullptr) noexcept;
 
 // The rest of start-up step 1 (OLE, the hidden owner window) on the first call into the
 // library; the calling thread becomes its GUI thread. False on later calls, when all was

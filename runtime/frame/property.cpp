@@ -187,13 +187,7 @@ Value ReadProperty(int window, int unit, Prop prop) {
   Value out;
   const KindOps& ops = OpsOf(u->def->kind);
   if (ops.read && ops.read(*u, prop, out)) return out;
-  if (prop == Prop::Caption && u->hwnd) {
-    int n = GetWindowTextLengthW(u->hwnd);
-    std::wstring w(n + 1, L'\0');
-    GetWindowTextW(u->hwnd, w.data(), n + 1);
-    w.resize(n);
-    return FromWide(w);
-  }
+  if (prop == Prop::Caption && u->hwnd) return FromWide(WindowTextOf(u->hwnd));
   return Value();
 }
 

@@ -1,47 +1,26 @@
 // The definition settings of each kind: one record per kind, named fields, named codes.
-// A table row gives the record of its kind, or nothing for the kind's defaults; a
-// static_assert in each table checks that no row gives another kind's record.
+// The window's and the menu item's are here; each control kind's is beside it in
+// runtime/controls, and the kinds come from its list (kind_list.h). A table row gives
+// the record of its kind, or nothing for the kind's defaults; a static_assert in each
+// table checks that no row gives another kind's record.
 #pragma once
 #include <cstddef>
+#include <type_traits>
 #include <variant>
 
-#include "property.h"
+#include "kind_list.h"
+#include "look.h"
 
 namespace zanvo {
 
-// clang-format off
-enum class Kind {
-  Window, MenuItem, Button, Label, EditBox, CheckBox, ComboBox, GroupBox, PictureBox,
-  TransparentLabel, ColourPicker, Timer, StatusBar, ProgressBar, DropTarget, CommonDialog,
-  Count
-};
-// clang-format on
-
-// Font of a definition: height in pixels (negative: character height) as the platform's
-// logical font takes it, so that tables can state "12 pixels" as they are specified.
-struct FontSpec {
-  const char* face = "";  // empty: the system's default face
-  int height = 0;
-  int weight = 0;
-  bool italic = false;
-  bool underline = false;
-};
-
-// Colours and font, which most kinds take.
-struct Look {
-  Colour textColour = kBlack;
-  Colour background = kDefaultColour;
-  const FontSpec* font = nullptr;  // none: the default GUI font
-};
+#define ZANVO_KIND_ENUMERATOR(kind) kind,
+enum class Kind { Window, MenuItem, ZANVO_CONTROL_KINDS(ZANVO_KIND_ENUMERATOR) Count };
+#undef ZANVO_KIND_ENUMERATOR
 
 // A window's frame.
 enum class Border { None, Sizable, Fixed, ToolSizable, ToolFixed, SizableEdged, FixedEdged };
 // Where a window first shows.
 enum class Place { AsDefined, Centred, Minimised, Maximised };
-// A control's edge (edit box, picture box, progress bar).
-enum class Edge { None, Sunken, Raised, ThinSunken, SunkenRaised, SingleLine };
-enum class InputMode { Normal, ReadOnly, Password };
-enum class ComboStyle { Simple, DropDown, DropDownList };
 
 struct WindowSettings {
   Look look{};
@@ -60,91 +39,28 @@ struct MenuItemSettings {
   int level = 0;  // 0 the menu bar, 1 its menus' items, 2 a submenu's items
 };
 
-struct ButtonSettings {
-  Look look{};
-  bool defaultButton = false;
-};
-
-// Label and TransparentLabel; alignment and effect are the codes their properties take.
-struct LabelSettings {
-  Look look{};
-  int hAlign = 0;  // 0 left, 1 centre, 2 right
-  int vAlign = 1;  // 0 top, 1 centre, 2 bottom
-  bool wordWrap = false;
-  int effect = 0;
-};
-
-struct EditBoxSettings {
-  Look look{};
-  Edge edge = Edge::Sunken;
-  int hAlign = 0;
-  int maxLength = 0;  // in GBK bytes; 0: no limit
-  bool multiLine = false;
-  InputMode inputMode = InputMode::Normal;
-  bool vScroll = false;
-};
-
-struct CheckBoxSettings {
-  Look look{};
-  bool checked = false;
-};
-
-struct ComboBoxSettings {
-  Look look{};
-  ComboStyle style = ComboStyle::DropDown;
-  const char* items = "";  // separated by '\n'
-  int selection = -1;
-  int itemHeightAdd = 0;
-};
-
-struct PictureBoxSettings {
-  Look look{};
-  Edge edge = Edge::None;
-  int displayMode = 0;
-  bool animate = true;
-  const unsigned char* picture = nullptr;
-  unsigned pictureSize = 0;
-};
-
-struct TimerSettings {
-  int period = 0;
-};
-
-struct ProgressBarSettings {
-  Edge edge = Edge::None;
-  int minimum = 0;
-  int maximum = 100;
-  int position = 0;
-};
-
-// The open-file dialog.
-struct CommonDialogSettings {
-  const char* title = "";
-  const char* filter = "";
-  int filterIndex = 0;
-  bool fileMustExist = false;
-  bool folderMustExist = false;
-  bool askOverwrite = false;
-  bool offerCreate = false;
-  bool keepCurrentFolder = false;
-  const char* initialFolder = "";
-  const char* defaultExtension = "";
-};
-
-struct DropTargetSettings {
-  bool acceptText = false;
-  bool acceptHtml = false;
-  bool acceptUrl = false;
-  bool acceptFiles = false;
-};
-
 // No record given: the kind's defaults.
 struct Defaults {};
 
-// Kinds that take only colours and a font (group box, colour picker, status bar) give a Look.
-using Settings = std::variant<Defaults, Look, WindowSettings, MenuItemSettings, ButtonSettings, LabelSettings,
-                              EditBoxSettings, CheckBoxSettings, ComboBoxSettings, PictureBoxSettings, TimerSettings,
-                              ProgressBarSettings, CommonDialogSettings, DropTargetSettings>;
+namespace settings_detail {
+// The variant of the records, each once (kinds may share a record).
+template <class V, class... Rs>
+struct Unique {
+  using type = V;
+};
+template <class... Vs, class R, class... Rs>
+struct Unique<std::variant<Vs...>, R, Rs...> {
+  using type =
+      typename Unique<std::conditional_t<(std::is_same_v<R, Vs> || ...), std::variant<Vs...>, std::variant<Vs..., R>>,
+                      Rs...>::type;
+};
+}  // namespace settings_detail
+
+#define ZANVO_KIND_RECORD(kind) , kind##Settings
+using Settings =
+    settings_detail::Unique<std::variant<Defaults, Look, WindowSettings, MenuItemSettings> ZANVO_CONTROL_KINDS(
+        ZANVO_KIND_RECORD)>::type;
+#undef ZANVO_KIND_RECORD
 
 template <class R, size_t I = 0>
 constexpr size_t SettingsIndex() {
@@ -160,20 +76,10 @@ constexpr size_t SettingsIndexOf(Kind k) {
   switch (k) {
     case Kind::Window: return SettingsIndex<WindowSettings>();
     case Kind::MenuItem: return SettingsIndex<MenuItemSettings>();
-    case Kind::Button: return SettingsIndex<ButtonSettings>();
-    case Kind::Label:
-    case Kind::TransparentLabel: return SettingsIndex<LabelSettings>();
-    case Kind::EditBox: return SettingsIndex<EditBoxSettings>();
-    case Kind::CheckBox: return SettingsIndex<CheckBoxSettings>();
-    case Kind::ComboBox: return SettingsIndex<ComboBoxSettings>();
-    case Kind::PictureBox: return SettingsIndex<PictureBoxSettings>();
-    case Kind::Timer: return SettingsIndex<TimerSettings>();
-    case Kind::ProgressBar: return SettingsIndex<ProgressBarSettings>();
-    case Kind::DropTarget: return SettingsIndex<DropTargetSettings>();
-    case Kind::CommonDialog: return SettingsIndex<CommonDialogSettings>();
-    case Kind::GroupBox:
-    case Kind::ColourPicker:
-    case Kind::StatusBar:
+#define ZANVO_KIND_CASE(kind) \
+  case Kind::kind: return SettingsIndex<kind##Settings>();
+      ZANVO_CONTROL_KINDS(ZANVO_KIND_CASE)
+#undef ZANVO_KIND_CASE
     case Kind::Count: break;
   }
   return SettingsIndex<Look>();

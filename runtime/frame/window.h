@@ -16,7 +16,7 @@ void RegisterWindows(const WindowDef* const* defs, int count);
 // Start-up of a program: runtime, clean-up routine, start-up window, main loop, exit.
 // Returns the exit code (0 after the last window closed).
 int RunProgram(HINSTANCE module, const WindowDef* const* defs, int count, int startWindow, void (*initialise)(),
-               void (*cleanup)());
+               void (*cleanup)()) noexcept;
 
 bool LoadWindow(int window, HWND owner = nullptr, bool modal = false);
 void UnloadWindow(int window, bool immediately = false);
@@ -88,18 +88,5 @@ inline bool RunWithEvents(std::function<void()> work, bool (*stop)() = nullptr) 
 }
 
 int ShowMessage(const Text& text, int flags, const Text& title = Text(), HWND owner = nullptr);
-
-// Panes of a status bar: pane index, or -1 when the unit is not a status bar.
-int StatusAddPane(int window, int unit, const Text& text = Text(), int width = 50, const Text& tip = Text(),
-                  int icon = -1, int style = 0);
-void StatusSetText(int window, int unit, int pane, const Text& text);
-
-// Ties a drop target to a native window through OLE drag and drop; false when the unit
-// is no drop target, is registered already, or the platform refuses.
-bool RegisterDropWindow(int window, int unit, HWND target);
-
-// Shows the open-file dialog of a common-dialog unit; true when the user confirmed a
-// file, whose full path is then the unit's file name.
-bool OpenCommonDialog(int window, int unit);
 
 }  // namespace zanvo

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "property.h"
 #include "settings.h"
@@ -27,13 +29,18 @@ enum class EventId {
 };
 // clang-format on
 
+// Keys held during a mouse event, or-ed.
+enum Keys : int { kNoKeys = 0, kCtrlKey = 1, kShiftKey = 2, kAltKey = 4 };
+
 // What a handler gets: typed arguments, never raw message parameters.
 struct Event {
   int window = 0;
   int unit = 0;
   EventId id = EventId::None;
-  int x = 0, y = 0, keys = 0;  // mouse events: client coordinates; 1 Ctrl, 2 Shift, 4 Alt
-  Text text;                   // drop events
+  int x = 0, y = 0;  // mouse events: client coordinates
+  Keys keys = kNoKeys;
+  Text text;                        // drop events
+  std::vector<std::wstring> paths;  // files dropped: each whole, in the drop's order
 };
 
 // A handler may return a value or nothing; nothing is not the same as false.
@@ -58,11 +65,20 @@ constexpr unsigned kShownTab = kVisible | kTab;
 // Enough for every event a unit can fire, each bound once.
 constexpr int kMaxBindings = 16;
 
+// The group box a control lies in, named by its unit's enumerator, so that a misspelt
+// parent does not compile; "" (only the empty text) for the window itself.
+struct ParentUnit {
+  int unit = 0;  // row 0, the window
+  constexpr ParentUnit() = default;
+  constexpr ParentUnit(int groupBox) : unit(groupBox) {}
+  constexpr ParentUnit(const char (&)[1]) {}
+};
+
 struct UnitDef {
   int id = 0;  // the unit's identity, which handlers name it by; row N is unit N
   Kind kind = Kind::Label;
-  const char* name = "";    // the system's own name (`wb1`, `编辑框1`); empty for the window
-  const char* parent = "";  // name of the containing group box; empty: the window
+  const char* name = "";  // the system's own name (`wb1`, `编辑框1`); empty for the window
+  ParentUnit parent{};
   int left = 0, top = 0, width = 0, height = 0;
   const char* text = "";  // caption or content
   unsigned flags = kVisible;
@@ -70,11 +86,15 @@ struct UnitDef {
   Binding on[kMaxBindings]{};
 };
 
-// For a table's static_assert: every row carries the identity of its place.
+// For a table's static_assert: every row carries the identity of its place, and a
+// parent is a group box of the same table.
 template <size_t N>
 constexpr bool RowsInOrder(const UnitDef (&rows)[N]) {
-  for (size_t i = 0; i < N; ++i)
+  for (size_t i = 0; i < N; ++i) {
     if (rows[i].id != static_cast<int>(i)) return false;
+    int p = rows[i].parent.unit;
+    if (p != 0 && (p < 0 || p >= static_cast<int>(N) || rows[p].kind != Kind::GroupBox)) return false;
+  }
   return true;
 }
 

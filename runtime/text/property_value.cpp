@@ -22,6 +22,8 @@ Text AsText(const Value& v) {
   return Text();
 }
 
+Colour AsColour(const Value& v) { return Colour{static_cast<uint32_t>(AsInt(v))}; }
+
 int32_t ClampInt(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); }
 
 }  // namespace zanvo

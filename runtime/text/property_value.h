@@ -37,6 +37,8 @@ int32_t AsInt(const Value& v);
 bool AsBool(const Value& v);
 // A text from a text or a byte block (up to its first zero byte); anything else is empty.
 Text AsText(const Value& v);
+// A colour from a colour, else the 0x00BBGGRR of AsInt.
+Colour AsColour(const Value& v);
 // v within [lo, hi], for values wider than the 32 bits a property keeps.
 int32_t ClampInt(int64_t v, int64_t lo, int64_t hi);
 

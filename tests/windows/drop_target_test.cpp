@@ -24,10 +24,12 @@ enum FormUnit { 窗口, 拖放1, 拖放2, 拖放3, 编辑框, 按钮 };
 
 using Seen = std::tuple<int, EventId, Text>;
 std::vector<Seen> seen;
+std::vector<std::wstring> droppedPaths;  // of the last event
 bool unloadInHandler = false;
 
 Reply Record(const Event& e) {
   seen.emplace_back(e.unit, e.id, e.text);
+  droppedPaths = e.paths;
   if (unloadInHandler) UnloadWindow(kForm, true);
   return Reply::None;
 }
@@ -102,6 +104,7 @@ TEST_F(DropTargetTest, DroppedPathsAsOneText) {
     EXPECT_EQ(DROPEFFECT_NONE, r.effect) << "the source is told nothing was done";
     ASSERT_EQ(1u, seen.size());
     EXPECT_EQ(Seen(拖放1, EventId::FilesDropped, Text(c.text)), seen[0]);
+    EXPECT_EQ(c.paths, droppedPaths) << "and each path whole";
   }
 }
 

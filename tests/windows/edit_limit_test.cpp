@@ -28,7 +28,7 @@ Reply Record(const Event& e) {
   return Reply::None;
 }
 
-constexpr EditBoxSettings kShort{.edge = Edge::Sunken, .hAlign = 1, .maxLength = 3};
+constexpr EditBoxSettings kShort{.edge = Edge::Sunken, .hAlign = HAlign::Centre, .maxLength = 3};
 constexpr EditBoxSettings kLong{.edge = Edge::Sunken, .maxLength = 16, .multiLine = true};
 
 // clang-format off

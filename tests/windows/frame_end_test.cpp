@@ -30,6 +30,10 @@ TEST(FrameEnd, FatalErrorsShowTheBoxOnTheGuiThreadAndEndWithMinusOne) {
       {"worker-fatal", L"运行时出错!\r\n\r\n错误代码：1\r\n\r\n错误信息：数组成员引用下标超出定义范围\r\n"},
       {"no-window", FatalText(L"载入启动窗口失败")},
       {"after-quit", FatalText(L"未载入欲访问窗口组件所在的窗口")},
+      // An exception never unwinds into the platform: the box without code or message.
+      {"throw-handler", L"运行时出错!\r\n\r\n"},
+      {"throw-posted", L"运行时出错!\r\n\r\n"},
+      {"throw-start", L"运行时出错!\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);

@@ -5,12 +5,16 @@
 //   frame_host worker-end    a worker thread holding a lock ends the program with 7
 //   frame_host no-window     the start-up window cannot be created
 //   frame_host after-quit    a fatal error while the quit message is pending
+//   frame_host throw-handler a handler throws
+//   frame_host throw-posted  work a worker hands to the GUI thread throws
+//   frame_host throw-start   the program's start-up routine throws
 // The clean-up routine ends the process with 8 when it runs off the GUI thread and with
 // 9 when a lock the worker held was never released.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,15 @@ void EndFromWorker(void*) {
   EndProgram(7);
 }
 
+void PostThrowingWork(void*) {
+  PostToGuiThread([] { throw std::runtime_error("posted"); });
+}
+
+void StartThrowing() {
+  UseControlKinds();
+  throw std::runtime_error("start-up");
+}
+
 Reply Started(const Event&) {
   if (scenario == L"alloc") {
     SetAllocationLimit(32 << 20);
@@ -62,6 +75,10 @@ Reply Started(const Event&) {
     // The last window has just closed, and then a handler reads a window nobody knows.
     PostQuitMessage(0);
     ReadProperty(kStart + 1, 0, Prop::Tag);
+  } else if (scenario == L"throw-handler") {
+    throw std::runtime_error("handler");
+  } else if (scenario == L"throw-posted") {
+    StartThread(PostThrowingWork);
   }
   return Reply::None;
 }
@@ -83,5 +100,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   scenario = argc > 1 ? argv[1] : L"";
   int start = scenario == L"no-window" ? 999 : kStart;
-  return RunProgram(instance, kDefs, 1, start, UseControlKinds, CleanUp);
+  return RunProgram(instance, kDefs, 1, start, scenario == L"throw-start" ? StartThrowing : UseControlKinds, CleanUp);
 }

@@ -19,7 +19,7 @@ using event_sequence::SequenceIs;
 namespace {
 
 enum { kForm = 10, kDialog = 11 };
-enum FormUnit { 窗口, 单行框, 多行框, 默认按钮, 普通按钮, 时钟, 进度条, 列表框 };
+enum FormUnit { 窗口, 单行框, 多行框, 默认按钮, 普通按钮, 时钟, 进度条, 列表框, 标签, 状态条 };
 
 // What the handlers saw, in order: (unit, event).
 event_sequence::Sequence& seen = event_sequence::Seen();
@@ -55,6 +55,8 @@ constexpr UnitDef kFormUnits[] = {
     {5, Kind::Timer, "时钟", "", 0, 0, 0, 0, "", 0, kStopped, {{EventId::Periodic, Record}}},
     {6, Kind::ProgressBar, "进度条", "", 10, 120, 200, 16, "", kShown, {}},
     {7, Kind::ComboBox, "列表框", "", 120, 10, 80, 20, "", kShownTab, kCombo, {{EventId::ListItemSelected, Record}}},
+    {8, Kind::Label, "标签", "", 220, 90, 60, 20, "标签", kShown, {}},
+    {9, Kind::StatusBar, "状态条", "", 0, 0, 0, 0, "", kShown, {}},
 };
 // clang-format on
 static_assert(RowsInOrder(kFormUnits));
@@ -69,6 +71,27 @@ constexpr UnitDef kDialogUnits[] = {
 static_assert(RowsInOrder(kDialogUnits));
 static_assert(SettingsMatchKinds(kDialogUnits));
 const WindowDef kDialogDef{kDialog, kDialogUnits, 1};
+
+// A row's parent is a group box of its own table; anything else does not compile.
+// clang-format off
+constexpr UnitDef kInLabel[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {1, Kind::Label, "标签", "", 0, 0, 10, 10, "", kShown, {}},
+    {2, Kind::Button, "按钮", 1, 0, 0, 10, 10, "", kShown, {}},
+};
+constexpr UnitDef kInMissingRow[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {1, Kind::Button, "按钮", 2, 0, 0, 10, 10, "", kShown, {}},
+};
+constexpr UnitDef kInGroupBox[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {1, Kind::Button, "按钮", 2, 0, 0, 10, 10, "", kShown, {}},
+    {2, Kind::GroupBox, "分组框", "", 0, 0, 50, 50, "", kShown, {}},
+};
+// clang-format on
+static_assert(!RowsInOrder(kInLabel));
+static_assert(!RowsInOrder(kInMissingRow));
+static_assert(RowsInOrder(kInGroupBox));
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }
 
@@ -169,6 +192,54 @@ TEST_F(Frame, ProgressPositionReadsBackTheWrittenValue) {
     EXPECT_EQ(c.read, ReadInt(kForm, 进度条, Prop::Position));
     EXPECT_EQ(c.shown, SendMessageW(H(进度条), PBM_GETPOS, 0, 0));
   }
+}
+
+// Messages of a control's own class (PBM_*, SB_*, ...) that reached it.
+int pushed = 0;
+LRESULT CALLBACK CountPushes(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (m >= WM_USER && m < WM_APP) ++pushed;
+  return DefSubclassProc(h, m, wp, lp);
+}
+
+// Handlers write the same value again and again (the progress bar on every timer tick):
+// only a change reaches the native control, as a message or as an area to repaint.
+TEST_F(Frame, OnlyAChangedValueReachesTheControl) {
+  struct Case {
+    const char* what;
+    int unit;
+    Prop prop;
+    Value value;
+  } cases[] = {
+      {"position", 进度条, Prop::Position, int32_t{42}},
+      {"position beyond the range", 进度条, Prop::Position, int32_t{40000}},
+      {"maximum", 进度条, Prop::Maximum, int32_t{80}},
+      {"minimum", 进度条, Prop::Minimum, int32_t{5}},
+      {"label's text colour", 标签, Prop::TextColour, Colour{0x0000FFu}},
+      {"label's background", 标签, Prop::BackColour, Colour{0x00FF00u}},
+  };
+  for (const Case& c : cases) {
+    HWND h = H(c.unit);
+    ProcessEvents();
+    SetWindowSubclass(h, CountPushes, 1, 0);
+    for (bool first : {true, false}) {
+      UpdateWindow(h);
+      pushed = 0;
+      WriteProperty(kForm, c.unit, c.prop, c.value);
+      bool reached = pushed > 0 || GetUpdateRect(h, nullptr, FALSE);
+      EXPECT_EQ(first, reached) << c.what << (first ? ": the change" : ": the same value again");
+    }
+    RemoveWindowSubclass(h, CountPushes, 1);
+  }
+}
+
+TEST_F(Frame, StatusPanesShowTheirTips) {
+  EXPECT_EQ(0, StatusAddPane(kForm, 状态条, "一", 60, "第一格的提示"));
+  EXPECT_EQ(1, StatusAddPane(kForm, 状态条, "二", -1, "", 32000));  // no such icon: none
+  wchar_t tip[32] = L"";
+  SendMessageW(H(状态条), SB_GETTIPTEXTW, MAKEWPARAM(0, 32), reinterpret_cast<LPARAM>(tip));
+  EXPECT_EQ(std::wstring(L"第一格的提示"), tip);
+  EXPECT_EQ(0, SendMessageW(H(状态条), SB_GETICON, 1, 0));
+  EXPECT_EQ(-1, StatusAddPane(kForm, 标签, "不是状态条"));
 }
 
 TEST_F(Frame, TimerPeriodRules) {

@@ -39,7 +39,8 @@ constexpr WindowSettings kFormWindow{.position = Place::AsDefined, .escCloses = 
 constexpr FontSpec kBigFont{"", -48, 700};
 constexpr LabelSettings kCaption{.look = {.font = &kBigFont}};
 constexpr PictureBoxSettings kCanvas{.edge = Edge::None};
-constexpr PictureBoxSettings kSmall{.displayMode = 1, .picture = kGreenBmp, .pictureSize = sizeof kGreenBmp};
+constexpr PictureBoxSettings kSmall{
+    .displayMode = DisplayMode::Stretched, .picture = kGreenBmp, .pictureSize = sizeof kGreenBmp};
 
 // The caption starts hidden; only the caption test shows it over the canvas.
 // clang-format off

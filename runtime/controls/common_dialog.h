@@ -1,0 +1,30 @@
+// CommonDialog: the open-file dialog, shown on request.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zanvo {
+
+struct CommonDialogSettings {
+  const char* title = "";
+  const char* filter = "";
+  int filterIndex = 0;
+  bool fileMustExist = false;
+  bool folderMustExist = false;
+  bool askOverwrite = false;
+  bool offerCreate = false;
+  bool keepCurrentFolder = false;
+  const char* initialFolder = "";
+  const char* defaultExtension = "";
+  bool multiSelect = false;  // several files at once: ChosenFiles
+};
+
+// Shows the open-file dialog of a common-dialog unit; true when the user confirmed a
+// file, whose full path is then the unit's file name.
+bool OpenCommonDialog(int window, int unit);
+
+// The full paths of the files the unit's dialog last confirmed, in the order the dialog
+// gave them; one path without multi-select.
+std::vector<std::wstring> ChosenFiles(int window, int unit);
+
+}  // namespace zanvo
