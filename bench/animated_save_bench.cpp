@@ -97,7 +97,7 @@ bool CountHeap() {
   for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
     HMODULE crt = GetModuleHandleA(reinterpret_cast<const char*>(base + d->Name));
     if (!crt || !GetProcAddress(crt, "_msize")) continue;
-    g_msize = reinterpret_cast<size_t (*)(void*)>(GetProcAddress(crt, "_msize"));
+    g_msize = reinterpret_cast<size_t (*)(void*)>(reinterpret_cast<void*>(GetProcAddress(crt, "_msize")));
     const auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
     auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
     for (; names->u1.AddressOfData; ++names, ++slots) {

@@ -6,6 +6,7 @@
 #include "external.h"
 #include "files.h"
 #include "gbk.h"
+#include "guard.h"
 #include "internet.h"
 #include "program.h"
 #include "text.h"
@@ -85,7 +86,8 @@ void LoadComponent() {
 
 }  // namespace zanvo::update
 
-extern "C" void __stdcall UpdateExport() { zanvo::update::RunUpdate(); }
+// The host calls in here: nothing may escape back into it.
+extern "C" void __stdcall UpdateExport() noexcept { zanvo::Guarded(zanvo::update::RunUpdate); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
   return zanvo::LibraryEntry(module, reason, reserved, zanvo::update::LoadComponent);
