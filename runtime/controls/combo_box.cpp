@@ -22,8 +22,10 @@ HWND Create(Unit& u, HWND parent) {
            : st.style == ComboStyle::DropDownList ? CBS_DROPDOWNLIST
                                                   : CBS_DROPDOWN;
   if (u.def->flags & kTab) style |= WS_TABSTOP;
-  // Styles 1 and 2: the height covers the text field and the open list together.
-  const int height = st.style != ComboStyle::Simple && u.def->height < 160 ? 160 : -1;
+  // Styles 1 and 2: the platform takes the height as the text field and the open list
+  // together; 160 pixels leaves the open list room for several items.
+  constexpr int kOpenListHeight = 160;
+  const int height = st.style != ComboStyle::Simple && u.def->height < kOpenListHeight ? kOpenListHeight : -1;
   HWND h = CreateChild(u, parent, L"COMBOBOX", style, 0, "", height);
   const char* p = st.items;
   while (p && *p) {

@@ -9,6 +9,8 @@
 namespace zanvo {
 namespace {
 
+// Positions and sizes keep within ±32 627, not the 16-bit 32 767: what a handler reads back
+// after writing an oversized value is this bound, which programs written against it expect.
 const int kPosLimit = 32627;
 
 // The rectangle of a loaded unit: screen position for a window, else relative to the
