@@ -10,8 +10,7 @@ namespace {
 
 enum Command : UINT { kCopy = 1, kPaste, kSave, kSaveAs, kSaveAnimation, kOutline };
 
-HHOOK menuKeyHook;
-bool menuOpen;
+bool menuOpen;  // the menu key pressed again while it is open leaves it to the menu
 
 bool IsOverlay(int unit) { return unit == wb1 || unit == wb2 || unit == wb3; }
 
@@ -61,38 +60,21 @@ void ShowMenu(int overlay, POINT screen) {
   if (command && IsWindowLoaded(kMainWindow)) Run(command, overlay);
 }
 
-bool MenuKey(const MSG& m) {
-  if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
-  return m.wParam == VK_APPS || (m.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0);
-}
-
-// Sees every message the GUI thread takes from its queue, before the runtime's loop does.
-LRESULT CALLBACK WatchForMenuKey(int code, WPARAM removed, LPARAM lp) {
-  auto* msg = reinterpret_cast<MSG*>(lp);
-  if (code == HC_ACTION && removed == PM_REMOVE && MenuKey(*msg) && !menuOpen && IsWindowLoaded(kMainWindow)) {
-    HWND main = WindowHandle(kMainWindow);
-    if (main && GetAncestor(msg->hwnd, GA_ROOT) == main && IsWindowEnabled(main) && !FocusInEditBox()) {
-      msg->message = WM_NULL;
-      // From the keyboard the menu opens at the canvas's corner.
-      POINT corner{4, 4};
-      ClientToScreen(WindowHandle(kMainWindow, 图片框1), &corner);
-      ShowMenu(图片框1, corner);
-    }
-  }
-  return CallNextHookEx(menuKeyHook, code, removed, lp);
-}
-
 }  // namespace
 
+// At the pointer where the button was let go (on the screen, in its own pixels).
 Reply ShowCanvasMenu(const Event& e) {
-  POINT at{e.x, e.y};
-  ClientToScreen(WindowHandle(kMainWindow, e.unit), &at);
-  ShowMenu(e.unit, at);
+  const DWORD at = GetMessagePos();
+  ShowMenu(e.unit, POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))});
   return Reply::None;
 }
 
-void WatchMenuKeys() {
-  if (!menuKeyHook) menuKeyHook = SetWindowsHookExW(WH_GETMESSAGE, WatchForMenuKey, nullptr, GetCurrentThreadId());
+// From the keyboard the menu opens at the canvas's corner.
+void ShowCanvasMenuFromKeys() {
+  if (menuOpen) return;
+  POINT corner{4, 4};
+  ClientToScreen(WindowHandle(kMainWindow, 图片框1), &corner);
+  ShowMenu(图片框1, corner);
 }
 
 }  // namespace zanvo::editor

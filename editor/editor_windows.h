@@ -57,10 +57,13 @@ Reply LoadLocalPicture(const Event&);
 Reply LoadNetworkPictureWindow(const Event&);
 Reply DropPicture(const Event&);
 Reply AddNetworkPicture(const Event&);
-// Ctrl+V outside the edit boxes pastes a picture or a file onto the canvas.
-void WatchPasteKey();
+// A file given by name onto the canvas, as a drop or a pasted file list gives it.
+void ShowLocalPicture(const Text& path);
+// The clipboard's picture, or its first file, onto the canvas.
 void PasteClipboardPicture();
-bool FocusInEditBox();
+// Keys outside the edit boxes: Ctrl+V pastes onto the canvas, Shift+F10 and the menu key
+// open the canvas's menu.
+Reply ShortcutKey(const Event&);
 
 // Export.
 Reply SaveCanvas(const Event&);
@@ -72,7 +75,7 @@ void SaveAnimationAs(const Text& path);
 bool CanvasPlaysAnimation();
 // The context menu of the canvas and the captions, from the mouse and the keyboard.
 Reply ShowCanvasMenu(const Event&);
-void WatchMenuKeys();
+void ShowCanvasMenuFromKeys();
 
 // Menus and companion launches.
 Reply OpenPresets(const Event&);

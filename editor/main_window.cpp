@@ -50,7 +50,7 @@ using K = Kind;
 // clang-format off
 constexpr UnitDef kUnits[] = {
     // unit, kind, name, parent, left, top, width, height, text, flags, settings, events
-    {主窗口, K::Window, "", "", 0, 0, 705, 337, "Zanvo", kShown, kWindow, {{EventId::Created, MainWindowCreated}}},
+    {主窗口, K::Window, "", "", 0, 0, 705, 337, "Zanvo", kShown, kWindow, {{EventId::Created, MainWindowCreated}, {EventId::KeyPressed, ShortcutKey}}},
     {选择框13, K::CheckBox, "选择框13", 分组框6, 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
     {选择框12, K::CheckBox, "选择框12", 分组框5, 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},
     {选择框11, K::CheckBox, "选择框11", 分组框4, 239, 16, 45, 16, "斜体", kShownTab, kNone, {Clicked(ApplyItalic)}},

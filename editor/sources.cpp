@@ -25,10 +25,14 @@ Reply LoadNetworkPictureWindow(const Event&) {
 // Several dropped names arrive as one text and are read as one path: that fails and
 // clears the canvas, as the user sees it.
 Reply DropPicture(const Event& e) {
-  WriteProperty(kMainWindow, 主窗口, Prop::Caption, JoinText("本地图片：", e.text));
-  WriteProperty(kMainWindow, 图片框1, Prop::Picture, ReadWholeFile(e.text));
-  WriteProperty(kMainWindow, 主窗口, Prop::Width, 690);
+  ShowLocalPicture(e.text);
   return Reply::None;
+}
+
+void ShowLocalPicture(const Text& path) {
+  WriteProperty(kMainWindow, 主窗口, Prop::Caption, JoinText("本地图片：", path));
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, ReadWholeFile(path));
+  WriteProperty(kMainWindow, 主窗口, Prop::Width, 690);
 }
 
 namespace {

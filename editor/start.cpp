@@ -25,8 +25,6 @@ Reply MainWindowCreated(const Event&) {
   // Registered before the welcome delay, so a drop during it is handled at once.
   RegisterDropWindow(kMainWindow, 拖放对象1, WindowHandle(kMainWindow));
   WriteProperty(kMainWindow, 拖放对象1, Prop::AcceptFiles, true);
-  WatchPasteKey();
-  WatchMenuKeys();
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
   WriteProperty(kMainWindow, 主窗口, Prop::Visible, true);
   WriteProperty(kMainWindow, 图片框1, Prop::Left, 10);

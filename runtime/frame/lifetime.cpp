@@ -91,6 +91,7 @@ bool LoadWindow(int window, HWND owner, bool modal) {
   if (modal) owner = nullptr;
   if (!CreateLoaded(window, owner, modal)) return false;
   LoadedWindow* w = FindLoaded(window);
+  WatchWindowKeysOf(*w);
   FireEvent(w->units[0], EventId::Created);
   if (!WindowAlive(w)) return true;
   if (w->showOnLoad) {

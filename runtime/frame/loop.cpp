@@ -82,9 +82,68 @@ bool FireCommon(const MSG& msg) {
     ev.x = FromPixels(*u->window, static_cast<short>(LOWORD(msg.lParam)));
     ev.y = FromPixels(*u->window, static_cast<short>(HIWORD(msg.lParam)));
   }
+  if (IsKeyboard(msg.message)) ev.key = static_cast<int>(msg.wParam);
   ev.keys = KeyState();
   return FireEvent(*u, id, ev) == Reply::False;
 }
+
+// A field that types text (an edit box, a combo box's text field) keeps its own keys:
+// Ctrl+V pastes there, the menu key opens its own menu.
+bool FocusTypesText() {
+  wchar_t kind[16];
+  HWND focus = GetFocus();
+  return focus && GetClassNameW(focus, kind, 16) && lstrcmpiW(kind, L"Edit") == 0;
+}
+
+bool HasBinding(const Unit& u, EventId id) {
+  for (const Binding& b : u.def->on)
+    if (b.id == id && b.handler) return true;
+  return false;
+}
+
+// The window's KeyPressed, before the unit with the focus sees the key; true when the
+// handler kept the key.
+bool PreviewWindowKey(const MSG& msg) {
+  static bool previewing = false;  // a handler's own loop (a menu, a box) passes its keys on
+  if (previewing || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)) return false;
+  LoadedWindow* w = WindowOfMessage(msg.hwnd);
+  if (!w || !w->hwnd || !IsWindowEnabled(w->hwnd) || !HasBinding(w->units[0], EventId::KeyPressed) || FocusTypesText())
+    return false;
+  Event ev;
+  ev.key = static_cast<int>(msg.wParam);
+  ev.keys = KeyState();
+  previewing = true;
+  const bool kept = FireEvent(w->units[0], EventId::KeyPressed, ev) == Reply::False;
+  previewing = false;
+  return kept;
+}
+
+// Window keys are seen from a hook rather than from this runtime's loop: a library's window
+// running its own loop on this thread (the GIF maker's) leaves the program's keys to it.
+HHOOK g_keyHook;
+
+LRESULT CALLBACK WatchWindowKeys(int code, WPARAM removed, LPARAM lp) noexcept {
+  auto* msg = reinterpret_cast<MSG*>(lp);
+  if (code == HC_ACTION && removed == PM_REMOVE && Guarded([&] { return PreviewWindowKey(*msg); }))
+    msg->message = WM_NULL;
+  return CallNextHookEx(g_keyHook, code, removed, lp);
+}
+
+}  // namespace
+
+void StopWatchingWindowKeys() {
+  if (g_keyHook) UnhookWindowsHookEx(g_keyHook);
+  g_keyHook = nullptr;
+}
+
+void WatchWindowKeysOf(const LoadedWindow& w) {
+  if (g_keyHook || !HasBinding(w.units[0], EventId::KeyPressed)) return;
+  g_keyHook = SetWindowsHookExW(WH_GETMESSAGE, WatchWindowKeys, nullptr, GetCurrentThreadId());
+  // The hook's code goes with the runtime: a library's is removed before it is unloaded.
+  RegisterExitCleanup(StopWatchingWindowKeys);
+}
+
+namespace {
 
 // True when the message was consumed.
 bool PreTranslate(MSG& msg) {

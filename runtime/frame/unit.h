@@ -68,6 +68,8 @@ void ShowFirstTime(LoadedWindow& w, int show);
 // Focusable units of a window in Tab order, and the unit that has the focus, if any.
 std::vector<Unit*> TabStops(LoadedWindow& w);
 Unit* FocusedUnit(LoadedWindow& w);
+// Keys pressed anywhere in `w` reach its KeyPressed binding, if it has one.
+void WatchWindowKeysOf(const LoadedWindow& w);
 
 // What the frame asks of a control kind. Null entries mean "nothing to do".
 struct KindOps {

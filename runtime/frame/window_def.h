@@ -26,6 +26,9 @@ enum class EventId {
   Periodic,                                  // Timer
   ColourChosen,                              // ColourPicker
   TextDropped, HtmlDropped, UrlDropped, FilesDropped,  // DropTarget
+  // Window: a key pressed anywhere in the window while the focus is in no field that
+  // types text; false from the handler keeps the key from the unit with the focus.
+  KeyPressed,
 };
 // clang-format on
 
@@ -39,6 +42,7 @@ struct Event {
   EventId id = EventId::None;
   int x = 0, y = 0;  // mouse events: client coordinates
   Keys keys = kNoKeys;
+  int key = 0;                      // key events: the virtual key; Char: the character
   Text text;                        // drop events
   std::vector<std::wstring> paths;  // files dropped: each whole, in the drop's order
 };

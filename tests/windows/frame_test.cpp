@@ -18,7 +18,7 @@ using event_sequence::SequenceIs;
 
 namespace {
 
-enum { kForm = 10, kDialog = 11 };
+enum { kForm = 10, kDialog = 11, kKeys = 12 };
 enum FormUnit { 窗口, 单行框, 多行框, 默认按钮, 普通按钮, 时钟, 进度条, 列表框, 标签, 状态条 };
 
 // What the handlers saw, in order: (unit, event).
@@ -72,6 +72,30 @@ static_assert(RowsInOrder(kDialogUnits));
 static_assert(SettingsMatchKinds(kDialogUnits));
 const WindowDef kDialogDef{kDialog, kDialogUnits, 1};
 
+// A window that sees keys before its units: it keeps "K" and passes every other key on.
+enum KeysUnit { 键窗口, 键按钮, 键框, 键列表 };
+std::vector<std::pair<int, int>> keysSeen;  // (unit, key) in the order the handlers saw them
+Reply KeepK(const Event& e) {
+  keysSeen.emplace_back(e.unit, e.key);
+  return e.key == 'K' ? Reply::False : Reply::None;
+}
+Reply NoteKey(const Event& e) {
+  keysSeen.emplace_back(e.unit, e.key);
+  return Reply::None;
+}
+constexpr ComboBoxSettings kTyped{.style = ComboStyle::DropDown, .items = "一\n二"};
+// clang-format off
+constexpr UnitDef kKeysUnits[] = {
+    {0, Kind::Window, "", "", 120, 120, 260, 120, "键", kShown, kFormWindow, {{EventId::KeyPressed, KeepK}}},
+    {1, Kind::Button, "键按钮", "", 10, 10, 80, 24, "按钮", kShownTab, {}, {{EventId::KeyDown, NoteKey}}},
+    {2, Kind::EditBox, "键框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::KeyDown, NoteKey}}},
+    {3, Kind::ComboBox, "键列表", "", 120, 40, 100, 20, "", kShownTab, kTyped},
+};
+// clang-format on
+static_assert(RowsInOrder(kKeysUnits));
+static_assert(SettingsMatchKinds(kKeysUnits));
+const WindowDef kKeysDef{kKeys, kKeysUnits, sizeof kKeysUnits / sizeof kKeysUnits[0]};
+
 // A row's parent is a group box of its own table; anything else does not compile.
 // clang-format off
 constexpr UnitDef kInLabel[] = {
@@ -110,7 +134,7 @@ void CALLBACK CloseTheModalWindow(HWND, UINT, UINT_PTR id, DWORD) {
 
 class Frame : public testing::Test {
  protected:
-  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kFormDef, &kDialogDef}); }
+  static void SetUpTestSuite() { test_windows::StartWindowRuntime({&kFormDef, &kDialogDef, &kKeysDef}); }
   void SetUp() override {
     seen.clear();
     refuseClose = false;
@@ -270,6 +294,34 @@ TEST_F(Frame, ModalWindowBlocksTheOthersUntilClosed) {
   EXPECT_TRUE(returned);
   EXPECT_FALSE(IsWindowLoaded(kDialog)) << "LoadWindow returned only after the close";
   EXPECT_TRUE(IsWindowEnabled(H(窗口)));
+}
+
+// The window sees a key before the unit with the focus and may keep it; a field that
+// types text keeps its own keys (an edit box, a combo box's text field).
+TEST_F(Frame, KeysReachTheWindowFirstUnlessTheFocusTypesText) {
+  ASSERT_TRUE(LoadWindow(kKeys));
+  SetForegroundWindow(WindowHandle(kKeys, 0));
+  HWND comboField = GetWindow(WindowHandle(kKeys, 键列表), GW_CHILD);
+  ASSERT_TRUE(comboField) << "the drop-down combo box has a text field";
+  struct Case {
+    const char* what;
+    HWND focus;
+    UINT key;
+    std::vector<std::pair<int, int>> want;
+  } cases[] = {
+      {"kept by the window", WindowHandle(kKeys, 键按钮), 'K', {{键窗口, 'K'}}},
+      {"passed on to the button", WindowHandle(kKeys, 键按钮), 'J', {{键窗口, 'J'}, {键按钮, 'J'}}},
+      {"the edit box's own", WindowHandle(kKeys, 键框), 'K', {{键框, 'K'}}},
+      {"the combo box's text field's own", comboField, 'K', {}},
+  };
+  for (const Case& c : cases) {
+    keysSeen.clear();
+    SetFocus(c.focus);
+    ASSERT_EQ(c.focus, GetFocus()) << c.what;
+    Key(c.focus, c.key);
+    EXPECT_EQ(c.want, keysSeen) << c.what;
+  }
+  UnloadWindow(kKeys, true);
 }
 
 TEST_F(Frame, CommonPropertiesOfAnUnloadedWindowChangeTheNextLoad) {
