@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "decode.h"
+
 namespace zanvo {
 
 std::unique_ptr<PicturePlayer> PicturePlayer::Start(HWND box, UINT message, std::unique_ptr<GifAnimation> animation) {

@@ -8,9 +8,12 @@
 #include <mutex>
 #include <vector>
 
-#include "decode.h"
-
 namespace zanvo {
+
+// From the picture layer; only the player's own source needs them whole.
+class GifAnimation;
+struct BoxView;
+struct PlacedPicture;
 
 // The thread touches no runtime state: it composes each frame from the file while the one
 // before is shown, waits out that frame's delay, hands the new frame over and posts
