@@ -16,14 +16,14 @@ run_pkgs=(
   wine wine64 wine32:i386 xvfb xdotool x11-utils imagemagick
   fonts-wine fonts-wqy-microhei locales
 )
-mingw_pkgs() { # i686 | x86-64
-  echo "g++-mingw-w64-$1-posix gcc-mingw-w64-$1-posix binutils-mingw-w64-$1"
-}
+# The cross compilers, one set per architecture.
+mingw_i686=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
+mingw_x86_64=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 # The rest: native tests and fuzzing, both architectures, test servers, the smoke set
 # under emulation, packaging and the pristine check.
 test_pkgs=(
   g++ clang clang-format libgtest-dev googletest autoconf automake libtool
-  $(mingw_pkgs i686) $(mingw_pkgs x86-64)
+  "${mingw_i686[@]}" "${mingw_x86_64[@]}"
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev debootstrap
   python3-pyftpdlib qemu-user curl zstd nsis
   openssl libgnutls30 libgnutls30:i386
@@ -90,7 +90,7 @@ install() { # packages...
   fi
 }
 install "${run_pkgs[@]}"
-if [ "$(windows_run_arch)" = win32 ]; then install $(mingw_pkgs i686); else install $(mingw_pkgs x86-64); fi
+if [ "$(windows_run_arch)" = win32 ]; then install "${mingw_i686[@]}"; else install "${mingw_x86_64[@]}"; fi
 [ $only_run = 1 ] || install "${test_pkgs[@]}"
 ensure_locale
 
