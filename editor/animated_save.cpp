@@ -331,11 +331,7 @@ void Encode(void* argument) {
 
 }  // namespace
 
-bool CanvasPlaysAnimation() {
-  const Bytes picture = ReadBytes(kMainWindow, 图片框1, Prop::Picture);
-  std::unique_ptr<GifAnimation> a = GifAnimation::Open(picture.data(), picture.size());
-  return a && !a->still();
-}
+bool CanvasPlaysAnimation() { return PictureBoxAnimates(kMainWindow, 图片框1); }
 
 namespace {
 

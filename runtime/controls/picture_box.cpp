@@ -348,4 +348,9 @@ void Destroy(Unit& u) { StateOf<PictureState>(u).player.reset(); }
 
 const KindOps kPictureBoxOps = {.create = Create, .read = Read, .write = Write, .take = Take, .destroy = Destroy};
 
+bool PictureBoxAnimates(int window, int unit) {
+  const PictureState& s = StateOf<PictureState>(LoadedUnitOrFatal(window, unit));
+  return s.player || s.starting;
+}
+
 }  // namespace zanvo

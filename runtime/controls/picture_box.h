@@ -21,4 +21,7 @@ struct PictureBoxSettings {
   unsigned pictureSize = 0;
 };
 
+// Whether the box plays an animation now (its first frame may still be on its way).
+bool PictureBoxAnimates(int window, int unit);
+
 }  // namespace zanvo

@@ -112,9 +112,7 @@ struct PictureRect {
   int top = 0;
   int width = 0;
   int height = 0;
-  friend bool operator==(const PictureRect& a, const PictureRect& b) {
-    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
-  }
+  friend bool operator==(const PictureRect&, const PictureRect&) = default;
 };
 PictureRect PlacePicture(int box_width, int box_height, int picture_width, int picture_height, int mode);
 
@@ -128,9 +126,7 @@ struct BoxView {
   int height = 0;
   int mode = 0;
   uint32_t background = 0;
-  friend bool operator==(const BoxView& a, const BoxView& b) {
-    return a.width == b.width && a.height == b.height && a.mode == b.mode && a.background == b.background;
-  }
+  friend bool operator==(const BoxView&, const BoxView&) = default;
 };
 
 // How much of a picture a box needs: mode 0 the top-left part inside the box (`crop`),
