@@ -57,6 +57,7 @@ import asynchat  # already loaded by pyftpdlib; its command channel writes throu
 HOST = "127.0.0.1"
 FULL_RIGHTS = "elradfmwMT"
 SLICE = 0.2  # seconds between looks at the stop flag
+MIN_SLICE = 0.001
 
 
 class ServerFS(AbstractedFS):
@@ -327,12 +328,13 @@ def main():
 
     # pyftpdlib's loop is single-threaded: run it here in short slices and look at
     # the stop flag between them; a slice never outlasts the next scheduled call
-    # (idle timeouts, the download rate cap).
+    # (idle timeouts, the download rate cap). A call due now still gets a slice above
+    # zero: pyftpdlib takes a timeout of 0 as "wait for the next socket event".
     deadline = time.monotonic() + args.lifetime
     wait = SLICE
     while not stop.is_set() and time.monotonic() < deadline:
         soonest = server.ioloop.loop(wait, blocking=False)
-        wait = SLICE if soonest is None else max(0.0, min(SLICE, soonest))
+        wait = SLICE if soonest is None else min(SLICE, max(MIN_SLICE, soonest))
     server.close_all()
 
 
