@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Checks tools/ftp_server.py with Python's ftplib: login, LIST, RETR, STOR in active
 and passive mode, backslash paths, the command log, the rate cap, names in GBK on the
-wire, downloads broken off half-way, downloads that hang, and that the server stops on SIGTERM, when its
-stdin closes and when its hold connection closes.
+wire, downloads broken off half-way, downloads that hang, a huge listing, and that the server stops on
+SIGTERM, when its stdin closes and when its hold connection closes.
 
     /usr/bin/python3 tools/ftp_server_check.py
 """
@@ -214,6 +214,23 @@ def stalled_download(root):
     terminated(proc, "after a download that hung")
 
 
+def huge_listing(root):
+    os.makedirs(os.path.join(root, "many"), exist_ok=True)
+    proc, port = start(root, "--list-names", "100000")
+    ftp = connect(port, True)
+    lines = []
+    ftp.retrlines("LIST /many", lines.append)
+    names = [l.split()[-1] for l in lines]
+    check("--list-names: LIST of many shows that many files", len(names) == 100000 and
+          names[0] == "many000001" and names[-1] == "many100000", "%d lines" % len(lines))
+    lines = []
+    ftp.retrlines("LIST /", lines.append)
+    check("--list-names: other folders show what is there", [l.split()[-1] for l in lines if "many" in l] == ["many"],
+          repr(lines))
+    ftp.quit()
+    terminated(proc, "after a huge listing")
+
+
 def hold(root):
     proc, port, hold_port = start(root, "--hold")
     holder = socket.create_connection(("127.0.0.1", hold_port), timeout=WAIT)
@@ -246,6 +263,7 @@ def main():
         gbk_names(root)
         broken_download(root)
         stalled_download(root)
+        huge_listing(root)
         hold(root)
 
     failed = results.count(False)
