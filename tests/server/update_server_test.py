@@ -10,144 +10,13 @@ import ftplib
 import hashlib
 import io
 import os
-import shutil
-import socket
-import subprocess
 import sys
 import threading
 import time
 import unittest
-import urllib.error
-import urllib.request
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-WORK = None
-ACCOUNT, PASSWORD = "update", "k7Qm-test"
-PAGE = "/download/update/release/zanvo_desktop_notes.html"
-WAIT = 30  # seconds: the bound of every wait for a daemon
-
-
-def free_ports(count):
-    """`count` consecutive ports free on 127.0.0.1 just now."""
-    for _ in range(200):
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            first = s.getsockname()[1]
-        if first + count > 65535:
-            continue
-        taken = []
-        try:
-            for p in range(first, first + count):
-                t = socket.socket()
-                taken.append(t)
-                t.bind(("127.0.0.1", p))
-            return first
-        except OSError:
-            pass
-        finally:
-            for t in taken:
-                t.close()
-    raise RuntimeError("no free ports")
-
-
-class Server:
-    """server/start.sh for RELEASE on free ports; stopped by stop()."""
-
-    def __init__(self, release, *options):
-        self.release = release
-        base = free_ports(12)
-        self.ftp_port, self.http_port = base, base + 1
-        port_file = os.path.join(release, "ports")
-        user = ["--user", "nobody"] if os.getuid() == 0 else []
-        self.log = open(os.path.join(WORK, os.path.basename(release) + ".log"), "ab")
-        self.process = subprocess.Popen(
-            [os.path.join(ROOT, "server/start.sh"), release, "--address", "127.0.0.1",
-             "--ftp-port", str(self.ftp_port), "--http-port", str(self.http_port),
-             "--passive-ports", "%d-%d" % (base + 2, base + 11), "--account", ACCOUNT + ":" + PASSWORD,
-             "--port-file", port_file, *user, *options],
-            stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
-        deadline = time.monotonic() + WAIT
-        while not os.path.exists(port_file):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                self.stop()
-                raise RuntimeError("the server did not start; see " + self.log.name)
-            time.sleep(0.1)
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(WAIT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.log.close()
-
-    def ftp(self, passive=True):
-        f = ftplib.FTP(encoding="gbk")
-        f.connect("127.0.0.1", self.ftp_port, timeout=WAIT)
-        try:
-            f.login(ACCOUNT, PASSWORD)
-        except ftplib.Error:
-            f.close()
-            raise
-        f.set_pasv(passive)
-        return f
-
-    def get(self, path, method="GET"):
-        """(status, body) of a request to the web server."""
-        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.http_port, path), method=method)
-        try:
-            with urllib.request.urlopen(request, timeout=WAIT) as r:
-                return r.status, r.read()
-        except urllib.error.HTTPError as e:
-            return e.code, b""
-
-
-def new_release_folder(name):
-    folder = os.path.join(WORK, name)
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    os.chmod(folder, 0o755)
-    return folder
-
-
-def publish(release, program, release_id, notes="修正若干问题\n"):
-    notes_file = os.path.join(WORK, "notes.txt")
-    with open(notes_file, "w", encoding="utf-8") as f:
-        f.write(notes)
-    subprocess.run([os.path.join(ROOT, "tools/publish-release.sh"), KEY, program, "--id", str(release_id),
-                    "--version", "1.%d" % release_id, "--name", "zanvo", "--notes", notes_file, "--to", release],
-                   check=True, stdout=subprocess.DEVNULL)
-
-
-def write_program(name, size, fill):
-    path = os.path.join(WORK, name)
-    with open(path, "wb") as f:
-        f.write(bytes([fill]) * size)
-    return path
-
-
-def snapshot(folder):
-    """Every file under `folder` with its size and digest (read as root, whatever its mode)."""
-    files = {}
-    for top, _, names in os.walk(folder):
-        for n in names:
-            path = os.path.join(top, n)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()
-    return files
-
-
-def retr(f, path):
-    data = io.BytesIO()
-    f.retrbinary("RETR " + path, data.write)
-    return data.getvalue()
-
-
-def stor(f, path, data):
-    f.storbinary("STOR " + path, io.BytesIO(data))
-
+import update_server
+from update_server import PAGE, WAIT, Server, new_release_folder, publish, retr, snapshot, stor, write_program
 
 class AccountTest(unittest.TestCase):
     @classmethod
@@ -294,7 +163,9 @@ class BoundsTest(unittest.TestCase):
 
 class PublishTest(unittest.TestCase):
     """Releases published one after another while clients check as the component does:
-    the page first, then the program it announces."""
+    the page first, then the program it announces. Each of the publisher's moves takes a
+    while here (`mv` waits before it moves), so that a page moved in before its program
+    would be seen."""
 
     def test_a_client_sees_the_old_release_or_the_new_one(self):
         release = new_release_folder("publish")
@@ -305,6 +176,12 @@ class PublishTest(unittest.TestCase):
             with open(p, "rb") as f:
                 digests[hashlib.sha256(f.read()).hexdigest()] = n
         publish(release, programs[0], 10)
+        slow = os.path.join(update_server.WORK, "slow-bin")
+        os.makedirs(slow, exist_ok=True)
+        with open(os.path.join(slow, "mv"), "w") as f:
+            f.write("#!/bin/sh\nsleep 0.5\nexec /bin/mv \"$@\"\n")
+        os.chmod(os.path.join(slow, "mv"), 0o755)
+        env = dict(os.environ, PATH=slow + ":" + os.environ["PATH"])
         server = Server(release, "--sessions-per-address", "20")
         seen, problems = [], []
         done = threading.Event()
@@ -336,7 +213,7 @@ class PublishTest(unittest.TestCase):
                 c.start()
             for n in range(1, len(programs)):
                 time.sleep(0.3)
-                publish(release, programs[n], 10 + n)
+                publish(release, programs[n], 10 + n, env=env)
             time.sleep(0.3)
         finally:
             done.set()
@@ -349,11 +226,5 @@ class PublishTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    WORK = os.path.abspath(sys.argv.pop(1))
-    os.makedirs(WORK, exist_ok=True)
-    os.chmod(WORK, 0o755)
-    KEY = os.path.join(WORK, "release-key.pem")
-    if not os.path.exists(KEY):
-        subprocess.run([sys.executable, os.path.join(ROOT, "tools/sign-release.py"), "new-key", KEY],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    update_server.use_work_folder(sys.argv.pop(1))
     unittest.main(verbosity=2)

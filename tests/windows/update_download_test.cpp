@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -462,6 +464,47 @@ TEST_F(UpdateRun, ANewProgramOfAnotherNameLeavesZanvoAlone) {
   EXPECT_EQ(ReadFileBytes(program + L"\\zanvo2.exe"), signedProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
   EXPECT_EQ(StartedPaths(), program + L"\\zanvo2.exe\n");
+}
+
+// The whole update against the update server as a publisher runs it: server/start.sh's
+// proftpd and nginx, holding the release tools/publish-release.sh put there (the
+// update_server fixture), reached with the installation account's limited rights.
+TEST_F(UpdateRun, AgainstThePublishedReleaseOnTheRealServer) {
+  const std::wstring served = BuildPath(ZANVO_UPDATE_SERVER);
+  int ftpPort = 0, httpPort = 0;
+  char account[64] = "", password[64] = "";
+  std::sscanf(ReadFileBytes(served + L"\\ports").c_str(), "%d %d %63s %63s", &ftpPort, &httpPort, account, password);
+  ASSERT_GT(ftpPort, 0) << "run through ctest: the update_server fixture starts the server";
+  const std::wstring reports = served + L"\\release\\ftp\\zanvo\\useruplog";
+  const std::vector<std::wstring> reportsBefore = FilesIn(reports);
+  const std::string port = std::to_string(ftpPort);
+  const std::string address =
+      "http://127.0.0.1:" + std::to_string(httpPort) + "/download/update/release/zanvo_desktop_notes.html";
+  ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini",
+                             std::string("[info]\r\ni=6\r\nii=") + kInstalledVersion + "\r\n[update]\r\nhost=127.0.0.1\r\nport=" +
+                                 port + "\r\naccount=" + account + "\r\npassword=" + password + "\r\naddress=" + address +
+                                 "\r\npublickey=" + publicKey + "\r\n"));
+  StartHost();
+  Click();
+  Outcome o = Follow(false);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kDone);
+  EXPECT_TRUE(o.ended);
+  EXPECT_EQ(o.exitCode, 0u);
+  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(StartedPaths(), program + L"\\zanvo.exe\n");
+
+  // One new report on the server, ending with what this installation is.
+  std::vector<std::wstring> added;
+  for (const std::wstring& r : FilesIn(reports))
+    if (std::find(reportsBefore.begin(), reportsBefore.end(), r) == reportsBefore.end()) added.push_back(r);
+  ASSERT_EQ(added.size(), 1u);
+  const std::string report = ReadFileBytes(reports + L"\\" + added[0]);
+  const std::string tail = kInstalledVersion + ThisSystemName();
+  EXPECT_TRUE(report.size() > tail.size() && report.compare(report.size() - tail.size(), tail.size(), tail) == 0);
+  EndHost();
+  EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
 }
 
 }  // namespace
