@@ -480,10 +480,11 @@ TEST_F(UpdateRun, AgainstThePublishedReleaseOnTheRealServer) {
   const std::string port = std::to_string(ftpPort);
   const std::string address =
       "http://127.0.0.1:" + std::to_string(httpPort) + "/download/update/release/zanvo_desktop_notes.html";
-  ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini",
-                             std::string("[info]\r\ni=6\r\nii=") + kInstalledVersion + "\r\n[update]\r\nhost=127.0.0.1\r\nport=" +
-                                 port + "\r\naccount=" + account + "\r\npassword=" + password + "\r\naddress=" + address +
-                                 "\r\npublickey=" + publicKey + "\r\n"));
+  ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini", std::string("[info]\r\ni=6\r\nii=") + kInstalledVersion +
+                                                            "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + port +
+                                                            "\r\naccount=" + account + "\r\npassword=" + password +
+                                                            "\r\naddress=" + address + "\r\npublickey=" + publicKey +
+                                                            "\r\n"));
   StartHost();
   Click();
   Outcome o = Follow(false);
