@@ -106,11 +106,16 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(WriteFileBytes(web + L"\\release.html", page));
     ASSERT_EQ(http->Start(web), "");
     ASSERT_EQ(ftp->Start(server, work + L"\\ftp.log", r.ftpOptions), "");
-    std::string config = std::string("; installed by setup\r\n[info]\r\ni=6\r\nii=") + kInstalledVersion +
-                         "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp->port()) +
-                         "\r\naccount=" + test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword +
-                         "\r\naddress=" + http->Url("/file/release.html") + "\r\npublickey=" + publicKey + "\r\n";
-    ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini", config));
+    ASSERT_TRUE(WriteConfig(ftp->port(), test_ftp::kUser, test_ftp::kPassword, http->Url("/file/release.html")));
+  }
+
+  // config.ini of installed release 6 naming these servers and the test's release key.
+  bool WriteConfig(int ftpPort, const std::string& account, const std::string& password, const std::string& address) {
+    return WriteFileBytes(program + L"\\config.ini",
+                          std::string("; installed by setup\r\n[info]\r\ni=6\r\nii=") + kInstalledVersion +
+                              "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftpPort) +
+                              "\r\naccount=" + account + "\r\npassword=" + password + "\r\naddress=" + address +
+                              "\r\npublickey=" + publicKey + "\r\n");
   }
 
   // update.exe started in its folder; the update window once its release check is over.
@@ -180,6 +185,16 @@ class UpdateRun : public ::testing::Test {
       }
     }
     return o;
+  }
+
+  // "更新" clicked and followed to its end: the completion box, then the host ending with 0.
+  void UpdateToTheEnd() {
+    Click();
+    Outcome o = Follow(false);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, kDone);
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.exitCode, 0u);
   }
 
   // Closing the window ends `更新`, and the host with 0.
@@ -394,12 +409,7 @@ TEST_F(UpdateRun, ReplacesARunningEditorWhoseNextStartRemovesTheOldOne) {
 
   Serve(Release());
   StartHost();
-  Click();
-  Outcome o = Follow(false);
-  ASSERT_EQ(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].text, kDone);
-  EXPECT_TRUE(o.ended);
-  EXPECT_EQ(o.exitCode, 0u);
+  UpdateToTheEnd();
   EXPECT_EQ(ReadFileBytes(installed), signedProgram);
   EXPECT_EQ(ReadFileBytes(aside), oldProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
@@ -477,21 +487,11 @@ TEST_F(UpdateRun, AgainstThePublishedReleaseOnTheRealServer) {
   ASSERT_GT(ftpPort, 0) << "run through ctest: the update_server fixture starts the server";
   const std::wstring reports = served + L"\\release\\ftp\\zanvo\\useruplog";
   const std::vector<std::wstring> reportsBefore = FilesIn(reports);
-  const std::string port = std::to_string(ftpPort);
-  const std::string address =
-      "http://127.0.0.1:" + std::to_string(httpPort) + "/download/update/release/zanvo_desktop_notes.html";
-  ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini", std::string("[info]\r\ni=6\r\nii=") + kInstalledVersion +
-                                                            "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + port +
-                                                            "\r\naccount=" + account + "\r\npassword=" + password +
-                                                            "\r\naddress=" + address + "\r\npublickey=" + publicKey +
-                                                            "\r\n"));
+  ASSERT_TRUE(WriteConfig(
+      ftpPort, account, password,
+      "http://127.0.0.1:" + std::to_string(httpPort) + "/download/update/release/zanvo_desktop_notes.html"));
   StartHost();
-  Click();
-  Outcome o = Follow(false);
-  ASSERT_EQ(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].text, kDone);
-  EXPECT_TRUE(o.ended);
-  EXPECT_EQ(o.exitCode, 0u);
+  UpdateToTheEnd();
   EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
   EXPECT_EQ(StartedPaths(), program + L"\\zanvo.exe\n");
