@@ -69,12 +69,14 @@ done
 id "$user" >/dev/null 2>&1 || die "no user $user: make one that owns nothing (useradd --system --no-create-home $user)"
 uid=$(id -u "$user")
 gid=$(id -g "$user")
+[ "$uid" != 0 ] || die "the daemons never run as root: name an unprivileged --user"
+[ "$(id -u)" = 0 ] || [ "$uid" = "$(id -u)" ] || die "only root can start the daemons as $user"
 
 ftp=$release/ftp web=$release/web state=$release/state
 mkdir -p "$ftp/zanvo/useruplog" "$web" "$state"
 # The daemons may write their state and the reports, and nothing of the release.
-as_user() { if [ "$(id -u)" = 0 ] && [ "$uid" != 0 ]; then setpriv --reuid "$uid" --regid "$gid" --clear-groups "$@"; else "$@"; fi; }
-if [ "$(id -u)" = 0 ] && [ "$uid" != 0 ]; then
+as_user() { if [ "$(id -u)" = 0 ]; then setpriv --reuid "$uid" --regid "$gid" --clear-groups "$@"; else "$@"; fi; }
+if [ "$(id -u)" = 0 ]; then
   chown "$uid" "$state"
   chmod 0700 "$state"
   # Owner (the daemons): create files, not list them; group (the publisher's): collect them.
@@ -130,11 +132,11 @@ fi
 
 # The real ports need one capability, kept across the change of user; nothing else.
 caps=()
-if [ "$(id -u)" = 0 ] && [ "$uid" != 0 ]; then
+if [ "$(id -u)" = 0 ]; then
   caps=(--inh-caps=+net_bind_service,+sys_chroot --ambient-caps=+net_bind_service,+sys_chroot)
 fi
 # Each daemon replaces the background shell that starts it, so that its pid is the one kept.
-run() { if [ "$(id -u)" = 0 ] && [ "$uid" != 0 ]; then exec setpriv --reuid "$uid" --regid "$gid" --clear-groups "${caps[@]}" "$@"; else exec "$@"; fi; }
+run() { if [ "$(id -u)" = 0 ]; then exec setpriv --reuid "$uid" --regid "$gid" --clear-groups "${caps[@]}" "$@"; else exec "$@"; fi; }
 
 pids=()
 stop() {
