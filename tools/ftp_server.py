@@ -3,8 +3,8 @@
 
     /usr/bin/python3 tools/ftp_server.py --root DIR --user NAME --password PW [--port 0]
         [--log FILE] [--port-file FILE] [--download-rate BYTES] [--encoding NAME]
-        [--break-downloads] [--break-prefix TEXT] [--stall-after BYTES] [--hold] [--ignore-stdin]
-        [--lifetime SECONDS]
+        [--break-downloads] [--break-prefix TEXT] [--stall-after BYTES] [--list-names N] [--hold]
+        [--ignore-stdin] [--lifetime SECONDS]
 
 One account with full read/write rights under DIR; active (PORT/EPRT) and passive
 (PASV/EPSV) transfers, passive ports on 127.0.0.1. Port 0 picks a free port. Prints
@@ -29,6 +29,9 @@ connections) without a reply, as a server that goes away mid-transfer does.
 instead of "broken".
 --stall-after BYTES: every download sends that many bytes, then nothing more while the
 connections stay open, as a server that hangs mid-transfer does.
+--list-names N: a LIST of a folder named "many" shows N made-up files instead of what
+is there, one byte each, named "many" and six digits from 000001, as a huge folder on a
+server does.
 --hold also listens on a second port, written after the FTP port ("PORT <n> <hold>"
 and "<n> <hold>" in the port file): the server stops when the first connection to
 it closes, so a client that cannot signal or wait for the server (a program under
@@ -57,10 +60,12 @@ import asynchat  # already loaded by pyftpdlib; its command channel writes throu
 HOST = "127.0.0.1"
 FULL_RIGHTS = "elradfmwMT"
 SLICE = 0.2  # seconds between looks at the stop flag
+MIN_SLICE = 0.001
 
 
 class ServerFS(AbstractedFS):
     encoding = "utf8"  # of names on the wire
+    many = 0  # --list-names
 
     def ftpnorm(self, ftppath):
         return super().ftpnorm(ftppath.replace("\\", "/"))
@@ -70,11 +75,18 @@ class ServerFS(AbstractedFS):
             yield line if self.encoding == "utf8" else \
                 line.decode("utf8", "replace").encode(self.encoding, "replace")
 
-    def format_list(self, *args, **kwargs):
-        return self._wire(super().format_list(*args, **kwargs))
+    def format_list(self, basedir, *args, **kwargs):
+        if self.many and os.path.basename(os.path.normpath(basedir)) == "many":
+            return self._wire(made_up_entries(self.many))
+        return self._wire(super().format_list(basedir, *args, **kwargs))
 
     def format_mlsx(self, *args, **kwargs):
         return self._wire(super().format_mlsx(*args, **kwargs))
+
+
+def made_up_entries(count):
+    for i in range(1, count + 1):
+        yield ("-rw-r--r--   1 zanvo    zanvo           1 Jan 01  2020 many%06d\r\n" % i).encode("ascii")
 
 
 class PacedDTPHandler(DTPHandler):
@@ -194,7 +206,7 @@ def make_handler(args, command_log):
     if args.stall_after > 0:
         dtp = stalling(dtp, args.stall_after)
     encoding = args.encoding
-    fs = type("WireFS", (ServerFS,), {"encoding": encoding})
+    fs = type("WireFS", (ServerFS,), {"encoding": encoding, "many": args.list_names})
 
     root = os.path.realpath(args.root)
 
@@ -279,6 +291,8 @@ def main():
                         help="with --break-downloads: break the downloads of names starting with this")
     parser.add_argument("--stall-after", type=int, default=0,
                         help="downloads send this many bytes, then nothing")
+    parser.add_argument("--list-names", type=int, default=0,
+                        help='a LIST of a folder named "many" shows this many made-up files')
     parser.add_argument("--hold", action="store_true",
                         help="stop when the first connection to a second port closes")
     parser.add_argument("--ignore-stdin", action="store_true",
@@ -327,12 +341,13 @@ def main():
 
     # pyftpdlib's loop is single-threaded: run it here in short slices and look at
     # the stop flag between them; a slice never outlasts the next scheduled call
-    # (idle timeouts, the download rate cap).
+    # (idle timeouts, the download rate cap). A call due now still gets a slice above
+    # zero: pyftpdlib takes a timeout of 0 as "wait for the next socket event".
     deadline = time.monotonic() + args.lifetime
     wait = SLICE
     while not stop.is_set() and time.monotonic() < deadline:
         soonest = server.ioloop.loop(wait, blocking=False)
-        wait = SLICE if soonest is None else max(0.0, min(SLICE, soonest))
+        wait = SLICE if soonest is None else min(SLICE, max(MIN_SLICE, soonest))
     server.close_all()
 
 

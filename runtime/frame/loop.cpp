@@ -44,12 +44,19 @@ Unit* FirstDefaultButton(LoadedWindow& w) {
   return nullptr;
 }
 
-LoadedWindow* WindowOfMessage(HWND hwnd) {
+// The unit whose window holds `hwnd`: its own, or for a window the platform made inside
+// a unit (a combo box's text field) that unit.
+Unit* UnitOfMessage(HWND hwnd) {
   for (HWND h = hwnd; h; h = GetParent(h)) {
-    if (Unit* u = UnitFromHwnd(h)) return u->window;
+    if (Unit* u = UnitFromHwnd(h)) return u;
     if (!(GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD)) break;
   }
   return nullptr;
+}
+
+LoadedWindow* WindowOfMessage(HWND hwnd) {
+  Unit* u = UnitOfMessage(hwnd);
+  return u ? u->window : nullptr;
 }
 
 Keys KeyState() {
@@ -60,9 +67,10 @@ Keys KeyState() {
   return static_cast<Keys>(k);
 }
 
-// The common mouse and keyboard events; false from a handler discards the message.
+// The common mouse and keyboard events; false from a handler discards the message. Keys
+// typed into a window inside a unit are the unit's.
 bool FireCommon(const MSG& msg) {
-  Unit* u = UnitFromHwnd(msg.hwnd);
+  Unit* u = IsKeyboard(msg.message) ? UnitOfMessage(msg.hwnd) : UnitFromHwnd(msg.hwnd);
   if (!u) return false;
   EventId id = EventId::None;
   switch (msg.message) {

@@ -9,14 +9,6 @@ namespace internet_detail {
 
 static const wchar_t kAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-// However a server behaves, a transfer ends: a connection not made within the first
-// bound, or silent for the second, fails. A test build shortens them, to be waited for.
-#ifdef ZANVO_SHORT_NETWORK_BOUNDS
-constexpr DWORD kConnectBoundMs = 1500, kSilenceBoundMs = 2500;
-#else
-constexpr DWORD kConnectBoundMs = 15000, kSilenceBoundMs = 30000;
-#endif
-
 // Set on every handle: not every client library passes them down from the root.
 void SetBounds(HINTERNET handle) {
   DWORD connect = kConnectBoundMs, silence = kSilenceBoundMs;

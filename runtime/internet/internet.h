@@ -12,6 +12,14 @@
 
 namespace zanvo {
 
+// However a server behaves, a transfer ends: a connection not made within the first
+// bound, or silent for the second, fails. A test build shortens them, to be waited for.
+#ifdef ZANVO_SHORT_NETWORK_BOUNDS
+constexpr uint32_t kConnectBoundMs = 1500, kSilenceBoundMs = 2500;
+#else
+constexpr uint32_t kConnectBoundMs = 15000, kSilenceBoundMs = 30000;
+#endif
+
 // A body announced or grown past this size is not kept: HttpFetch stops and gives the
 // empty block rather than exhausting a 32-bit address space.
 constexpr size_t kMaxHttpBodySize = size_t{64} << 20;

@@ -89,7 +89,7 @@ constexpr UnitDef kKeysUnits[] = {
     {0, Kind::Window, "", "", 120, 120, 260, 120, "键", kShown, kFormWindow, {{EventId::KeyPressed, KeepK}}},
     {1, Kind::Button, "键按钮", "", 10, 10, 80, 24, "按钮", kShownTab, {}, {{EventId::KeyDown, NoteKey}}},
     {2, Kind::EditBox, "键框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::KeyDown, NoteKey}}},
-    {3, Kind::ComboBox, "键列表", "", 120, 40, 100, 20, "", kShownTab, kTyped},
+    {3, Kind::ComboBox, "键列表", "", 120, 40, 100, 20, "", kShownTab, kTyped, {{EventId::KeyDown, NoteKey}}},
 };
 // clang-format on
 static_assert(RowsInOrder(kKeysUnits));
@@ -116,6 +116,33 @@ constexpr UnitDef kInGroupBox[] = {
 static_assert(!RowsInOrder(kInLabel));
 static_assert(!RowsInOrder(kInMissingRow));
 static_assert(RowsInOrder(kInGroupBox));
+
+// Rows out of order, and a row giving another kind's settings record, do not pass either.
+// clang-format off
+constexpr UnitDef kOutOfOrder[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {2, Kind::Label, "标签", "", 0, 0, 10, 10, "", kShown, {}},
+    {1, Kind::Button, "按钮", "", 0, 0, 10, 10, "", kShown, {}},
+};
+constexpr UnitDef kOtherKindsRecord[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {1, Kind::Button, "按钮", "", 0, 0, 10, 10, "", kShown, kMulti},
+};
+// clang-format on
+static_assert(!RowsInOrder(kOutOfOrder));
+static_assert(RowsInOrder(kOtherKindsRecord));
+static_assert(!SettingsMatchKinds(kOtherKindsRecord));
+
+// A row's parent is its group box's enumerator or "" for the window; a text naming the
+// group box, which could be misspelt, does not compile.
+template <class T>
+concept NamesAParent = requires(T parent) {
+  UnitDef{1, Kind::Button, "按钮", parent};
+};
+static_assert(NamesAParent<int>);
+static_assert(NamesAParent<decltype((""))>);
+static_assert(!NamesAParent<decltype(("分组框"))>);
+static_assert(!NamesAParent<const char*>);
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }
 
@@ -312,7 +339,7 @@ TEST_F(Frame, KeysReachTheWindowFirstUnlessTheFocusTypesText) {
       {"kept by the window", WindowHandle(kKeys, 键按钮), 'K', {{键窗口, 'K'}}},
       {"passed on to the button", WindowHandle(kKeys, 键按钮), 'J', {{键窗口, 'J'}, {键按钮, 'J'}}},
       {"the edit box's own", WindowHandle(kKeys, 键框), 'K', {{键框, 'K'}}},
-      {"the combo box's text field's own", comboField, 'K', {}},
+      {"the combo box's text field's own", comboField, 'K', {{键列表, 'K'}}},
   };
   for (const Case& c : cases) {
     keysSeen.clear();

@@ -558,6 +558,28 @@ TEST(FtpWithoutConnection, EveryOperationFailsAtOnceAndListingArraysAreEmptied) 
   RemoveTree(folder);
 }
 
+// ---- a folder larger than a listing keeps ----
+
+// The server shows 100 000 made-up names in "many": a listing keeps the first 99 999, in
+// every array asked for, so that a huge folder cannot take the process's memory.
+// Disabled: Wine's FTP client takes over ten minutes to read such a listing.
+TEST(FtpHugeFolder, DISABLED_AListingStopsAtItsBound) {
+  ServerFolders s;
+  ASSERT_EQ("", s.Start(L"huge", L"--list-names 100000"));
+  ASSERT_TRUE(CreateDirectoryW((s.root + L"\\many").c_str(), nullptr));
+  ASSERT_EQ(1, zanvo::FtpConnect(kHost, test_ftp::kUser, test_ftp::kPassword, s.server.port(), true));
+  ASSERT_EQ(1, zanvo::FtpSetDirectory("/many"));
+  Array<Text> names;
+  Array<int64_t> sizes;
+  EXPECT_EQ(zanvo::kFtpListLimit, zanvo::FtpList("*", std::nullopt, &names, nullptr, &sizes));
+  ASSERT_EQ(zanvo::kFtpListLimit, names.size());
+  EXPECT_EQ(zanvo::kFtpListLimit, sizes.size());
+  EXPECT_EQ(Text("many000001"), names[1]);
+  EXPECT_EQ(Text("many099999"), names[names.size()]);
+  zanvo::FtpDisconnect();
+  s.Stop();
+}
+
 // ---- two threads, as the update component uses them ----
 
 // A transfer on a worker thread (slowed by the server to 6 s, far longer than the checks
