@@ -17,6 +17,7 @@
 #include "allocation.h"
 #include "editor_in_process.h"
 #include "editor_process.h"
+#include "files.h"
 #include "gbk.h"
 #include "gif_encode.h"
 #include "test_files.h"

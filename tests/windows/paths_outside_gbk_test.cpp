@@ -15,6 +15,7 @@
 #include "decode.h"
 #include "desktop_state.h"
 #include "editor_process.h"
+#include "editor_windows.h"
 #include "encode.h"
 #include "ole_drag.h"
 #include "test_files.h"
@@ -31,7 +32,6 @@ using cross_thread::Type;
 using cross_thread::WaitForWindow;
 using cross_thread::WaitUntil;
 using editor_process::BuildPath;
-using editor_process::MenuCommand;
 using editor_process::RunningEditor;
 using editor_process::StatusOf;
 using test_files::Exists;
@@ -138,7 +138,7 @@ TEST_F(PathsOutsideGbk, TheStartFindsTheProgramFolder) {
   ASSERT_NE(nullptr, main);
   EXPECT_TRUE(editor_process::Poll([&] { return !Exists(install_ + L"\\zanvo.exe.old"); }))
       << "the start removes what an update set aside";
-  PostMessageW(main, WM_COMMAND, MenuCommand(main, "检查更新"), 0);
+  PostMessageW(main, WM_COMMAND, MenuItemCommand(editor::菜单检查更新), 0);
   EXPECT_TRUE(editor_process::Poll([&] { return Exists(install_ + L"\\update_ran.txt"); }))
       << "检查更新 starts update.exe beside the program";
 }
@@ -150,7 +150,7 @@ TEST_F(PathsOutsideGbk, PicturesOpenedAndDroppedAreSavedToTheDesktop) {
   const DWORD gui = GetWindowThreadProcessId(main, nullptr);
 
   // 本地图片, then 保存.
-  PostMessageW(main, WM_COMMAND, MenuCommand(main, "本地图片"), 0);
+  PostMessageW(main, WM_COMMAND, MenuItemCommand(editor::菜单本地图片), 0);
   HWND dialog = WaitForWindow(gui, L"#32770", L"打开-选择一个图片");
   ASSERT_NE(nullptr, dialog);
   Type(FileNameBox(dialog), red_);
@@ -193,7 +193,7 @@ TEST_F(PathsOutsideGbk, TheGifMakerAddsAPictureAndSavesToTheDesktop) {
   const HWND main = Start(run);
   ASSERT_NE(nullptr, main);
   const DWORD gui = GetWindowThreadProcessId(main, nullptr);
-  PostMessageW(main, WM_COMMAND, MenuCommand(main, "Gif制作(测试版)"), 0);
+  PostMessageW(main, WM_COMMAND, MenuItemCommand(editor::菜单Gif制作), 0);
   const HWND win = WaitForWindow(gui, L"", L"Gif制作(测试版)");
   ASSERT_NE(nullptr, win);
   const HWND add = Child(win, L"Button", L"加入图片"), save = Child(win, L"Button", L"保存");
