@@ -158,10 +158,13 @@ TEST_F(PathsOutsideGbk, PicturesOpenedAndDroppedAreSavedToTheDesktop) {
   EXPECT_TRUE(WaitUntil([&] { return cross_thread::TextOf(main) == L"本地图片：" + red_; }))
       << "the title shows the real name";
   PostMessageW(editor_process::ChildWithText(main, L"保存"), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return FilesIn(desktop_).size() == 1; })) << StatusOf(main).str();
-  const std::wstring saved = FilesIn(desktop_)[0];
-  EXPECT_EQ(0u, saved.rfind(L"Zanvo", 0));
-  EXPECT_TRUE(Near(ColourInside(ReadFileBytes(desktop_ + L"\\" + saved)), 0xFF0000)) << "the opened picture";
+  const bool saved = WaitUntil([&] { return FilesIn(desktop_).size() == 1; });
+  EXPECT_TRUE(saved) << "保存: " << StatusOf(main).str();
+  if (saved) {
+    const std::wstring name = FilesIn(desktop_)[0];
+    EXPECT_EQ(0u, name.rfind(L"Zanvo", 0));
+    EXPECT_TRUE(Near(ColourInside(ReadFileBytes(desktop_ + L"\\" + name)), 0xFF0000)) << "the opened picture";
+  }
   EXPECT_TRUE(WaitUntil([&] { return StatusOf(main) == Text(""); }));
 
   // A drop, then 另存为 under a name with an emoji.
@@ -182,10 +185,10 @@ TEST_F(PathsOutsideGbk, PicturesOpenedAndDroppedAreSavedToTheDesktop) {
   const std::wstring chosen = desktop_ + L"\\\U0001F60E 另存.png";
   Type(FileNameBox(dialog), chosen);
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-  ASSERT_TRUE(WaitUntil([&] { return Exists(chosen); })) << StatusOf(main).str();
+  ASSERT_TRUE(WaitUntil([&] { return Exists(chosen); })) << "另存为: " << StatusOf(main).str();
   EXPECT_TRUE(WaitUntil([&] { return StatusOf(main) == Text("已保存"); })) << StatusOf(main).str();
   EXPECT_EQ(0x0000FF, ColourInside(ReadFileBytes(chosen))) << "the dropped picture, as PNG";
-  EXPECT_EQ(2u, FilesIn(desktop_).size());
+  EXPECT_EQ(saved ? 2u : 1u, FilesIn(desktop_).size());
 }
 
 TEST_F(PathsOutsideGbk, TheGifMakerAddsAPictureAndSavesToTheDesktop) {

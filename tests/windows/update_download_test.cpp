@@ -491,7 +491,7 @@ TEST_F(UpdateRun, WorksInAFolderNamedOutsideGbk) {
   ASSERT_EQ(o.boxes.size(), 1u);
   EXPECT_EQ(o.boxes[0].text, kDone);
   EXPECT_TRUE(o.ended);
-  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
+  EXPECT_TRUE(ReadFileBytes(program + L"\\zanvo.exe") == signedProgram) << "the new program is in place";
   EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
   EXPECT_EQ(StartedPaths(), program + L"\\zanvo.exe\n");
