@@ -508,8 +508,6 @@ TEST_F(UpdateRun, AgainstThePublishedReleaseOnTheRealServer) {
   EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
 }
 
-}  // namespace
-
 // An installation in a folder whose name GBK cannot write (a user name with ë and Ø):
 // the settings, the report, the download, the hand-over and the start all find it.
 // Built-in defaults of the test's own stand in for the real servers, so that a settings
@@ -530,11 +528,7 @@ TEST_F(UpdateRun, WorksInAFolderNamedOutsideGbk) {
   Serve(Release());
   StartHost();
   EXPECT_EQ(ButtonText(), L"更新");
-  Click();
-  Outcome o = Follow(false);
-  ASSERT_EQ(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].text, kDone);
-  EXPECT_TRUE(o.ended);
+  UpdateToTheEnd();
   EXPECT_TRUE(ReadFileBytes(program + L"\\zanvo.exe") == signedProgram) << "the new program is in place";
   EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
@@ -544,3 +538,5 @@ TEST_F(UpdateRun, WorksInAFolderNamedOutsideGbk) {
   EXPECT_NE(ReadFileBytes(program + L"\\config.ini").find("i=7\r\nii=2.0\r\n"), std::string::npos);
   EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
 }
+
+}  // namespace
