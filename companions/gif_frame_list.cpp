@@ -189,7 +189,7 @@ void AddFiles(const std::vector<std::wstring>& paths) {
   bool refused = false;
   for (const std::wstring& path : paths) {
     bool tooMuch = false;
-    const int n = AddPictureBytes(ReadWholeFile(FromWide(path)), &tooMuch);
+    const int n = AddPictureBytes(ReadWholeFile(PathFromWide(path)), &tooMuch);
     added += n;
     unreadable += n == 0 && !tooMuch;
     refused |= tooMuch;

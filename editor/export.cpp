@@ -122,14 +122,14 @@ Reply SaveCanvasAs(const Event&) {
   const SaveType type = TypeOfName(path, chosen);
   // GIF while an animation plays: the whole animation, as 保存为动图 makes it.
   if (type == SaveType::kGif && CanvasPlaysAnimation()) {
-    SaveAnimationAs(FromWide(path));
+    SaveAnimationAs(PathFromWide(path));
     return Reply::None;
   }
   // The dialog has asked before replacing a file.
   bool saved = false;
   if (!picture.empty()) {
     const std::vector<uint8_t> bytes = Encode(picture, type);
-    saved = !bytes.empty() && WriteWholeFile(FromWide(path), Bytes(bytes.data(), bytes.size()));
+    saved = !bytes.empty() && WriteWholeFile(PathFromWide(path), Bytes(bytes.data(), bytes.size()));
   }
   ShowForThreeSeconds(saved ? "已保存" : "保存失败");
   return Reply::None;

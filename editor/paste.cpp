@@ -17,7 +17,7 @@ namespace {
 // The first name of a file list on the open clipboard, or the empty text.
 Text FirstClipboardFile() {
   const std::vector<std::wstring> files = ClipboardFiles();
-  return files.empty() ? Text() : FromWide(files.front());
+  return files.empty() ? Text() : PathFromWide(files.front());
 }
 
 // The picture on the open clipboard: PNG keeps transparency, so it comes first.

@@ -102,7 +102,7 @@ std::vector<std::wstring> DroppedPaths(IDataObject* data) {
 Text JoinedPaths(const std::vector<std::wstring>& paths) {
   std::string joined;
   for (const std::wstring& path : paths) {
-    joined += FromWide(path).str();
+    joined += PathFromWide(path).str();
     if (paths.size() > 1) joined += "\r\n";
   }
   return Text(std::move(joined));

@@ -189,7 +189,8 @@ Value ReadProperty(int window, int unit, Prop prop) {
   Value out;
   const KindOps& ops = OpsOf(u->def->kind);
   if (ops.read && ops.read(*u, prop, out)) return out;
-  if (prop == Prop::Caption && u->hwnd) return FromWide(WindowTextOf(u->hwnd));
+  // A caption may show a path ("本地图片：…"): it reads back as it was written.
+  if (prop == Prop::Caption && u->hwnd) return PathFromWide(WindowTextOf(u->hwnd));
   return Value();
 }
 

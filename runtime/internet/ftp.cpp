@@ -102,7 +102,7 @@ struct Listing {
 
   void Add(const WIN32_FIND_DATAW& entry) {
     ++count;
-    if (wantNames) names.push_back(FromWide(entry.cFileName));
+    if (wantNames) names.push_back(PathFromWide(entry.cFileName));
     if (wantAttributes) attributes.push_back(static_cast<int32_t>(entry.dwFileAttributes));
     if (wantSizes) sizes.push_back(static_cast<int64_t>((uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow));
     if (wantTimes) times.push_back(ToDateTime(entry.ftLastWriteTime));

@@ -19,6 +19,7 @@
 #include "editor_in_process.h"
 #include "editor_process.h"
 #include "encode.h"
+#include "files.h"
 #include "gbk.h"
 #include "gif_encode.h"
 #include "test_files.h"

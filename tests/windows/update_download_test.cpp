@@ -508,4 +508,35 @@ TEST_F(UpdateRun, AgainstThePublishedReleaseOnTheRealServer) {
   EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
 }
 
+// An installation in a folder whose name GBK cannot write (a user name with ë and Ø):
+// the settings, the report, the download, the hand-over and the start all find it.
+// Built-in defaults of the test's own stand in for the real servers, so that a settings
+// file missed could reach nothing but a closed local port.
+TEST_F(UpdateRun, WorksInAFolderNamedOutsideGbk) {
+  const std::wstring defaults = work + L"\\defaults.ini";
+  ASSERT_TRUE(WriteFileBytes(defaults, "[update]\r\nhost=127.0.0.1\r\nport=1\r\naddress=http://127.0.0.1:1/\r\n"));
+  struct Defaults {
+    explicit Defaults(const std::wstring& file) { SetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", file.c_str()); }
+    ~Defaults() { SetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", nullptr); }
+  } scoped(defaults);
+  const std::wstring home = work + L"\\Zo\u00EB \u00D8rsted";
+  program = home + L"\\Zanvo";
+  for (const std::wstring& f : {home, program, program + L"\\date"}) CreateDirectoryW(f.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_EXE).c_str(), (program + L"\\update.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_DLL).c_str(), (program + L"\\update.dll").c_str(), FALSE));
+
+  Serve(Release());
+  StartHost();
+  EXPECT_EQ(ButtonText(), L"更新");
+  UpdateToTheEnd();
+  EXPECT_TRUE(ReadFileBytes(program + L"\\zanvo.exe") == signedProgram) << "the new program is in place";
+  EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(StartedPaths(), program + L"\\zanvo.exe\n");
+  EXPECT_EQ(FilesIn(program + L"\\date"), std::vector<std::wstring>{L"updatelog.txt"});
+  EXPECT_EQ(FilesIn(server + L"\\zanvo\\useruplog").size(), 1u) << "the report went from date\\";
+  EXPECT_NE(ReadFileBytes(program + L"\\config.ini").find("i=7\r\nii=2.0\r\n"), std::string::npos);
+  EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
+}
+
 }  // namespace
