@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "thread.h"
 #include "temp_folder.h"
 
 using zanvo::Bytes;
