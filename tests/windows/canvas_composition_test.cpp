@@ -19,6 +19,7 @@
 #include "editor_in_process.h"
 #include "editor_process.h"
 #include "gbk.h"
+#include "screen_capture.h"
 #include "test_files.h"
 #include "text.h"
 
@@ -67,17 +68,9 @@ Shot OnScreen() {
   RECT r;
   GetClientRect(canvas, &r);
   MapWindowPoints(canvas, main, reinterpret_cast<POINT*>(&r), 2);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC dc = GetDC(main);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
-  SelectObject(memory, old);
-  Shot s = OfBitmap(dc, bitmap, w, h);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(main, dc);
+  Shot s{r.right - r.left, r.bottom - r.top, {}};
+  for (COLORREF c : screen_capture::Pixels(main, r.left, r.top, s.width, s.height))
+    s.px.push_back(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
   return s;
 }
 
@@ -100,8 +93,8 @@ int Farthest(const Shot& a, const Shot& b) {
   int most = 0;
   for (size_t i = 0; i < a.px.size(); ++i)
     for (int shift : {0, 8, 16})
-      most = std::max(most, std::abs(static_cast<int>((a.px[i] >> shift) & 0xFF) -
-                                     static_cast<int>((b.px[i] >> shift) & 0xFF)));
+      most = std::max(
+          most, std::abs(static_cast<int>((a.px[i] >> shift) & 0xFF) - static_cast<int>((b.px[i] >> shift) & 0xFF)));
   return most;
 }
 
@@ -137,7 +130,9 @@ Bytes AsBytes(const std::vector<uint8_t>& v) { return Bytes(v.data(), v.size());
 
 // A photo-like picture larger than the canvas, one smaller, and an animation whose second
 // frame stays six seconds.
-Bytes LargePicture() { return AsBytes(fixtures::MakeJpeg(fixtures::Pattern(400, 300, 16, 7), fixtures::JpegKind::kRgb)); }
+Bytes LargePicture() {
+  return AsBytes(fixtures::MakeJpeg(fixtures::Pattern(400, 300, 16, 7), fixtures::JpegKind::kRgb));
+}
 Bytes SmallPicture() { return AsBytes(fixtures::MakePng(fixtures::Pattern(90, 60, 6, 5), fixtures::PngKind::kRgb)); }
 Bytes Animation() {
   std::vector<fixtures::GifFrame> frames(2);
@@ -147,8 +142,8 @@ Bytes Animation() {
   }
   frames[0].delay_cs = 20;
   frames[1].delay_cs = 600;
-  return AsBytes(fixtures::MakeGif(180, 320, {{255, 0, 0, 255}, {0, 160, 0, 255}, {0, 0, 255, 255}, {250, 250, 0, 255}},
-                                   frames));
+  return AsBytes(
+      fixtures::MakeGif(180, 320, {{255, 0, 0, 255}, {0, 160, 0, 255}, {0, 0, 255, 255}, {250, 250, 0, 255}}, frames));
 }
 
 void Settle(DWORD ms = 300) {
@@ -280,8 +275,8 @@ TEST_F(CanvasComposition, ACanvasOffTheScreenOrCoveredStillLeavesWhole) {
   HWND main = H(主窗口);
   RECT canvas;
   GetWindowRect(H(图片框1), &canvas);
-  HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | SS_BLACKRECT, 0, 0, 10,
-                               10, nullptr, nullptr, nullptr, nullptr);
+  HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | SS_BLACKRECT, 0, 0, 10, 10,
+                               nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(cover);
   const struct {
     const char* what;
@@ -290,10 +285,12 @@ TEST_F(CanvasComposition, ACanvasOffTheScreenOrCoveredStillLeavesWhole) {
   } cases[] = {
       {"120 pixels past the screen's left edge", true,
        [&] { SetWindowPos(main, HWND_TOP, -120 - (canvas.left - 100), 60, 0, 0, SWP_NOSIZE); }},
-      {"under another window", false, [&] {
+      {"under another window", false,
+       [&] {
          SetWindowPos(main, HWND_TOP, 100, 60, 0, 0, SWP_NOSIZE);
          GetWindowRect(H(图片框1), &canvas);
-         SetWindowPos(cover, HWND_TOPMOST, canvas.left + 20, canvas.top + 20, 150, 150, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+         SetWindowPos(cover, HWND_TOPMOST, canvas.left + 20, canvas.top + 20, 150, 150,
+                      SWP_SHOWWINDOW | SWP_NOACTIVATE);
        }},
   };
   const DWORD gui = GetCurrentThreadId();
@@ -316,13 +313,15 @@ TEST_F(CanvasComposition, ACanvasOffTheScreenOrCoveredStillLeavesWhole) {
     EXPECT_LE(Farthest(saved, seen), 64) << "保存";
 
     EmptyDesktop();
-    const std::string error = During([] { test::WithTimePassing([] { SaveCanvasAs(Event{}); }); }, [&] {
-      HWND dialog = cross_thread::WaitForWindow(gui, L"#32770", L"另存为");
-      if (!dialog) return std::string("no save dialog 另存为");
-      cross_thread::Type(cross_thread::FileNameBox(dialog), desktop_ + L"\\画布.png");
-      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-      return std::string();
-    });
+    const std::string error = During([] { test::WithTimePassing([] { SaveCanvasAs(Event{}); }); },
+                                     [&] {
+                                       HWND dialog = cross_thread::WaitForWindow(gui, L"#32770", L"另存为");
+                                       if (!dialog) return std::string("no save dialog 另存为");
+                                       cross_thread::Type(cross_thread::FileNameBox(dialog), desktop_ + L"\\画布.png");
+                                       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+                                       return std::string();
+                                     });
     EXPECT_EQ("", error);
     EXPECT_EQ("", Difference(OfFile(ReadWholeFile(FromWide(desktop_ + L"\\画布.png"))), seen)) << "另存为 PNG";
   }
