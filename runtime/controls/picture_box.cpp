@@ -1,6 +1,7 @@
 // PictureBox: a picture area drawn by the runtime. The picture property keeps the exact
 // bytes written; what they show is decided by the decoders, from the bytes alone.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "decode.h"
@@ -429,7 +430,11 @@ Composition ComposeLoaded(int window, int unit, const uint8_t* frame, int width,
   LoadedWindow* w = FindLoaded(window);
   if (!w || unit < 0 || unit >= static_cast<int>(w->units.size())) return {};
   Unit& u = w->units[unit];
-  return u.def->kind == Kind::PictureBox ? Compose(u, frame, width, height) : Composition();
+  if (u.def->kind != Kind::PictureBox) return {};
+  // No memory for the pixels: no composition, and the program goes on.
+  try {
+    return Compose(u, frame, width, height);
+  } catch (const std::bad_alloc&) { return {}; }
 }
 
 }  // namespace

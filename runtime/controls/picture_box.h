@@ -49,7 +49,8 @@ struct Composition {
 // pixels, that the shown pixels fill. The display mode sets it; painting and composing
 // only read it.
 //
-// Empty when the window is not loaded (the program is ending) or the box has no area.
+// Empty when the window is not loaded (the program is ending), the box has no area or
+// there is no memory for the pixels.
 // Called from another thread, the work runs on the GUI thread and the caller waits.
 Composition ComposePictureBox(int window, int unit);
 
