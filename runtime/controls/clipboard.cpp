@@ -1,5 +1,7 @@
 #include "clipboard.h"
 
+#include <algorithm>
+
 #include "dib_file.h"
 
 namespace zanvo {
@@ -28,6 +30,18 @@ std::vector<std::wstring> PathsOf(HDROP drop) {
   return paths;
 }
 
+std::wstring ClipboardUnicodeText() {
+  std::wstring text;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    const size_t units = GlobalSize(h) / sizeof(wchar_t);
+    if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+      text.assign(p, std::find(p, p + units, L'\0'));
+      GlobalUnlock(h);
+    }
+  }
+  return text;
+}
+
 std::vector<std::wstring> ClipboardFiles() { return PathsOf(static_cast<HDROP>(GetClipboardData(CF_HDROP))); }
 
 Bytes ClipboardPng() { return FormatBytes(RegisterClipboardFormatW(L"PNG")); }
@@ -39,6 +53,27 @@ Bytes ClipboardBitmap() {
     if (!bmp.empty()) return Bytes(std::move(bmp));
   }
   return Bytes();
+}
+
+Bytes ClipboardPicture() {
+  Bytes png = ClipboardPng();
+  return png.empty() ? ClipboardBitmap() : png;
+}
+
+HBITMAP ScreenBitmapOf(const uint8_t* bgra, int width, int height) {
+  if (!bgra || width < 1 || height < 1) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  if (!screen) return nullptr;
+  HBITMAP bitmap = CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, bgra, &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  return bitmap;
 }
 
 }  // namespace zanvo

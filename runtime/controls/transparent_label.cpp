@@ -65,6 +65,11 @@ void Repaint(Unit& u) {
   if (u.hwnd && IsWindowVisible(u.hwnd)) RepaintArea(u.hwnd, ScreenRect(u.hwnd));
 }
 
+// The letters only, on whatever lies below: on the screen and in a composition alike.
+void DrawInto(Unit& u, HDC dc, const RECT& rc) {
+  DrawLayoutText(dc, rc, WindowTextOf(u.hwnd), UnitFont(u), StateOf<OverlayState>(u).layout);
+}
+
 LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   switch (m) {
@@ -74,18 +79,8 @@ LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         HDC dc = BeginPaint(hwnd, &ps);
         RECT rc;
         GetClientRect(hwnd, &rc);
-        DrawLayoutText(dc, rc, WindowTextOf(hwnd), UnitFont(*u), StateOf<OverlayState>(*u).layout);
+        DrawInto(*u, dc, rc);
         EndPaint(hwnd, &ps);
-        return 0;
-      }
-      break;
-    case WM_PRINTCLIENT:
-      // The same letters into another device context: a picture composed off screen.
-      if (u) {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        DrawLayoutText(reinterpret_cast<HDC>(wp), rc, WindowTextOf(hwnd), UnitFont(*u),
-                       StateOf<OverlayState>(*u).layout);
         return 0;
       }
       break;
@@ -184,6 +179,6 @@ bool Write(Unit& u, Prop p, const Value& v) {
 }  // namespace
 
 const KindOps kTransparentLabelOps = {
-    .create = Create, .read = Read, .write = Write, .message = Message, .fontChanged = Repaint};
+    .create = Create, .read = Read, .write = Write, .message = Message, .fontChanged = Repaint, .drawInto = DrawInto};
 
 }  // namespace zanvo

@@ -278,22 +278,28 @@ bool ReflectToChild(UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   }
 }
 
-void RunModalLoop(LoadedWindow* w) {
-  MSG msg;
-  while (WindowAlive(w)) {
-    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    Dispatch(msg);
-  }
+bool NextMessageOfNestedLoop(MSG& msg) {
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+  if (got > 0) return true;
+  // The quit message is the main loop's; a message that cannot be read ends it as a failure.
+  PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : -1);
+  return false;
 }
 
+void RunModalLoop(LoadedWindow* w) {
+  MSG msg;
+  while (WindowAlive(w) && NextMessageOfNestedLoop(msg)) Dispatch(msg);
+}
+
+// The quit message's code, or -1 when a message could not be read (msg is then unset).
 static int RunMainLoop() {
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
-  return static_cast<int>(msg.wParam);
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) return -1;
+    if (got == 0) return static_cast<int>(msg.wParam);
+    Dispatch(msg);
+  }
 }
 
 void ProcessEvents() {

@@ -13,7 +13,6 @@
 #include "desktop_state.h"
 #include "controls.h"
 #include "decode.h"
-#include "capture.h"
 #include "clock.h"
 #include "clock_steps.h"
 #include "editor_process.h"
@@ -470,7 +469,7 @@ TEST_F(Export, SaveThatCannotBeWrittenSaysSoAndLeavesNoFile) {
 TEST_F(Export, AnEmptyCanvasSavesAndCopiesNothing) {
   PressCanvasSize(L"abc", L"50");  // a canvas 0 pixels wide
   ASSERT_EQ(0, ReadInt(kMainWindow, 图片框1, Prop::Width));
-  EXPECT_TRUE(CaptureWindow(H(图片框1)).empty());
+  EXPECT_TRUE(ComposePictureBox(kMainWindow, 图片框1).empty());
   Shown saved = Click(按钮3);
   EXPECT_EQ(Text("保存失败"), saved.during);
   EXPECT_TRUE(FilesIn(desktop).empty()) << "no 0-byte file";
@@ -556,16 +555,6 @@ TEST_F(Export, CopyWhileAnotherProgramHoldsTheClipboardFails) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
   CloseClipboard();
-}
-
-TEST(Capture, NoWindowOrNoSizeGivesTheEmptyBlock) {
-  EXPECT_TRUE(CaptureWindow(nullptr).empty());
-  HWND gone = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  DestroyWindow(gone);
-  EXPECT_TRUE(CaptureWindow(gone).empty());
-  HWND flat = CreateWindowW(L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 0, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_TRUE(CaptureWindow(flat).empty());
-  DestroyWindow(flat);
 }
 
 // ---- A fresh run of zanvo.exe ----

@@ -13,6 +13,7 @@
 #include "files.h"
 #include "gbk.h"
 #include "temp_folder.h"
+#include "thread.h"
 
 using zanvo::Bytes;
 using zanvo::Text;
