@@ -235,7 +235,7 @@ Reply AddPictureFiles(const Event&) {
 
 Reply AddClipboardPicture(const Event&) {
   if (Busy()) return Reply::None;
-  if (!OpenClipboard(WindowHandle(kGifWindow))) {
+  if (!OpenClipboardPatiently(WindowHandle(kGifWindow))) {
     SetStatus("剪贴板中没有图片");
     return Reply::None;
   }

@@ -27,7 +27,7 @@ Bytes ClipboardPicture() {
 }
 
 void PasteIntoCanvas(HWND main) {
-  if (!OpenClipboard(main)) return;
+  if (!OpenClipboardPatiently(main)) return;
   const Text file = FirstClipboardFile();
   Bytes picture = file.empty() ? ClipboardPicture() : Bytes();
   CloseClipboard();

@@ -4,12 +4,21 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "value.h"
 
 namespace zanvo {
+
+// Opens the clipboard for `owner`, a window of this program (without one, EmptyClipboard
+// leaves the clipboard ownerless and SetClipboardData fails). Another program may hold
+// the clipboard open for a moment (clipboard history, remote desktop, input methods,
+// chat programs): the opening is tried up to 10 times, 30 ms apart.
+bool OpenClipboardPatiently(HWND owner);
+// The same with the caller's own way of opening it.
+bool OpenClipboardPatiently(const std::function<bool()>& open);
 
 // The names of a file list, in its order.
 std::vector<std::wstring> PathsOf(HDROP drop);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "clipboard.h"
 #include "kinds.h"
 
 namespace zanvo {
@@ -55,7 +56,7 @@ int FreeBytes(Unit& u, int maxBytes) {
 // The clipboard's text, read no further than its memory block goes.
 std::wstring ClipboardText(HWND owner) {
   std::wstring text;
-  if (!OpenClipboard(owner)) return text;
+  if (!OpenClipboardPatiently(owner)) return text;
   if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
     size_t units = GlobalSize(h) / sizeof(wchar_t);
     if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
