@@ -119,7 +119,7 @@ bool ShowUpdate() {
 
 // The installed release is the newest: say so and end this host process.
 [[noreturn]] void EndAsCurrent() {
-  ShowMessage("已经是最新版本！", 0, "update");
+  ShowMessage("已经是最新版本！", 0, "update", WindowHandle(kUpdateWindow));
   EndProgram(0);
 }
 

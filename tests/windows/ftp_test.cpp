@@ -682,8 +682,8 @@ TEST(FtpPassiveFirst, EachTransferWorksWhicheverModeTheServerRefuses) {
        }},
       {"download",
        [&](ServerFolders& f) {
-         return zanvo::FtpDownload("files/file.bin", T(f.local + L"\down.bin")) == 1 &&
-                ReadBytes(f.local + L"\down.bin") == content;
+         return zanvo::FtpDownload("files/file.bin", T(f.local + L"\\down.bin")) == 1 &&
+                ReadBytes(f.local + L"\\down.bin") == content;
        }},
       {"read in pieces",
        [&](ServerFolders&) {
@@ -693,17 +693,17 @@ TEST(FtpPassiveFirst, EachTransferWorksWhicheverModeTheServerRefuses) {
        }},
       {"upload",
        [&](ServerFolders& f) {
-         return zanvo::FtpUpload(T(f.local + L"\up.bin"), "files/up.bin") == 1 &&
-                ReadBytes(f.root + L"\files\up.bin") == content;
+         return zanvo::FtpUpload(T(f.local + L"\\up.bin"), "files/up.bin") == 1 &&
+                ReadBytes(f.root + L"\\files\\up.bin") == content;
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ServerFolders f;
     ASSERT_EQ("", f.Start(L"passive_first", c.options));
-    CreateDirectoryW((f.root + L"\files").c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(f.root + L"\files\file.bin", content));
-    ASSERT_TRUE(WriteBytes(f.local + L"\up.bin", content));
+    CreateDirectoryW((f.root + L"\\files").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(f.root + L"\\files\\file.bin", content));
+    ASSERT_TRUE(WriteBytes(f.local + L"\\up.bin", content));
     for (const Step& step : steps) {
       SCOPED_TRACE(step.what);
       f.ClearLog();
@@ -715,7 +715,7 @@ TEST(FtpPassiveFirst, EachTransferWorksWhicheverModeTheServerRefuses) {
       EXPECT_LT(firstLogIn, f.Find("PASV")) << "passive first";
       const int port = f.Find("PORT");
       EXPECT_EQ(c.activeUsed, port >= 0);
-      if (port >= 0) EXPECT_LT(f.Find("USER", f.Find("PASV")), port) << "active on a new login";
+      if (port >= 0) { EXPECT_LT(f.Find("USER", f.Find("PASV")), port) << "active on a new login"; }
     }
     f.Stop();
   }
@@ -726,11 +726,11 @@ TEST(FtpPassiveFirst, EachTransferWorksWhicheverModeTheServerRefuses) {
 TEST(FtpPassiveFirst, APassiveConnectionThatWorkedStaysPassive) {
   ServerFolders f;
   ASSERT_EQ("", f.Start(L"stays_passive", L""));
-  ASSERT_TRUE(WriteBytes(f.root + L"\there.bin", "there"));
+  ASSERT_TRUE(WriteBytes(f.root + L"\\there.bin", "there"));
   ASSERT_EQ(1, zanvo::FtpConnect(kHost, test_ftp::kUser, test_ftp::kPassword, f.server.port(),
                                  zanvo::FtpMode::kPassiveThenActive));
-  EXPECT_EQ(1, zanvo::FtpDownload("there.bin", T(f.local + L"\there.bin")));
-  EXPECT_EQ(0, zanvo::FtpDownload("missing.bin", T(f.local + L"\missing.bin")));
+  EXPECT_EQ(1, zanvo::FtpDownload("there.bin", T(f.local + L"\\there.bin")));
+  EXPECT_EQ(0, zanvo::FtpDownload("missing.bin", T(f.local + L"\\missing.bin")));
   EXPECT_EQ(1, zanvo::FtpList("there.bin"));
   zanvo::FtpDisconnect();
   EXPECT_LT(f.Find("PORT"), 0);

@@ -121,6 +121,8 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; })) << "the release check did not end";
     bar = FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr);
     ASSERT_NE(bar, nullptr);
+    // update.exe's only window: on the taskbar, or the user cannot find it again.
+    EXPECT_TRUE(message_boxes::HasTaskbarButton(window));
   }
 
   void EndHost() { host.reset(); }
@@ -169,6 +171,7 @@ class UpdateRun : public ::testing::Test {
       HWND box = message_boxes::BoxOf(host->pid());
       if (!box || !o.boxes.empty()) continue;
       o.barAtFirstBox = BarPosition();
+      EXPECT_EQ(window, GetWindow(box, GW_OWNER)) << "the update window's box";
       o.boxes.push_back({message_boxes::WindowText(box), message_boxes::BoxMessage(box)});
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       if (untilBox) {
