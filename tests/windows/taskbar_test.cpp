@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor_process.h"
+#include "editor_windows.h"
 #include "message_boxes.h"
 
 using editor_process::Poll;
@@ -15,11 +16,11 @@ using message_boxes::HasTaskbarButton;
 
 namespace {
 
-// Opens a window from the main window's menu; the window once shown, or nullptr.
-HWND OpenFromMenu(editor_process::RunningEditor& editor, HWND main, const char* item, const wchar_t* title) {
-  const UINT command = editor_process::MenuCommand(main, item);
-  if (!command) return nullptr;
-  PostMessageW(main, WM_COMMAND, command, 0);
+// Opens a window from the main window's menu; the window once shown, or nullptr. Menus
+// cannot be read from another process under Wine: the item's command comes from the
+// runtime's numbering.
+HWND OpenFromMenu(editor_process::RunningEditor& editor, HWND main, int item, const wchar_t* title) {
+  PostMessageW(main, WM_COMMAND, zanvo::MenuItemCommand(item), 0);
   HWND window = nullptr;
   Poll([&] { return (window = TopWindowOf(editor.pid(), title)) != nullptr; });
   return window;
@@ -37,10 +38,11 @@ TEST(Taskbar, EveryWindowHasAButtonAndBoxesTheirOwner) {
   ASSERT_NE(nullptr, main);
   EXPECT_TRUE(HasTaskbarButton(main));
 
+  using namespace zanvo::editor;
   struct Case {
-    const char* item;
+    int item;
     const wchar_t* title;
-  } cases[] = {{"关于", L"关于软件"}, {"网络图片", L"载入网络图片"}, {"Gif制作(测试版)", L"Gif制作(测试版)"}};
+  } cases[] = {{菜单关于, L"关于软件"}, {菜单网络图片, L"载入网络图片"}, {菜单Gif制作, L"Gif制作(测试版)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     const HWND window = OpenFromMenu(editor, main, c.item, c.title);
