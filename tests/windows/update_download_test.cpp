@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,11 +106,16 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(WriteFileBytes(web + L"\\release.html", page));
     ASSERT_EQ(http->Start(web), "");
     ASSERT_EQ(ftp->Start(server, work + L"\\ftp.log", r.ftpOptions), "");
-    std::string config = std::string("; installed by setup\r\n[info]\r\ni=6\r\nii=") + kInstalledVersion +
-                         "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp->port()) +
-                         "\r\naccount=" + test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword +
-                         "\r\naddress=" + http->Url("/file/release.html") + "\r\npublickey=" + publicKey + "\r\n";
-    ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini", config));
+    ASSERT_TRUE(WriteConfig(ftp->port(), test_ftp::kUser, test_ftp::kPassword, http->Url("/file/release.html")));
+  }
+
+  // config.ini of installed release 6 naming these servers and the test's release key.
+  bool WriteConfig(int ftpPort, const std::string& account, const std::string& password, const std::string& address) {
+    return WriteFileBytes(program + L"\\config.ini",
+                          std::string("; installed by setup\r\n[info]\r\ni=6\r\nii=") + kInstalledVersion +
+                              "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftpPort) +
+                              "\r\naccount=" + account + "\r\npassword=" + password + "\r\naddress=" + address +
+                              "\r\npublickey=" + publicKey + "\r\n");
   }
 
   // update.exe started in its folder; the update window once its release check is over.
@@ -181,6 +188,16 @@ class UpdateRun : public ::testing::Test {
       }
     }
     return o;
+  }
+
+  // "更新" clicked and followed to its end: the completion box, then the host ending with 0.
+  void UpdateToTheEnd() {
+    Click();
+    Outcome o = Follow(false);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, kDone);
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.exitCode, 0u);
   }
 
   // Closing the window ends `更新`, and the host with 0.
@@ -424,12 +441,7 @@ TEST_F(UpdateRun, ReplacesARunningEditorWhoseNextStartRemovesTheOldOne) {
 
   Serve(Release());
   StartHost();
-  Click();
-  Outcome o = Follow(false);
-  ASSERT_EQ(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].text, kDone);
-  EXPECT_TRUE(o.ended);
-  EXPECT_EQ(o.exitCode, 0u);
+  UpdateToTheEnd();
   EXPECT_EQ(ReadFileBytes(installed), signedProgram);
   EXPECT_EQ(ReadFileBytes(aside), oldProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
@@ -494,6 +506,38 @@ TEST_F(UpdateRun, ANewProgramOfAnotherNameLeavesZanvoAlone) {
   EXPECT_EQ(ReadFileBytes(program + L"\\zanvo2.exe"), signedProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
   EXPECT_EQ(StartedPaths(), program + L"\\zanvo2.exe\n");
+}
+
+// The whole update against the update server as a publisher runs it: server/start.sh's
+// proftpd and nginx, holding the release tools/publish-release.sh put there (the
+// update_server fixture), reached with the installation account's limited rights.
+TEST_F(UpdateRun, AgainstThePublishedReleaseOnTheRealServer) {
+  const std::wstring served = BuildPath(ZANVO_UPDATE_SERVER);
+  int ftpPort = 0, httpPort = 0;
+  char account[64] = "", password[64] = "";
+  std::sscanf(ReadFileBytes(served + L"\\ports").c_str(), "%d %d %63s %63s", &ftpPort, &httpPort, account, password);
+  ASSERT_GT(ftpPort, 0) << "run through ctest: the update_server fixture starts the server";
+  const std::wstring reports = served + L"\\release\\ftp\\zanvo\\useruplog";
+  const std::vector<std::wstring> reportsBefore = FilesIn(reports);
+  ASSERT_TRUE(WriteConfig(
+      ftpPort, account, password,
+      "http://127.0.0.1:" + std::to_string(httpPort) + "/download/update/release/zanvo_desktop_notes.html"));
+  StartHost();
+  UpdateToTheEnd();
+  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(StartedPaths(), program + L"\\zanvo.exe\n");
+
+  // One new report on the server, ending with what this installation is.
+  std::vector<std::wstring> added;
+  for (const std::wstring& r : FilesIn(reports))
+    if (std::find(reportsBefore.begin(), reportsBefore.end(), r) == reportsBefore.end()) added.push_back(r);
+  ASSERT_EQ(added.size(), 1u);
+  const std::string report = ReadFileBytes(reports + L"\\" + added[0]);
+  const std::string tail = kInstalledVersion + ThisSystemName();
+  EXPECT_TRUE(report.size() > tail.size() && report.compare(report.size() - tail.size(), tail.size(), tail) == 0);
+  EndHost();
+  EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
 }
 
 }  // namespace
