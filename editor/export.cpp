@@ -136,10 +136,12 @@ Reply SaveCanvas(const Event&) {
 Reply CopyCanvas(const Event&) {
   const Composition canvas = ComposeCanvas();
   HBITMAP bitmap = canvas.empty() ? nullptr : ScreenBitmapOf(canvas.bgra.data(), canvas.width, canvas.height);
-  uint32_t owner = CallExternal(kGetFocus);
-  // Another program may hold the clipboard open: then it keeps its content.
+  // The main window owns what it puts there: the focus may lie in no window of this
+  // program, and a clipboard emptied without an owner takes no data.
+  const uint32_t owner = HandleValue(WindowHandle(kMainWindow));
+  // Another program may hold the clipboard open for longer: then it keeps its content.
   bool taken = false;
-  if (CallExternal(kOpenClipboard, owner)) {
+  if (OpenClipboardPatiently([owner] { return CallExternal(kOpenClipboard, owner) != 0; })) {
     CallExternal(kEmptyClipboard);
     // No bitmap: nothing is offered, rather than a format nobody would render.
     taken = bitmap && CallExternal(kSetClipboardData, CF_BITMAP, HandleValue(bitmap)) != 0;

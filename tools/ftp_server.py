@@ -4,7 +4,7 @@
     /usr/bin/python3 tools/ftp_server.py --root DIR --user NAME --password PW [--port 0]
         [--log FILE] [--port-file FILE] [--download-rate BYTES] [--encoding NAME]
         [--break-downloads] [--break-prefix TEXT] [--stall-after BYTES] [--list-names N] [--hold]
-        [--ignore-stdin] [--lifetime SECONDS]
+        [--ignore-stdin] [--lifetime SECONDS] [--refuse-active | --refuse-passive]
 
 One account with full read/write rights under DIR; active (PORT/EPRT) and passive
 (PASV/EPSV) transfers, passive ports on 127.0.0.1. Port 0 picks a free port. Prints
@@ -32,6 +32,9 @@ connections stay open, as a server that hangs mid-transfer does.
 --list-names N: a LIST of a folder named "many" shows N made-up files instead of what
 is there, one byte each, named "many" and six digits from 000001, as a huge folder on a
 server does.
+--refuse-active answers PORT and EPRT with "502", as a server whose data connections
+cannot reach the client (a NAT or firewall before it) fails them; --refuse-passive does
+the same to PASV and EPSV, as a server that allows no passive transfers.
 --hold also listens on a second port, written after the FTP port ("PORT <n> <hold>"
 and "<n> <hold>" in the port file): the server stops when the first connection to
 it closes, so a client that cannot signal or wait for the server (a program under
@@ -233,6 +236,15 @@ def make_handler(args, command_log):
         def push(self, s):
             asynchat.async_chat.push(self, s.encode(encoding, self.unicode_errors))
 
+    refused = []
+    if args.refuse_active:
+        refused = ["PORT", "EPRT"]
+    elif args.refuse_passive:
+        refused = ["PASV", "EPSV"]
+    for command in refused:
+        setattr(Handler, "ftp_" + command,
+                lambda self, line, command=command: self.respond("502 %s refused here." % command))
+
     Handler.authorizer = authorizer
     Handler.abstracted_fs = fs
     Handler.dtp_handler = dtp
@@ -297,6 +309,9 @@ def main():
                         help="stop when the first connection to a second port closes")
     parser.add_argument("--ignore-stdin", action="store_true",
                         help="do not stop when stdin closes")
+    modes = parser.add_mutually_exclusive_group()
+    modes.add_argument("--refuse-active", action="store_true", help="answer PORT and EPRT with 502")
+    modes.add_argument("--refuse-passive", action="store_true", help="answer PASV and EPSV with 502")
     parser.add_argument("--lifetime", type=float, default=900.0,
                         help="stop by itself after this many seconds")
     args = parser.parse_args()

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks tools/ftp_server.py with Python's ftplib: login, LIST, RETR, STOR in active
 and passive mode, backslash paths, the command log, the rate cap, names in GBK on the
-wire, downloads broken off half-way, downloads that hang, a huge listing, and that the server stops on
-SIGTERM, when its stdin closes and when its hold connection closes.
+wire, downloads broken off half-way, downloads that hang, a huge listing, servers refusing
+one transfer mode, and that the server stops on SIGTERM, when its stdin closes and when its
+hold connection closes.
 
     /usr/bin/python3 tools/ftp_server_check.py
 """
@@ -231,6 +232,26 @@ def huge_listing(root):
     terminated(proc, "after a huge listing")
 
 
+def refused_modes(root):
+    """--refuse-active and --refuse-passive: the refused mode's commands get 502, the
+    other mode still transfers."""
+    with open(os.path.join(root, "modes.bin"), "wb") as f:
+        f.write(BLOB)
+    for option, refused, allowed in (("--refuse-active", False, True), ("--refuse-passive", True, False)):
+        proc, port = start(root, option)
+        for passive in (refused, allowed):
+            ftp = connect(port, passive)
+            try:
+                got = retr(ftp, "modes.bin")
+                ok, detail = passive == allowed and got == BLOB, "transfer completed"
+            except ftplib.error_perm as e:
+                ok, detail = passive == refused and str(e).startswith("502"), str(e)
+            ftp.close()
+            check("%s: %s mode %s" % (option, "passive" if passive else "active",
+                                        "works" if passive == allowed else "is refused"), ok, detail)
+        terminated(proc, "after refusing %s" % option)
+
+
 def hold(root):
     proc, port, hold_port = start(root, "--hold")
     holder = socket.create_connection(("127.0.0.1", hold_port), timeout=WAIT)
@@ -264,6 +285,7 @@ def main():
         broken_download(root)
         stalled_download(root)
         huge_listing(root)
+        refused_modes(root)
         hold(root)
 
     failed = results.count(False)

@@ -7,6 +7,9 @@
 namespace zanvo {
 namespace {
 
+constexpr int kClipboardTries = 10;
+constexpr DWORD kClipboardPauseMs = 30;
+
 // The bytes of a clipboard format, as they are; empty when it is not there.
 Bytes FormatBytes(UINT format) {
   HANDLE data = format ? GetClipboardData(format) : nullptr;
@@ -18,6 +21,19 @@ Bytes FormatBytes(UINT format) {
 }
 
 }  // namespace
+
+bool OpenClipboardPatiently(const std::function<bool()>& open) {
+  for (int i = 0;; ++i) {
+    if (open()) return true;
+    if (i + 1 == kClipboardTries) return false;
+    // A plain wait: pumping here could run another handler that opens it too.
+    Sleep(kClipboardPauseMs);
+  }
+}
+
+bool OpenClipboardPatiently(HWND owner) {
+  return OpenClipboardPatiently([owner] { return OpenClipboard(owner) != FALSE; });
+}
 
 std::vector<std::wstring> PathsOf(HDROP drop) {
   std::vector<std::wstring> paths;

@@ -5,12 +5,21 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "value.h"
 
 namespace zanvo {
+
+// Opens the clipboard for `owner`, a window of this program (without one, EmptyClipboard
+// leaves the clipboard ownerless and SetClipboardData fails). Another program may hold
+// the clipboard open for a moment (clipboard history, remote desktop, input methods,
+// chat programs): the opening is tried up to 10 times, 30 ms apart.
+bool OpenClipboardPatiently(HWND owner);
+// The same with the caller's own way of opening it.
+bool OpenClipboardPatiently(const std::function<bool()>& open);
 
 // The names of a file list, in its order.
 std::vector<std::wstring> PathsOf(HDROP drop);
@@ -30,11 +39,11 @@ Bytes ClipboardBitmap();
 // The open clipboard's picture: its "PNG" (it keeps transparency), else its bitmap.
 Bytes ClipboardPicture();
 
-// The clipboard, open for the calling thread while this lives; `opened` says whether
-// another program left it to us.
+// The clipboard, opened patiently for the calling thread while this lives; `opened` says
+// whether another program left it to us.
 class ClipboardOpen {
  public:
-  explicit ClipboardOpen(HWND owner) : opened_(OpenClipboard(owner) != 0) {}
+  explicit ClipboardOpen(HWND owner) : opened_(OpenClipboardPatiently(owner)) {}
   ~ClipboardOpen() {
     if (opened_) CloseClipboard();
   }

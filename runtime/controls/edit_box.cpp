@@ -88,6 +88,12 @@ bool KeepWithinLimit(Unit& u, EditState& s) {
 
 bool Message(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   EditState& s = StateOf<EditState>(u);
+  if (m == WM_PASTE && s.maxBytes <= 0) {
+    // The control pastes itself but opens the clipboard only once: wait (bounded) until
+    // no other program holds it.
+    if (OpenClipboardPatiently(u.hwnd)) CloseClipboard();
+    return false;
+  }
   if (s.maxBytes <= 0) return false;
   if ((m == WM_CHAR || m == WM_IME_CHAR) && wp >= 0x20) {
     // Refused before it reaches the control, with the platform's signal.

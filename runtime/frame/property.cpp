@@ -117,7 +117,7 @@ FontRecord RecordOf(const LOGFONTW& lf, int dpi) {
 }
 
 void SetFaceName(LOGFONTW& lf, const Text& face) {
-  Text use = face.empty() || face.size() >= 32 ? Text("宋体") : face;
+  Text use = face.empty() || face.size() >= 32 ? Text("SimSun") : face;
   std::wstring w = ToWide(use);
   lstrcpynW(lf.lfFaceName, w.c_str(), LF_FACESIZE);
 }
@@ -131,10 +131,11 @@ bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
 }
 
 // Every font made from a record gets the same creation fields, whatever the record says.
-// A record that did not change keeps the font it has: making one costs the platform a
-// lookup of the face, and the control a relayout.
+// Every text is Chinese: with the Chinese character set an English system, too, picks a
+// face that has its letters. A record that did not change keeps the font it has: making
+// one costs the platform a lookup of the face, and the control a relayout.
 void GiveFont(Unit& u, LOGFONTW lf) {
-  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfCharSet = GB2312_CHARSET;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = PROOF_QUALITY;

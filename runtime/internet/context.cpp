@@ -26,18 +26,19 @@ InternetContext& Context() {
   return context;
 }
 
-SharedHandle OpenRoot() {
+SharedHandle OpenRoot(Root which) {
   InternetContext& c = Context();
   ContextLock lock;
-  if (c.root) return c.root;
-  const bool proxy = !c.proxyAddress.empty();
+  SharedHandle& slot = which == Root::kFtp ? c.ftpRoot : c.root;
+  if (slot) return slot;
+  const bool proxy = which == Root::kHttp && !c.proxyAddress.empty();
   const std::wstring proxyAddress = ToWide(c.proxyAddress);
   HINTERNET root = InternetOpenW(kAgent, proxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
                                  proxy ? proxyAddress.c_str() : nullptr, nullptr, 0);
-  if (!root) return c.root;
+  if (!root) return slot;
   SetBounds(root);
-  c.root = std::make_shared<const InternetHandle>(root);
-  return c.root;
+  slot = std::make_shared<const InternetHandle>(root);
+  return slot;
 }
 
 }  // namespace internet_detail
@@ -46,18 +47,20 @@ void CloseInternet() {
   using namespace internet_detail;
   InternetContext& c = Context();
   std::shared_ptr<FtpConnection> ftp;
-  SharedHandle root;
+  SharedHandle root, ftpRoot;
   {
     ContextLock lock;
     ftp.swap(c.ftp);
     root.swap(c.root);
+    ftpRoot.swap(c.ftpRoot);
   }
   // Closed here, outside the lock, unless a transfer still holds them.
 }
 
 bool InternetRootOpen() {
   internet_detail::ContextLock lock;
-  return internet_detail::Context().root != nullptr;
+  const internet_detail::InternetContext& c = internet_detail::Context();
+  return c.root != nullptr || c.ftpRoot != nullptr;
 }
 
 }  // namespace zanvo

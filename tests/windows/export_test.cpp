@@ -557,6 +557,22 @@ TEST_F(Export, CopyWhileAnotherProgramHoldsTheClipboardFails) {
   CloseClipboard();
 }
 
+// Clipboard history, remote desktop or an input method may hold the clipboard for a
+// moment when 截图 is pressed: the copy waits for it, and the main window owns the
+// bitmap wherever the focus is.
+TEST_F(Export, CopyWhileAnotherProgramHoldsTheClipboardForAMomentSucceeds) {
+  ASSERT_TRUE(PutClipboardText(L"before"));
+  SetFocus(nullptr);
+  HANDLE holder = desktop_state::HoldClipboardElsewhere(HelperPath(), 100);
+  ASSERT_NE(nullptr, holder);
+  Shown shown = Click(按钮2);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder, 30000));
+  CloseHandle(holder);
+  EXPECT_EQ(Text("已复制到粘贴板"), shown.during);
+  EXPECT_TRUE(desktop_state::ClipboardHasBitmap());
+  EXPECT_EQ(H(主窗口), GetClipboardOwner());
+}
+
 // ---- A fresh run of zanvo.exe ----
 
 TEST_F(Export, EveryRunOfTheProgramNumbersItsSavesAlike) {

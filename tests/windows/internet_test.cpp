@@ -216,6 +216,19 @@ TEST_F(HttpFetchTest, RedirectsAreFollowed) {
   EXPECT_NE(std::string::npos, log.find("GET /bytes/5 HTTP/1.0")) << log;
 }
 
+// A release page moved elsewhere, as one moved from http to https is: the redirect leads
+// to another server (here another port, plain HTTP: the tests have no TLS server), and
+// the page arrives from there.
+TEST_F(HttpFetchTest, ARedirectToAnotherServerIsFollowed) {
+  TestServer moved;
+  ASSERT_EQ("", moved.Start());
+  const std::string target = moved.Url("/bytes/5").str();
+  EXPECT_EQ(Pattern(5), zanvo::HttpFetch(Url("/redirect?to=" + target)).str());
+  const std::string log = RawGet(moved.port(), "/log");
+  EXPECT_NE(std::string::npos, log.find("GET /bytes/5 HTTP/1.0")) << log;
+  moved.Stop();
+}
+
 TEST_F(HttpFetchTest, ABrokenBodyGivesWhatArrived) {
   EXPECT_EQ(Pattern(500), zanvo::HttpFetch(Url("/broken/1000")).str());
 }

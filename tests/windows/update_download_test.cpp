@@ -128,6 +128,8 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; })) << "the release check did not end";
     bar = FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr);
     ASSERT_NE(bar, nullptr);
+    // update.exe's only window: on the taskbar, or the user cannot find it again.
+    EXPECT_TRUE(message_boxes::HasTaskbarButton(window));
   }
 
   void EndHost() { host.reset(); }
@@ -176,6 +178,7 @@ class UpdateRun : public ::testing::Test {
       HWND box = message_boxes::BoxOf(host->pid());
       if (!box || !o.boxes.empty()) continue;
       o.barAtFirstBox = BarPosition();
+      EXPECT_EQ(window, GetWindow(box, GW_OWNER)) << "the update window's box";
       o.boxes.push_back({message_boxes::WindowText(box), message_boxes::BoxMessage(box)});
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       if (untilBox) {
@@ -282,6 +285,35 @@ TEST_F(UpdateRun, ReportsDownloadsReplacesStartsAndEnds) {
                         "\r\npassword=" + test_ftp::kPassword + "\r\naddress=" + http->Url("/file/release.html") +
                         "\r\npublickey=" + publicKey + "\r\n");
   EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
+}
+
+// Behind a NAT, a firewall or a router without an FTP helper the server's active data
+// connections never arrive; some servers allow no passive ones. Whichever mode the
+// server refuses, the check (listing and notes), the report and the download go through.
+class UpdateModes : public UpdateRun, public ::testing::WithParamInterface<const wchar_t*> {};
+
+INSTANTIATE_TEST_SUITE_P(Ftp, UpdateModes, ::testing::Values(L"--refuse-active", L"--refuse-passive"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
+                           return std::wstring(info.param) == L"--refuse-active" ? "ActiveRefused" : "PassiveRefused";
+                         });
+
+TEST_P(UpdateModes, TheServerRefusingOneTransferModeStillServesTheUpdate) {
+  Release r;
+  r.ftpOptions = GetParam();
+  Serve(r);
+  StartHost();
+  auto textAt = [&](int left, int top) {
+    HWND control = editor_process::ChildAt(window, left, top);
+    return control ? zanvo::ToWide(editor_process::TextOf(control)) : L"(no control)";
+  };
+  EXPECT_EQ(L"notes", textAt(8, 32));
+  EXPECT_NE(L"***", textAt(68, 176)) << "the listing gave the size";
+  Click();
+  Outcome o = Follow(false);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kDone);
+  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
+  EXPECT_EQ(FilesIn(server + L"\\zanvo\\useruplog").size(), 1u) << "the report";
 }
 
 // The first click while the window reads "正在验证...": a close then still goes through,
