@@ -129,7 +129,9 @@ bool ShowDialog(int window, int unit, bool save, const std::wstring& folder) {
 
 bool OpenCommonDialog(int window, int unit) { return ShowDialog(window, unit, false, std::wstring()); }
 
-bool SaveCommonDialog(int window, int unit, const std::wstring& folder) { return ShowDialog(window, unit, true, folder); }
+bool SaveCommonDialog(int window, int unit, const std::wstring& folder) {
+  return ShowDialog(window, unit, true, folder);
+}
 
 int ChosenFilterIndex(int window, int unit) {
   Unit& u = LoadedUnitOrFatal(window, unit);

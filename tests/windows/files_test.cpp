@@ -181,8 +181,8 @@ TEST_F(FilesTest, WriteWholeFileFailures) {
   // The replacing step fails: a reader holds the file without letting it be deleted.
   // The file keeps every byte, and the new file written beside it is gone.
   Put(Path("占用.bin"), "keep");
-  HANDLE reader = CreateFileW(Wide(Path("占用.bin")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE reader = CreateFileW(Wide(Path("占用.bin")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, reader);
   EXPECT_FALSE(zanvo::WriteWholeFile(Path("占用.bin"), block));
   CloseHandle(reader);

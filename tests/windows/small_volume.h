@@ -23,19 +23,25 @@ inline std::wstring Folder() {
 inline const char kNoVolume[] =
     "no small volume mounted (run through ctest as root: small_volume.sh mounts a tmpfs of 256 KiB)";
 
-// Takes the volume's free space with `name` until fewer than `leave` bytes stay free
-// (the file system counts in pages, so about that much). True when it is that full.
-inline bool FillLeaving(const std::wstring& folder, const std::wstring& name, ULONGLONG leave) {
+inline ULONGLONG FreeBytes(const std::wstring& folder) {
   ULARGE_INTEGER free{};
-  if (!GetDiskFreeSpaceExW((folder + L"\\").c_str(), &free, nullptr, nullptr)) return false;
-  if (free.QuadPart <= leave) return true;
-  HANDLE f = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  std::string block(static_cast<size_t>(free.QuadPart - leave), 'f');
-  DWORD put = 0;
-  const bool written = WriteFile(f, block.data(), static_cast<DWORD>(block.size()), &put, nullptr) != 0;
-  CloseHandle(f);
-  return written && put == block.size();
+  return GetDiskFreeSpaceExW((folder + L"\\").c_str(), &free, nullptr, nullptr) ? free.QuadPart : ~0ull;
+}
+
+// Takes the volume's free space with the file `name` until about `leave` bytes stay free
+// (the file system counts in pages of 4 KiB). True when it is that full.
+inline bool FillLeaving(const std::wstring& folder, const std::wstring& name, ULONGLONG leave) {
+  const ULONGLONG free = FreeBytes(folder);
+  if (free == ~0ull) return false;
+  if (free > leave) {
+    HANDLE f = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    std::string block(static_cast<size_t>(free - leave), 'f');
+    DWORD put = 0;
+    WriteFile(f, block.data(), static_cast<DWORD>(block.size()), &put, nullptr);  // may stop short of a full disk
+    CloseHandle(f);
+  }
+  return FreeBytes(folder) <= leave + 4096;
 }
 
 }  // namespace small_volume

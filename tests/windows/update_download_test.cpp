@@ -477,12 +477,12 @@ TEST_F(UpdateRun, ANewProgramOfAnotherNameLeavesZanvoAlone) {
 TEST_F(UpdateRun, KilledAtAnyStepLeavesAProgramInPlace) {
   struct Case {
     const wchar_t* step;
-    bool running;  // the old program held as a running one is: renamed, never replaced
+    bool running;   // the old program held as a running one is: renamed, never replaced
     bool replaced;  // the new program is in place
   };
   const Case cases[] = {
-      {L"verified", false, false}, {L"linked", false, false},  {L"replaced", false, true},
-      {L"verified", true, false},  {L"set-aside", true, false}, {L"replaced", true, true},
+      {L"verified", false, false},     {L"linked", false, false},   {L"replaced", false, true},
+      {L"verified", true, false},      {L"set-aside", true, false}, {L"replaced", true, true},
       {L"config-beside", false, true}, {L"recorded", false, true},
   };
   const std::wstring installed = program + L"\\zanvo.exe";
@@ -597,7 +597,8 @@ TEST_F(UpdateRun, ASecondUpdaterLeavesTheFirstAlone) {
   EXPECT_EQ(o.boxes[0].text, kDone);
   const std::string log = ReadFileBytes(work + L"\\ftp.log");
   size_t downloads = 0;
-  for (size_t at = log.find("RETR /zanvo/zanvo.exe"); at != std::string::npos; at = log.find("RETR /zanvo/zanvo.exe", at + 1))
+  for (size_t at = log.find("RETR /zanvo/zanvo.exe"); at != std::string::npos;
+       at = log.find("RETR /zanvo/zanvo.exe", at + 1))
     ++downloads;
   EXPECT_EQ(downloads, 1u) << log;
 }
@@ -641,7 +642,8 @@ TEST_F(UpdateRun, ConfigThatCannotBeReadOrWritten) {
   EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
   EXPECT_EQ(ReadFileBytes(program + L"\\config.ini"), before);
-  for (const std::wstring& name : FilesIn(program)) EXPECT_EQ(name.find(L".tmp"), std::wstring::npos) << "left: " << zanvo::FromWide(name).str();
+  for (const std::wstring& name : FilesIn(program))
+    EXPECT_EQ(name.find(L".tmp"), std::wstring::npos) << "left: " << zanvo::FromWide(name).str();
   EndHost();
   StartHost();  // the release is offered again
   EXPECT_TRUE(IsWindowEnabled(button));
@@ -675,7 +677,9 @@ TEST_F(UpdateRun, ClosingDuringAStalledDownloadEndsTheUpdater) {
   Serve(r);
   StartHost();
   Click();
-  ASSERT_TRUE(Poll([&] { return ButtonText() == L"正在下载.." && zanvo::FileSize(zanvo::FromWide(program + L"\\zanvo.download")) >= 4096; }));
+  ASSERT_TRUE(Poll([&] {
+    return ButtonText() == L"正在下载.." && zanvo::FileSize(zanvo::FromWide(program + L"\\zanvo.download")) >= 4096;
+  }));
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(WaitForSingleObject(host->process(), 2000), WAIT_OBJECT_0) << "update.exe still runs 2 s after the close";
   EXPECT_EQ(host->WaitForEnd(), 0u);

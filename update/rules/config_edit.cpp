@@ -39,7 +39,8 @@ bool KeyLine(const std::string& line, const std::string& key) {
 Text WithIniValues(const Text& ini, const Text& section, const std::vector<std::pair<Text, Text>>& values) {
   const std::string& text = ini.str();
   const size_t firstEnd = text.find('\n');
-  const std::string newline = firstEnd != std::string::npos && (firstEnd == 0 || text[firstEnd - 1] != '\r') ? "\n" : "\r\n";
+  const std::string newline =
+      firstEnd != std::string::npos && (firstEnd == 0 || text[firstEnd - 1] != '\r') ? "\n" : "\r\n";
   // Lines without their "\n"; a final line without one is marked.
   std::vector<std::string> lines;
   for (size_t at = 0; at < text.size();) {

@@ -23,13 +23,15 @@ TEST(WithIniValues, SetsBothKeysAndKeepsEveryOtherByte) {
       {"LF lines stay LF", "[info]\ni=6\n", "[info]\ni=7\nii=2.0\n"},
       {"keys of another section are not touched", "[update]\ni=1\n[info]\nii=0\n",
        "[update]\ni=1\n[info]\nii=2.0\ni=7\n"},
-      {"a comment naming the key is not it", "[info]\r\n;i=3\r\ni=6\r\nii=1\r\n", "[info]\r\n;i=3\r\ni=7\r\nii=2.0\r\n"},
+      {"a comment naming the key is not it", "[info]\r\n;i=3\r\ni=6\r\nii=1\r\n",
+       "[info]\r\n;i=3\r\ni=7\r\nii=2.0\r\n"},
       {"only the first of a key twice", "[info]\r\ni=6\r\ni=5\r\nii=1\r\n", "[info]\r\ni=7\r\ni=5\r\nii=2.0\r\n"},
       {"ii is not i", "[info]\r\nii=1\r\n", "[info]\r\nii=2.0\r\ni=7\r\n"},
       {"GBK bytes kept", "[info]\r\n; 安装\r\ni=6\r\nii=1\r\n", "[info]\r\n; 安装\r\ni=7\r\nii=2.0\r\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Text(c.after), WithIniValues(Text(c.before), Text("info"), {{Text("i"), Text("7")}, {Text("ii"), Text("2.0")}}))
+    EXPECT_EQ(Text(c.after),
+              WithIniValues(Text(c.before), Text("info"), {{Text("i"), Text("7")}, {Text("ii"), Text("2.0")}}))
         << c.what;
   }
 }

@@ -188,7 +188,7 @@ TEST(ReleaseOrder, OnlyAGreaterSignedNumberMovesForward) {
       {"1", "5 ", false},
       {"1", "-5", false},
       {"1", "99999999999999999999", false},  // past 64 bits: no number
-      {"", "0", false},                     // a signed id must be a number
+      {"", "0", false},                      // a signed id must be a number
       {"", "", false},
       {"abc", "", false},
       {"7a", "6", false},
