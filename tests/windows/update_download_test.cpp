@@ -180,6 +180,14 @@ class UpdateRun : public ::testing::Test {
     return o;
   }
 
+  // The update went through: one box, "下载完毕", and the host ended with 0.
+  static void ExpectDone(const Outcome& o) {
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, kDone);
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.exitCode, 0u);
+  }
+
   // Closing the window ends `更新`, and the host with 0.
   void ExpectClosable() {
     PostMessageW(window, WM_CLOSE, 0, 0);
@@ -400,11 +408,7 @@ TEST_F(UpdateRun, ReplacesARunningEditorWhoseNextStartRemovesTheOldOne) {
   Serve(Release());
   StartHost();
   Click();
-  Outcome o = Follow(false);
-  ASSERT_EQ(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].text, kDone);
-  EXPECT_TRUE(o.ended);
-  EXPECT_EQ(o.exitCode, 0u);
+  ExpectDone(Follow(false));
   EXPECT_EQ(ReadFileBytes(installed), signedProgram);
   EXPECT_EQ(ReadFileBytes(aside), oldProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
@@ -570,11 +574,7 @@ TEST_F(UpdateRun, FilesHeldForAMomentByAScannerStillGoThrough) {
     Sleep(2000);
     CloseHandle(scanner);
   }
-  Outcome o = Follow(false);
-  ASSERT_EQ(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].text, kDone);
-  EXPECT_TRUE(o.ended);
-  EXPECT_EQ(o.exitCode, 0u);
+  ExpectDone(Follow(false));
   EXPECT_EQ(ReadFileBytes(installed), signedProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
 }
@@ -592,9 +592,7 @@ TEST_F(UpdateRun, ASecondUpdaterLeavesTheFirstAlone) {
     windows += IsWindowVisible(w) ? 1 : 0;
   EXPECT_EQ(windows, 1);
   Click();
-  Outcome o = Follow(false);
-  ASSERT_EQ(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].text, kDone);
+  ExpectDone(Follow(false));
   const std::string log = ReadFileBytes(work + L"\\ftp.log");
   size_t downloads = 0;
   for (size_t at = log.find("RETR /zanvo/zanvo.exe"); at != std::string::npos;
@@ -637,8 +635,7 @@ TEST_F(UpdateRun, ConfigThatCannotBeReadOrWritten) {
   Click();
   Outcome o = Follow(false);
   CloseHandle(held);
-  ASSERT_EQ(o.boxes.size(), 1u);
-  EXPECT_EQ(o.boxes[0].text, kDone);
+  ExpectDone(o);
   EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
   EXPECT_EQ(ReadFileBytes(program + L"\\config.ini"), before);
