@@ -195,10 +195,10 @@ TEST_F(FilesTest, WriteWholeFileFailures) {
 TEST(FullDisk, WritesThatDoNotFitLeaveEveryFileAsItWas) {
   const std::wstring volume = small_volume::Folder();
   if (volume.empty()) GTEST_SKIP() << small_volume::kNoVolume;
-  const std::wstring folder = volume + L"\写满";
+  const std::wstring folder = volume + L"\\写满";
   test_files::RemoveTree(folder);
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  const Text original = Gbk(folder + L"\原图.png"), fresh = Gbk(folder + L"\新图.jpg");
+  const Text original = Gbk(folder + L"\\原图.png"), fresh = Gbk(folder + L"\\新图.jpg");
   const std::string kept(20000, 'o');
   Put(original, kept);
   ASSERT_TRUE(small_volume::FillLeaving(folder, L"filler", 16384));

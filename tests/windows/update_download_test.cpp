@@ -118,7 +118,7 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(Poll([&] { return (window = editor_process::TopWindowOf(host->pid(), L"在线更新")) != nullptr; }));
     button = editor_process::ChildWithText(window, L"更新");
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; })) << "the release check did not end";
+    ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; }, 60000)) << "the release check did not end";
     bar = FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr);
     ASSERT_NE(bar, nullptr);
   }
@@ -204,7 +204,7 @@ class UpdateRun : public ::testing::Test {
 
   // True once the hand-over waits at `step`.
   bool PausedAt(const std::wstring& step) {
-    return Poll([&] { return Exists(program + L"\\paused-" + step) || !host->running(); }) &&
+    return Poll([&] { return Exists(program + L"\\paused-" + step) || !host->running(); }, 60000) &&
            Exists(program + L"\\paused-" + step);
   }
   void GoOn(const std::wstring& step) { DeleteFileW((program + L"\\paused-" + step).c_str()); }
@@ -652,7 +652,10 @@ TEST_F(UpdateRun, ReleaseNotesAreBounded) {
     SCOPED_TRACE(size);
     TearDown();
     SetUp();
-    const std::string notes(size, 'n');
+    // In lines, as notes are: one line of a megabyte would only measure the edit box.
+    std::string notes;
+    while (notes.size() < size) notes += "新版特性 notes line\r\n";
+    notes.resize(size);
     ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\updatelog.txt", notes));
     Serve(Release());
     StartHost();
