@@ -20,13 +20,15 @@ run_pkgs=(
 mingw_i686=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
 mingw_x86_64=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 # The rest: native tests and fuzzing, both architectures, test servers, the smoke set
-# under emulation, packaging and the pristine check.
+# under emulation, packaging and code signing, the update server's daemons and the
+# pristine check.
 test_pkgs=(
   g++ clang clang-format libgtest-dev googletest autoconf automake libtool
   "${mingw_i686[@]}" "${mingw_x86_64[@]}"
   libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev debootstrap
   python3-pyftpdlib qemu-user curl zstd nsis
   openssl libgnutls30 libgnutls30:i386
+  proftpd-core nginx-light osslsigncode
 )
 
 missing_of() {
@@ -136,5 +138,10 @@ done
 check "GoogleTest sources /usr/src/googletest (googletest)" test -f /usr/src/googletest/CMakeLists.txt
 check "the FTP server module (python3-pyftpdlib for /usr/bin/python3)" /usr/bin/python3 -c 'import pyftpdlib'
 check "openssl (signs releases: tools/sign-release.py)" command -v openssl
+check "osslsigncode (signs the shipped programs: tools/package.sh)" command -v osslsigncode
+for tool in proftpd ftpquota nginx setpriv; do
+  check "$tool (the update server: server/start.sh)" command -v "$tool"
+done
+check "proftpd's quota and rewrite modules (proftpd-core)" test -f /usr/lib/proftpd/mod_quotatab_file.so -a -f /usr/lib/proftpd/mod_rewrite.so
 # Wine's bcrypt checks release signatures through GnuTLS, only recommended by Wine.
 check "GnuTLS for 32-bit Wine (libgnutls30:i386)" sh -c 'ls /usr/lib/i386-linux-gnu/libgnutls.so.30* >/dev/null 2>&1'

@@ -47,4 +47,7 @@ trap - EXIT
 
 echo "== the shipped 32-bit programs"
 "$root/tools/smoke32.sh" || status=1
+
+echo "== the package signed with a throwaway certificate"
+"$root/tests/package/code_signing_check.sh" "$root" "$build/win32" "$build/code_signing" || status=1
 exit $status

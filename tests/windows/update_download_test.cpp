@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -104,11 +106,16 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(WriteFileBytes(web + L"\\release.html", page));
     ASSERT_EQ(http->Start(web), "");
     ASSERT_EQ(ftp->Start(server, work + L"\\ftp.log", r.ftpOptions), "");
-    std::string config = std::string("; installed by setup\r\n[info]\r\ni=6\r\nii=") + kInstalledVersion +
-                         "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftp->port()) +
-                         "\r\naccount=" + test_ftp::kUser + "\r\npassword=" + test_ftp::kPassword +
-                         "\r\naddress=" + http->Url("/file/release.html") + "\r\npublickey=" + publicKey + "\r\n";
-    ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini", config));
+    ASSERT_TRUE(WriteConfig(ftp->port(), test_ftp::kUser, test_ftp::kPassword, http->Url("/file/release.html")));
+  }
+
+  // config.ini of installed release 6 naming these servers and the test's release key.
+  bool WriteConfig(int ftpPort, const std::string& account, const std::string& password, const std::string& address) {
+    return WriteFileBytes(program + L"\\config.ini",
+                          std::string("; installed by setup\r\n[info]\r\ni=6\r\nii=") + kInstalledVersion +
+                              "\r\n[update]\r\nhost=127.0.0.1\r\nport=" + std::to_string(ftpPort) +
+                              "\r\naccount=" + account + "\r\npassword=" + password + "\r\naddress=" + address +
+                              "\r\npublickey=" + publicKey + "\r\n");
   }
 
   // update.exe started in its folder; the update window once its release check is over.
@@ -186,6 +193,12 @@ class UpdateRun : public ::testing::Test {
     EXPECT_EQ(o.boxes[0].text, kDone);
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.exitCode, 0u);
+  }
+
+  // "更新" clicked and followed to its end: the completion box, then the host ending with 0.
+  void UpdateToTheEnd() {
+    Click();
+    ExpectDone(Follow(false));
   }
 
   // Closing the window ends `更新`, and the host with 0.
@@ -407,8 +420,7 @@ TEST_F(UpdateRun, ReplacesARunningEditorWhoseNextStartRemovesTheOldOne) {
 
   Serve(Release());
   StartHost();
-  Click();
-  ExpectDone(Follow(false));
+  UpdateToTheEnd();
   EXPECT_EQ(ReadFileBytes(installed), signedProgram);
   EXPECT_EQ(ReadFileBytes(aside), oldProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
@@ -473,6 +485,38 @@ TEST_F(UpdateRun, ANewProgramOfAnotherNameLeavesZanvoAlone) {
   EXPECT_EQ(ReadFileBytes(program + L"\\zanvo2.exe"), signedProgram);
   EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
   EXPECT_EQ(StartedPaths(), program + L"\\zanvo2.exe\n");
+}
+
+// The whole update against the update server as a publisher runs it: server/start.sh's
+// proftpd and nginx, holding the release tools/publish-release.sh put there (the
+// update_server fixture), reached with the installation account's limited rights.
+TEST_F(UpdateRun, AgainstThePublishedReleaseOnTheRealServer) {
+  const std::wstring served = BuildPath(ZANVO_UPDATE_SERVER);
+  int ftpPort = 0, httpPort = 0;
+  char account[64] = "", password[64] = "";
+  std::sscanf(ReadFileBytes(served + L"\\ports").c_str(), "%d %d %63s %63s", &ftpPort, &httpPort, account, password);
+  ASSERT_GT(ftpPort, 0) << "run through ctest: the update_server fixture starts the server";
+  const std::wstring reports = served + L"\\release\\ftp\\zanvo\\useruplog";
+  const std::vector<std::wstring> reportsBefore = FilesIn(reports);
+  ASSERT_TRUE(WriteConfig(
+      ftpPort, account, password,
+      "http://127.0.0.1:" + std::to_string(httpPort) + "/download/update/release/zanvo_desktop_notes.html"));
+  StartHost();
+  UpdateToTheEnd();
+  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(StartedPaths(), program + L"\\zanvo.exe\n");
+
+  // One new report on the server, ending with what this installation is.
+  std::vector<std::wstring> added;
+  for (const std::wstring& r : FilesIn(reports))
+    if (std::find(reportsBefore.begin(), reportsBefore.end(), r) == reportsBefore.end()) added.push_back(r);
+  ASSERT_EQ(added.size(), 1u);
+  const std::string report = ReadFileBytes(reports + L"\\" + added[0]);
+  const std::string tail = kInstalledVersion + ThisSystemName();
+  EXPECT_TRUE(report.size() > tail.size() && report.compare(report.size() - tail.size(), tail.size(), tail) == 0);
+  EndHost();
+  EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
 }
 
 // The hand-over ended (the process killed) at each of its steps: afterwards a program is
@@ -591,8 +635,7 @@ TEST_F(UpdateRun, ASecondUpdaterLeavesTheFirstAlone) {
   for (HWND w = FindWindowW(nullptr, L"在线更新"); w; w = FindWindowExW(nullptr, w, nullptr, L"在线更新"))
     windows += IsWindowVisible(w) ? 1 : 0;
   EXPECT_EQ(windows, 1);
-  Click();
-  ExpectDone(Follow(false));
+  UpdateToTheEnd();
   const std::string log = ReadFileBytes(work + L"\\ftp.log");
   size_t downloads = 0;
   for (size_t at = log.find("RETR /zanvo/zanvo.exe"); at != std::string::npos;
