@@ -120,7 +120,9 @@ bool ShowDialog(int window, int unit, bool save, const std::wstring& folder) {
   if (!confirmed || !WindowAlive(w)) return false;
   DialogState& d = StateOf<DialogState>(u);
   d.fileName = FromWide(file.data());
-  d.chosen = ChosenPaths(file);
+  // Only a multi-select dialog writes several parts; another one leaves what is left of a
+  // longer name it was given behind its path's end.
+  d.chosen = s.multiSelect ? ChosenPaths(file) : std::vector<std::wstring>{file.data()};
   d.filterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;
 }
