@@ -18,6 +18,10 @@ ComponentState& Component() {
 
 Text ConfigPath() { return JoinText(RunDirectory(), "\\config.ini"); }
 
+int ConnectToServer(const ServerSettings& s) {
+  return FtpConnect(s.host, s.account, s.password, s.port, FtpMode::kPassiveThenActive);
+}
+
 #ifdef ZANVO_UPDATE_TEST_BUILD
 void PauseAt(const char* name) {
   char wanted[256] = {};

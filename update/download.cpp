@@ -78,7 +78,7 @@ bool Receive(Transfer& t) {
 
 // A failed connection leaves no file; the tick reports the failure.
 void Download(Transfer& t) {
-  bool connected = FtpConnect(t.server.host, t.server.account, t.server.password, t.server.port) == 1;
+  bool connected = ConnectToServer(t.server) == 1;
   bool transferred = connected && Receive(t);
   if (t.abandoned) RemoveFile(DownloadPath());  // unless a newer download holds it
   t.transferred = transferred;
@@ -170,7 +170,7 @@ void AbandonDownload() {
 Reply UpdateButtonClicked(const Event&) {
   // Without a readable installed release any older signed release would pass as newer.
   if (!ReleaseNumber(ReadIniValue(ConfigPath(), "info", "i"))) {
-    ShowMessage("更新失败", kErrorIcon);
+    ShowMessage("更新失败", kErrorIcon, Text(), WindowHandle(kUpdateWindow));
     return Reply::None;
   }
   SetButton("正在验证...", true);

@@ -123,7 +123,7 @@ void GiveUp(const Text& download, const Text& message) {
   RemoveFile(download);
   WriteProperty(kUpdateWindow, 进度条1, Prop::Position, 0);
   SetButton("更新", false);
-  ShowMessage(message, kErrorIcon);
+  ShowMessage(message, kErrorIcon, Text(), WindowHandle(kUpdateWindow));
 }
 
 // The folder as it was before ReplaceProgram: the old program back in one step where it
@@ -197,13 +197,13 @@ void HandOver(const Arrival& arrival) {
   }
   RecordRelease();
   PauseAt("recorded");
-  ShowMessage("下载完毕！\r\n\r\n即将升级程序", kInformationIcon);
+  ShowMessage("下载完毕！\r\n\r\n即将升级程序", kInformationIcon, Text(), WindowHandle(kUpdateWindow));
   ShellRun(kOpenVerb, target);
   // Held until now, so the program started is the one checked; it must still be there.
   held.Close();
   if (FileSize(target) == -1) {
     RecoverProgram();
-    ShowMessage("更新失败", kErrorIcon);
+    ShowMessage("更新失败", kErrorIcon, Text(), WindowHandle(kUpdateWindow));
   }
   EndProgram(0);  // this host process, whatever else is called update.exe
 }

@@ -75,7 +75,7 @@ struct ReleaseReading {
 ReleaseReading ReadRelease(const ServerSettings& s) {
   ReleaseReading r;
   r.release = ParseRelease(ToText(HttpFetch(s.address)));
-  FtpConnect(s.host, s.account, s.password, s.port);
+  ConnectToServer(s);
   FtpSetDirectory("/zanvo/");
   FtpList(kProgramFile, std::nullopt, &r.names, nullptr, &r.sizes);
   return r;
@@ -87,7 +87,7 @@ constexpr uint64_t kMostNotesBytes = uint64_t{1} << 20;
 // The notes, read into memory within their bound; nothing unless all of them arrived. A
 // new connection starts in the login folder, where they lie.
 std::optional<Bytes> FetchNotes(const ServerSettings& s) {
-  FtpConnect(s.host, s.account, s.password, s.port);
+  ConnectToServer(s);
   std::string notes;
   const FtpReadEnd end = FtpReadFile("zanvo\\updatelog.txt", kMostNotesBytes, [&](const char* data, size_t size) {
     notes.append(data, size);
@@ -131,7 +131,7 @@ bool ShowUpdate() {
 
 // The installed release is the newest: say so and end this host process.
 [[noreturn]] void EndAsCurrent() {
-  ShowMessage("已经是最新版本！", 0, "update");
+  ShowMessage("已经是最新版本！", 0, "update", WindowHandle(kUpdateWindow));
   EndProgram(0);
 }
 

@@ -119,7 +119,7 @@ bool ShowDialog(int window, int unit, bool save, const std::wstring& folder) {
   // A timer handler may have unloaded the window while the dialog was open.
   if (!confirmed || !WindowAlive(w)) return false;
   DialogState& d = StateOf<DialogState>(u);
-  d.fileName = FromWide(file.data());
+  d.fileName = PathFromWide(file.data());
   // Only a multi-select dialog writes several parts; another one leaves what is left of a
   // longer name it was given behind its path's end.
   d.chosen = s.multiSelect ? ChosenPaths(file) : std::vector<std::wstring>{file.data()};

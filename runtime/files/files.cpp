@@ -104,7 +104,7 @@ Text WriteBeside(const Text& path, const Bytes* const* blocks, size_t count) {
   // In the target's folder, on its volume, so that putting it in place is one rename.
   wchar_t temporary[MAX_PATH + 1] = {};
   if (!GetTempFileNameW(FolderOf(ToWide(path)).c_str(), L"zv", 0, temporary)) return Text();
-  if (WriteFlushed(temporary, blocks, count)) return FromWide(temporary);
+  if (WriteFlushed(temporary, blocks, count)) return PathFromWide(temporary);
   DeleteFileW(temporary);
   return Text();
 }
@@ -135,6 +135,17 @@ Written WriteNewFile(const Text& path, const Bytes& content) {
   complete = file.Close() && complete;
   if (!complete) DeleteFileW(wide.c_str());
   return complete ? Written::Done : Written::Failed;
+}
+
+bool WriteUnderNewName(const Bytes& content, int attempts, const std::function<Text(int)>& nameOf) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    switch (WriteNewFile(nameOf(attempt), content)) {
+      case Written::Done: return true;
+      case Written::Failed: return false;
+      case Written::Exists: break;
+    }
+  }
+  return false;
 }
 
 bool RenameFile(const Text& oldPath, const Text& newPath) {
