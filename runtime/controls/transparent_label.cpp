@@ -105,6 +105,15 @@ LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return 0;
       }
       break;
+    case WM_PRINTCLIENT:
+      // As the platform's own controls do: the same letters into a caller's device context.
+      if (u) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        DrawInto(*u, reinterpret_cast<HDC>(wp), rc);
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_GETFONT:
       if (u) return reinterpret_cast<LRESULT>(UnitFont(*u));

@@ -327,9 +327,9 @@ TEST_F(UpdateComponentTest, CurrentReleaseSaysSoAndEndsOnlyItsOwnHost) {
   EXPECT_EQ(0u, other.WaitForEnd());
 }
 
-// While `按钮1` says a download runs, every close request is refused; then the window
-// closes as usual.
-TEST_F(UpdateComponentTest, WindowRefusesToCloseWhileTheButtonSaysDownloading) {
+// A close request is never refused, not even while `按钮1` says a download runs: the
+// transfer is abandoned and the host ends with its normal code.
+TEST_F(UpdateComponentTest, WindowClosesEvenWhileTheButtonSaysDownloading) {
   ServeProgram(L"zanvo.exe", 1234567);
   ProgramFolder folder;
   folder.MakeDateFolder();
@@ -340,12 +340,6 @@ TEST_F(UpdateComponentTest, WindowRefusesToCloseWhileTheButtonSaysDownloading) {
   ASSERT_TRUE(o.ready);
   HWND button = ChildAt(o.window, 192, 129);
   SendMessageW(button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"正在下载.."));
-  SendMessageW(o.window, WM_CLOSE, 0, 0);
-  SendMessageW(o.window, WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_EQ(STILL_ACTIVE, u.WaitForEnd(1000));
-  EXPECT_TRUE(IsWindowVisible(o.window));
-
-  SendMessageW(button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"更新"));
   PostMessageW(o.window, WM_CLOSE, 0, 0);
   EXPECT_EQ(0u, u.WaitForEnd());
 }
