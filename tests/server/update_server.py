@@ -19,8 +19,10 @@ import io
 import os
 import shutil
 import socket
+import stat
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.error
 import urllib.request
@@ -159,10 +161,30 @@ def stor(f, path, data):
 
 
 
+def reachable_by_others(folder):
+    """Whether every folder on the way to `folder` lets other users pass."""
+    while True:
+        if os.path.exists(folder) and not os.stat(folder).st_mode & stat.S_IXOTH:
+            return False
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return True
+        folder = parent
+
+
 def use_work_folder(work, key=None):
     """Where the servers, releases and logs go; the release key (made there if not given)."""
     global WORK, KEY
     WORK = os.path.abspath(work)
+    # As root the daemons run as another user, who must reach their folders: a checkout
+    # below a private folder (mktemp -d, /root) keeps them in a folder of /tmp instead,
+    # which the given path links to.
+    if os.getuid() == 0 and not reachable_by_others(os.path.dirname(WORK)):
+        if not os.path.islink(WORK):
+            shutil.rmtree(WORK, ignore_errors=True)
+            os.makedirs(os.path.dirname(WORK), exist_ok=True)
+            os.symlink(tempfile.mkdtemp(prefix="zanvo-update-server-", dir="/tmp"), WORK)
+        WORK = os.path.realpath(WORK)
     os.makedirs(WORK, exist_ok=True)
     os.chmod(WORK, 0o755)
     KEY = key or os.path.join(WORK, "release-key.pem")
