@@ -123,12 +123,14 @@ chown -R "$uid" "$state" 2>/dev/null || true
 export ZANVO_STATE=$state ZANVO_FTP_ROOT=$ftp ZANVO_FTP_ADDRESS=$address ZANVO_FTP_PORT=$ftp_port
 export ZANVO_FTP_PASSIVE_FIRST=${passive%-*} ZANVO_FTP_PASSIVE_LAST=${passive#*-}
 export ZANVO_FTP_SESSIONS_PER_ADDRESS=$sessions ZANVO_USER=$user ZANVO_GROUP=$(id -gn "$user")
-conf=$here/proftpd.conf
-if [ -n "$public" ]; then
-  # Behind NAT the passive reply must name the outside address.
-  conf=$state/proftpd.conf
-  { cat "$here/proftpd.conf"; echo "MasqueradeAddress $public"; } >"$conf"
-fi
+# The daemons read their configuration as their own user: a copy in the state folder,
+# whatever folder this script lies in. Behind NAT the passive reply must name the
+# outside address.
+conf=$state/proftpd.conf
+{
+  cat "$here/proftpd.conf"
+  if [ -n "$public" ]; then echo "MasqueradeAddress $public"; fi
+} >"$conf"
 
 # The real ports need one capability, kept across the change of user; nothing else.
 caps=()
