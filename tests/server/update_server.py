@@ -17,6 +17,7 @@ import ftplib
 import hashlib
 import io
 import os
+import random
 import shutil
 import socket
 import stat
@@ -38,12 +39,10 @@ WAIT = 30  # seconds: the bound of every wait for a daemon
 
 def free_ports(count):
     """`count` consecutive ports free on 127.0.0.1 just now."""
+    # Below the system's range of outgoing ports: a client's own end of a connection never
+    # takes a passive port the server is about to listen on.
     for _ in range(200):
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            first = s.getsockname()[1]
-        if first + count > 65535:
-            continue
+        first = random.randrange(20000, 32000 - count)
         taken = []
         try:
             for p in range(first, first + count):
