@@ -25,9 +25,9 @@ bool SameValue(const HeldValue& a, const HeldValue& b) { return a == b || Of(a) 
 
 void History::Record(Step step, int burst, int64_t nowMs) {
   DropUnchanged(step);
+  if (step.empty()) return;
   const bool joins = burst != 0 && burst == burst_ && done_ == steps_.size() && done_ > 0 &&
                      nowMs - lastMs_ <= limits_.burstGapMs && nowMs >= lastMs_;
-  if (step.empty() && !joins) return;
   burst_ = burst;
   lastMs_ = nowMs;
   if (joins) {

@@ -32,9 +32,9 @@ class History {
   explicit History(HistoryLimits limits = {}) : limits_(limits) {}
 
   // A new step drops the steps undone. Changes whose value stayed the same are left out, and
-  // a step without changes is none. With a nonzero `burst` equal to the last step's, within
-  // the gap and nothing undone since, the changes join that step instead: its first value
-  // before is kept, its value after follows.
+  // a step without changes is none (nor does it keep a burst going). With a nonzero `burst` equal to the last step's,
+  // within the gap and nothing undone since, the changes join that step instead: its first value before is kept, its
+  // value after follows.
   void Record(Step step, int burst, int64_t nowMs);
   // The next change to record starts a step of its own.
   void EndBurst() { burst_ = 0; }

@@ -137,8 +137,7 @@ TEST(History, KeepsTheNewestHundredSteps) {
   Track t;
   for (int n = 1; n <= 101; ++n) t.Set(n);
   EXPECT_EQ(100u, t.history.UndoSteps());
-  while (t.Undo()) {
-  }
+  while (t.Undo()) {}
   EXPECT_EQ(1, NumOf(t.now));  // the first step, 0 → 1, went
   for (int n = 0; n < 100; ++n) t.Redo();
   EXPECT_EQ(101, NumOf(t.now));
