@@ -149,8 +149,7 @@ TEST_F(Undo, EachActionGoesBackAndForthAsOneStep) {
   using fixtures::MakePng;
   using fixtures::PngKind;
   const std::wstring photo = WritePicture(L"undo_photo", MakePng(fixtures::Photo(300, 200, false), PngKind::kRgb));
-  const std::wstring pattern =
-      WritePicture(L"undo_pattern", MakePng(fixtures::Pattern(120, 90, 16, 6), PngKind::kRgb));
+  const std::wstring pattern = WritePicture(L"undo_pattern", MakePng(fixtures::Pattern(120, 90, 16, 6), PngKind::kRgb));
   struct Action {
     const char* name;
     std::function<void()> act;
