@@ -70,7 +70,13 @@ Reply ApplyCentred(const Event& e) {
   return Reply::None;
 }
 
+Reply NoteCaptionDrag(const Event&) {
+  HoldCanvasRecords(true);
+  return Reply::None;
+}
+
 Reply RecordCaptionPlace(const Event&) {
+  HoldCanvasRecords(false);
   RecordCanvas();
   return Reply::None;
 }

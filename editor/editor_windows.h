@@ -98,7 +98,10 @@ bool CanUndoCanvas();
 bool CanRedoCanvas();
 void UndoCanvas();
 void RedoCanvas();
-// A caption let go after a drag.
+// While a caption is dragged nothing is recorded (the clock ticks in the move loop): the
+// drag is one step, from where it was pressed to where it was let go.
+void HoldCanvasRecords(bool hold);
+Reply NoteCaptionDrag(const Event&);
 Reply RecordCaptionPlace(const Event&);
 
 // The about window "关于软件", its units in definition order, and the "联系我" handler.

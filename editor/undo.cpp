@@ -50,6 +50,7 @@ struct CanvasHistory {
   HeldValue seen[kTrackedCount];
   bool started = false;
   bool replaying = false;  // the handlers that values written back fire record nothing
+  bool held = false;
 };
 
 CanvasHistory& Canvas() {
@@ -63,7 +64,7 @@ HeldValue ReadHeld(int key) {
 
 void Record(int burst, bool picture) {
   CanvasHistory& h = Canvas();
-  if (!h.started || h.replaying || !IsWindowLoaded(kMainWindow)) return;
+  if (!h.started || h.replaying || h.held || !IsWindowLoaded(kMainWindow)) return;
   Step step;
   for (int key = 0; key < kTrackedCount; ++key) {
     if (key == kPictureKey && !picture) continue;
@@ -102,7 +103,10 @@ void StartCanvasHistory() {
   h.steps = History();
   for (int key = 0; key < kTrackedCount; ++key) h.seen[key] = ReadHeld(key);
   h.started = true;
+  h.held = false;
 }
+
+void HoldCanvasRecords(bool hold) { Canvas().held = hold; }
 
 void RecordCanvas(int burst) { Record(burst, false); }
 void RecordCanvasPicture() { Record(0, true); }
