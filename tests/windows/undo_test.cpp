@@ -47,8 +47,6 @@ void PrintOverlays(HDC dc, HWND canvas, int w, int h) {
   }
 }
 
-void NextTick();
-
 // Once the signature line has followed its box and the canvas's height (the next tick).
 Shown Now() {
   NextTick();
@@ -121,12 +119,6 @@ void Drag(int caption, int left, int top) {
 }
 
 bool Wb1Bold() { return std::get<FontRecord>(ReadProperty(kMainWindow, wb1, Prop::Font)).bold; }
-
-void NextTick() {
-  TestClock clock;
-  clock.Advance(2000);
-  ProcessEvents();
-}
 
 class Undo : public testing::Test {
  protected:
