@@ -2,6 +2,7 @@
 // calling libjpeg-turbo and libpng directly. Run it under Wine (or Windows):
 //   picture_bench.exe            all measurements
 //   picture_bench.exe --gif      the animation's first frame and playback alone
+//   picture_bench.exe --canvas   playback under two captions, and 截图/保存 of a photo
 // It starts itself again with --memory FILE for the memory measurement, so that the
 // pictures this program makes up front do not count in the peak.
 #include <windows.h>
@@ -25,6 +26,7 @@ extern "C" {
 #include "controls.h"
 #include "decode.h"
 #include "decode_fixtures.h"
+#include "encode.h"
 #include "program.h"
 #include "window.h"
 
@@ -251,20 +253,31 @@ bool WicDecode(IWICImagingFactory* factory, const ByteVec& bytes, std::vector<ui
 // --- our picture box ---
 
 enum { kBenchWindow = 90 };
-enum { 窗口, 画框 };
+enum { 窗口, 字幕1, 字幕2, 画框 };
 constexpr WindowSettings kWindowSettings{.position = Place::AsDefined};
 constexpr PictureBoxSettings kBoxSettings{.displayMode = DisplayMode::Centred};
+// Two captions as the editor's lie over its canvas, shown only where a measurement asks.
+constexpr FontSpec kCaptionFont{"黑体", -21, 700};
+constexpr LabelSettings kCaption{
+    .look = {.textColour = Colour{0x2040E0}, .font = &kCaptionFont}, .hAlign = HAlign::Left, .wordWrap = true};
 // The editor's canvas.
 constexpr int kCanvas = 250;
 // clang-format off
 constexpr UnitDef kUnits[] = {
     {0, Kind::Window, "", "", 0, 0, 300, 300, "picture bench", kShown, kWindowSettings},
-    {1, Kind::PictureBox, "画框", "", 10, 10, kCanvas, kCanvas, "", kShown, kBoxSettings},
+    {1, Kind::TransparentLabel, "字幕1", "", 20, 20, 224, 48, "上面的字幕 Caption", 0, kCaption},
+    {2, Kind::TransparentLabel, "字幕2", "", 20, 200, 224, 48, "下面的字幕 Caption", 0, kCaption},
+    {3, Kind::PictureBox, "画框", "", 10, 10, kCanvas, kCanvas, "", kShown, kBoxSettings},
 };
 // clang-format on
 static_assert(RowsInOrder(kUnits));
 static_assert(SettingsMatchKinds(kUnits));
-const WindowDef kDef{kBenchWindow, kUnits, 2};
+const WindowDef kDef{kBenchWindow, kUnits, 4};
+
+void ShowCaptions(bool shown) {
+  WriteProperty(kBenchWindow, 字幕1, Prop::Visible, shown);
+  WriteProperty(kBenchWindow, 字幕2, Prop::Visible, shown);
+}
 
 void StartRuntime() {
   InitRuntime(GetModuleHandleW(nullptr));
@@ -460,6 +473,66 @@ void RepaintCosts(const ByteVec& jpeg) {
   ShowInBox(Bytes());
 }
 
+// The screen read back under the canvas, as 截图 and 保存 once took their pixels: the
+// box's rectangle copied from its window's device context, converted to 24-bit rows and
+// decoded again as a BMP file.
+Picture ReadBackFromScreen(HWND box) {
+  RECT r;
+  GetWindowRect(box, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int rowSize = (24 * w + 31) / 32 * 4;
+  std::string file(54 + static_cast<size_t>(rowSize) * h, '\0');
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put(2, static_cast<uint32_t>(file.size()), 4), put(10, 54, 4), put(14, 40, 4), put(18, w, 4), put(22, h, 4);
+  put(26, 1, 2), put(28, 24, 2), put(34, static_cast<uint32_t>(rowSize * h), 4);
+  HDC source = GetWindowDC(box), screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, w, h, 1, 24, BI_RGB, static_cast<DWORD>(rowSize * h), 0, 0, 0, 0};
+  GetDIBits(screen, bitmap, 0, h, &file[54], &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  ReleaseDC(box, source);
+  return DecodePicture(Bytes(std::move(file)));
+}
+
+// 截图 and 保存 of a 12-megapixel photo shown on the canvas under two captions: the
+// composition (and its JPEG) against the screen read back (and its JPEG), in one run.
+void ExportCosts(const ByteVec& jpeg) {
+  SetMode(2);
+  ShowCaptions(true);
+  ShowInBox(Bytes(jpeg.data(), jpeg.size()));
+  RunLoop(300);
+  HWND box = WindowHandle(kBenchWindow, 画框);
+  double composeOnly = Time(20, [] { Composition c = ComposePictureBox(kBenchWindow, 画框); });
+  double composeJpeg = Time(20, [] {
+    Composition c = ComposePictureBox(kBenchWindow, 画框);
+    std::vector<uint8_t> saved = zanvo::EncodeJpeg(PixelsView{c.bgra.data(), c.width, c.height});
+  });
+  double readBack = Time(20, [&] { Picture p = ReadBackFromScreen(box); });
+  double readBackJpeg = Time(20, [&] {
+    Picture p = ReadBackFromScreen(box);
+    std::vector<uint8_t> saved = zanvo::EncodeJpeg(PixelsView{p.frames[0].pixels.data(), p.width, p.height});
+  });
+  printf(
+      "Copy and save (the two buttons) of a 12-megapixel photo on the %dx%d canvas under two captions (goal <= 10 "
+      "ms):\n"
+      "    composition %.2f ms, + JPEG %.2f ms; the screen read back %.2f ms, + JPEG %.2f ms "
+      "(composition / read-back %.2f, with JPEG %.2f)\n",
+      kCanvas, kCanvas, composeOnly, composeJpeg, readBack, readBackJpeg, composeOnly / readBack,
+      composeJpeg / readBackJpeg);
+  ShowCaptions(false);
+  ShowInBox(Bytes());
+}
+
 struct GifSource {
   const uint8_t* data;
   size_t size, at;
@@ -496,7 +569,7 @@ int GiflibIndicesOnly(const Bytes& file) {
   return frames;
 }
 
-void PlayGifCpu(int side) {
+void PlayGifCpu(int side, bool captions) {
   Bytes gif = [side] {
     ByteVec v = EncodeGif(side, 100, 10);
     return Bytes(v.data(), v.size());
@@ -507,6 +580,7 @@ void PlayGifCpu(int side) {
   double cpu0 = CpuMs(), wall0 = Now();
   RunLoop(5000);
   double idle = (CpuMs() - cpu0) / (Now() - wall0) * 100;
+  ShowCaptions(captions);
   ShowInBox(gif);
   RunLoop(500);
   cpu0 = CpuMs();
@@ -516,13 +590,14 @@ void PlayGifCpu(int side) {
   const double wall = Now() - wall0;
   double playing = (CpuMs() - cpu0) / wall * 100, gui = (GuiCpuMs() - gui0) / wall * 100;
   ShowInBox(Bytes());
+  ShowCaptions(false);
   int frames = 0;
   const double perFrame = Time(3, [&] { frames = GiflibIndicesOnly(gif); }) / std::max(frames, 1);
   printf(
-      "100-frame %dx%d GIF at 10 frames a second in the canvas: %.2f %% of one core (goal < 1.5 %%; idle loop "
+      "100-frame %dx%d GIF at 10 frames a second in the canvas%s: %.2f %% of one core (goal <= 1.0 %%; idle loop "
       "%.2f %%), of which the GUI thread %.2f %%\n"
       "    giflib reading each frame's colour indices alone: %.2f ms a frame = %.2f %% of one core at 10 a second\n",
-      side, side, playing, idle, gui, perFrame, perFrame * 10 / 1000 * 100);
+      side, side, captions ? " under two captions" : "", playing, idle, gui, perFrame, perFrame * 10 / 1000 * 100);
 }
 
 // The first frame of an animation against one frame's decoding: the whole animation
@@ -624,7 +699,14 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--gif") {  // the animation alone, for profiling
     StartRuntime();
     GifFirstFrame(EncodeGif(500, 100, 4));
-    PlayGifCpu(500);
+    PlayGifCpu(500, false);
+    return 0;
+  }
+  if (argc == 2 && std::wstring(argv[1]) == L"--canvas") {  // playback under captions, 截图 and 保存
+    StartRuntime();
+    PlayGifCpu(250, false);
+    PlayGifCpu(250, true);
+    ExportCosts(EncodeJpeg(4000, 3000));
     return 0;
   }
   printf("making the pictures...\n");
@@ -651,9 +733,11 @@ int wmain(int argc, wchar_t** argv) {
   for (Row& row : rows) Compare(factory, row, 7);
   factory->Release();
   RepaintCosts(rows[0].bytes);
+  ExportCosts(rows[0].bytes);
   GifFirstFrame(rows[2].bytes);
-  PlayGifCpu(250);
-  PlayGifCpu(500);
+  PlayGifCpu(250, false);
+  PlayGifCpu(250, true);
+  PlayGifCpu(500, false);
   MeasureMemoryInChild(rows[0].bytes);
   MeasureMemoryInChild(rows[2].bytes);
   return 0;

@@ -189,7 +189,7 @@ void AddFiles(const std::vector<std::wstring>& paths) {
   bool refused = false;
   for (const std::wstring& path : paths) {
     bool tooMuch = false;
-    const int n = AddPictureBytes(ReadWholeFile(FromWide(path)), &tooMuch);
+    const int n = AddPictureBytes(ReadWholeFile(PathFromWide(path)), &tooMuch);
     added += n;
     unreadable += n == 0 && !tooMuch;
     refused |= tooMuch;
@@ -235,15 +235,19 @@ Reply AddPictureFiles(const Event&) {
 
 Reply AddClipboardPicture(const Event&) {
   if (Busy()) return Reply::None;
-  if (!OpenClipboard(WindowHandle(kGifWindow))) {
-    SetStatus("剪贴板中没有图片");
-    return Reply::None;
+  std::vector<std::wstring> files;
+  Bytes png, bitmap;
+  {
+    const ClipboardOpen clipboard(WindowHandle(kGifWindow));
+    if (!clipboard.opened()) {
+      SetStatus("剪贴板中没有图片");
+      return Reply::None;
+    }
+    files = ClipboardFiles();
+    // PNG first (it keeps transparency), the bitmap when the PNG is no picture.
+    if (files.empty()) png = ClipboardPng();
+    if (files.empty()) bitmap = ClipboardBitmap();
   }
-  const std::vector<std::wstring> files = ClipboardFiles();
-  // PNG first (it keeps transparency), the bitmap when the PNG is no picture.
-  const Bytes png = files.empty() ? ClipboardPng() : Bytes();
-  const Bytes bitmap = files.empty() ? ClipboardBitmap() : Bytes();
-  CloseClipboard();
   if (!files.empty()) {
     AddFiles(files);
     return Reply::None;

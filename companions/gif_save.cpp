@@ -11,7 +11,6 @@
 #include "files.h"
 #include "gif_encode.h"
 #include "gif_maker.h"
-#include "guard.h"
 #include "program.h"
 #include "text.h"
 
@@ -54,14 +53,8 @@ bool SaveToDesktop(const Bytes& gif) {
   Text folder = SpecialFolder(kDesktopFolder);
   if (folder.empty() || gif.empty()) return false;
   if (folder.str().back() != '\\') folder = JoinText(folder, "\\");
-  for (int number = 1; number <= 100000; ++number) {
-    switch (WriteNewFile(JoinText(folder, "ZanvoGif", ToText(number), ".gif"), gif)) {
-      case Written::Done: return true;
-      case Written::Failed: return false;
-      case Written::Exists: break;
-    }
-  }
-  return false;
+  return WriteUnderNewName(gif, 100000,
+                           [&](int attempt) { return JoinText(folder, "ZanvoGif", ToText(attempt + 1), ".gif"); });
 }
 
 // On the GUI thread once the worker is done.
@@ -104,32 +97,10 @@ void Encode(const std::shared_ptr<EncodeJob>& job) {
   PostToGuiThread([job] { FinishEncoding(job); });
 }
 
-struct WorkerStart {
-  std::shared_ptr<EncodeJob> job;
-  HMODULE library;  // a reference of the worker's own, so the library stays while it runs
-};
-
-DWORD WINAPI EncodeOnWorker(void* argument) noexcept {
-  HMODULE library = nullptr;
-  {
-    std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(argument));
-    library = start->library;
-    Guarded([&] { Encode(start->job); });
-  }
-  FreeLibraryAndExitThread(library, 0);
-}
-
+// The worker holds the library through the runtime's thread entry.
 bool StartWorker(const std::shared_ptr<EncodeJob>& job) {
-  HMODULE library = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&EncodeOnWorker), &library))
-    return false;
-  auto* start = new WorkerStart{job, library};
-  HANDLE thread = CreateThread(nullptr, 0, EncodeOnWorker, start, 0, nullptr);
-  if (!thread) {
-    delete start;
-    FreeLibrary(library);
-    return false;
-  }
+  HANDLE thread = StartGuardedThread([job] { Encode(job); });
+  if (!thread) return false;
   CloseHandle(thread);
   return true;
 }

@@ -13,7 +13,7 @@ constexpr int kCollapsedHeight = 215;
 constexpr int kExpandedHeight = 392;
 
 constexpr FontSpec kLinkFont{"", -12, FW_NORMAL, false, true};
-constexpr FontSpec kNameFont{"黑体", -24, FW_BOLD};
+constexpr FontSpec kNameFont{"SimHei", -24, FW_BOLD};
 
 constexpr WindowSettings kWindow{.border = Border::Fixed,
                                  .controlBox = true,

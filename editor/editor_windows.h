@@ -66,6 +66,13 @@ void PasteClipboardPicture();
 Reply ShortcutKey(const Event&);
 
 // Export.
+// The number in a desktop file's name has at most five digits. The generator's raw
+// numbers stop at 32 767, so the drawn numbers do too; the bound only keeps the name's form.
+constexpr int kLargestNameNumber = 99999;
+// "Zanvo", the number, the stamp and the extension on the desktop, never replacing a file:
+// a name taken (two saves in the same second) draws another number. False when nothing
+// was written.
+bool SaveOnDesktop(Text number, const Text& stamp, const char* extension, const Bytes& content);
 Reply SaveCanvas(const Event&);
 Reply CopyCanvas(const Event&);
 Reply SaveCanvasAs(const Event&);

@@ -1,12 +1,12 @@
-// Picture export: the canvas as the screen shows it, to the desktop or the clipboard.
-// Neither button reports success unless the picture really arrived.
+// Picture export: the canvas as it shows itself (its own composition, whatever lies over
+// it on the screen or off it), to the desktop or the clipboard. Neither button reports
+// success unless the picture really arrived.
 #include <windows.h>
 #include <commdlg.h>
 
 #include <string>
 
-#include "capture.h"
-#include "decode.h"
+#include "clipboard.h"
 #include "encode.h"
 #include "editor_windows.h"
 #include "externals.h"
@@ -22,36 +22,15 @@ namespace {
 // drawn, a bounded number of times.
 constexpr int kNameAttempts = 100;
 
-// The name's number has at most five digits. The generator's raw numbers stop at 32 767,
-// so the drawn numbers do too; the bound only keeps the name's form.
-constexpr int kLargestNameNumber = 99999;
-
-bool SaveAsNewFile(const Text& folder, Text number, const Text& stamp, const Bytes& picture) {
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    if (attempt > 0) number = ToText(RandomNumber(0, kLargestNameNumber));
-    switch (WriteNewFile(JoinText(folder, "\\Zanvo", number, stamp, ".jpg"), picture)) {
-      case Written::Done: return true;
-      case Written::Failed: return false;
-      case Written::Exists: break;
-    }
-  }
-  return false;
-}
-
 void ShowForThreeSeconds(const Text& text) {
   StatusSetText(kMainWindow, 状态条1, 0, text);
   DelayWithEvents(3000);
   StatusSetText(kMainWindow, 状态条1, 0, Text());
 }
 
-// The capture as JPEG bytes; empty when there is no capture or it cannot be encoded.
-Bytes JpegOfCapture(const Bytes& capture) {
-  if (capture.empty()) return Bytes();
-  Picture picture = DecodePicture(capture);
-  if (picture.empty()) return Bytes();
-  std::vector<uint8_t> jpeg = EncodeJpeg({picture.frames[0].pixels.data(), picture.width, picture.height});
-  return Bytes(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
-}
+Composition ComposeCanvas() { return ComposePictureBox(kMainWindow, 图片框1); }
+
+PixelsView ViewOf(const Composition& c) { return {c.bgra.data(), c.width, c.height}; }
 
 // The types 另存为 offers, in the order of the dialog's list (its index from 1).
 enum class SaveType { kPng = 1, kJpeg, kBmp, kGif };
@@ -80,12 +59,12 @@ SaveType TypeOfName(std::wstring& name, DWORD chosen) {
   return type;
 }
 
-std::vector<uint8_t> Encode(const Picture& p, SaveType type) {
-  const PixelsView view{p.frames[0].pixels.data(), p.width, p.height};
+std::vector<uint8_t> Encode(const Composition& c, SaveType type) {
+  const PixelsView view = ViewOf(c);
   switch (type) {
     case SaveType::kJpeg: return EncodeJpeg(view);
     case SaveType::kBmp: return EncodeBmp(view);
-    case SaveType::kGif: return EncodeGif(p.width, p.height, {{view.bgra, 0}});
+    case SaveType::kGif: return EncodeGif(c.width, c.height, {{view.bgra, 0}});
     case SaveType::kPng: break;
   }
   return EncodePng(view);
@@ -113,45 +92,56 @@ bool AskSavePath(std::wstring& path, DWORD& type) {
 
 }  // namespace
 
+bool SaveOnDesktop(Text number, const Text& stamp, const char* extension, const Bytes& content) {
+  const Text folder = SpecialFolder(kDesktopFolder);
+  // Without a desktop folder the path would point into the root of the current drive.
+  return !folder.empty() && WriteUnderNewName(content, kNameAttempts, [&](int attempt) {
+    if (attempt > 0) number = ToText(RandomNumber(0, kLargestNameNumber));
+    return JoinText(folder, "\\Zanvo", number, stamp, extension);
+  });
+}
+
 Reply SaveCanvasAs(const Event&) {
-  // Captured before the dialog lies over the canvas.
-  Picture picture = DecodePicture(CaptureWindow(WindowHandle(kMainWindow, 图片框1)));
+  // Composed as the canvas shows it when the command is given.
+  const Composition picture = ComposeCanvas();
   std::wstring path;
   DWORD chosen = 0;
   if (!AskSavePath(path, chosen) || !IsWindowLoaded(kMainWindow)) return Reply::None;
   const SaveType type = TypeOfName(path, chosen);
   // GIF while an animation plays: the whole animation, as 保存为动图 makes it.
   if (type == SaveType::kGif && CanvasPlaysAnimation()) {
-    SaveAnimationAs(FromWide(path));
+    SaveAnimationAs(PathFromWide(path));
     return Reply::None;
   }
   // The dialog has asked before replacing a file.
   bool saved = false;
   if (!picture.empty()) {
     const std::vector<uint8_t> bytes = Encode(picture, type);
-    saved = !bytes.empty() && WriteWholeFile(FromWide(path), Bytes(bytes.data(), bytes.size()));
+    saved = !bytes.empty() && WriteWholeFile(PathFromWide(path), Bytes(bytes.data(), bytes.size()));
   }
   ShowForThreeSeconds(saved ? "已保存" : "保存失败");
   return Reply::None;
 }
 
 Reply SaveCanvas(const Event&) {
-  Text folder = SpecialFolder(kDesktopFolder);
-  Text number = ToText(RandomNumber(0, kLargestNameNumber));
-  Text stamp = ToText(CurrentTime());
-  Bytes picture = JpegOfCapture(CaptureWindow(WindowHandle(kMainWindow, 图片框1)));
-  // Without a desktop folder the path would point into the root of the current drive.
-  bool saved = !folder.empty() && !picture.empty() && SaveAsNewFile(folder, number, stamp, picture);
+  const Text number = ToText(RandomNumber(0, kLargestNameNumber));
+  const Text stamp = ToText(CurrentTime());
+  const Composition canvas = ComposeCanvas();
+  const std::vector<uint8_t> jpeg = canvas.empty() ? std::vector<uint8_t>() : EncodeJpeg(ViewOf(canvas));
+  bool saved = !jpeg.empty() && SaveOnDesktop(number, stamp, ".jpg", Bytes(jpeg.data(), jpeg.size()));
   ShowForThreeSeconds(saved ? "已保存至桌面" : "保存失败");
   return Reply::None;
 }
 
 Reply CopyCanvas(const Event&) {
-  HBITMAP bitmap = BitmapFromCapture(CaptureWindow(WindowHandle(kMainWindow, 图片框1)));
-  uint32_t owner = CallExternal(kGetFocus);
-  // Another program may hold the clipboard open: then it keeps its content.
+  const Composition canvas = ComposeCanvas();
+  HBITMAP bitmap = canvas.empty() ? nullptr : ScreenBitmapOf(canvas.bgra.data(), canvas.width, canvas.height);
+  // The main window owns what it puts there: the focus may lie in no window of this
+  // program, and a clipboard emptied without an owner takes no data.
+  const uint32_t owner = HandleValue(WindowHandle(kMainWindow));
+  // Another program may hold the clipboard open for longer: then it keeps its content.
   bool taken = false;
-  if (CallExternal(kOpenClipboard, owner)) {
+  if (OpenClipboardPatiently([owner] { return CallExternal(kOpenClipboard, owner) != 0; })) {
     CallExternal(kEmptyClipboard);
     // No bitmap: nothing is offered, rather than a format nobody would render.
     taken = bitmap && CallExternal(kSetClipboardData, CF_BITMAP, HandleValue(bitmap)) != 0;

@@ -4,8 +4,9 @@
 namespace zanvo::editor {
 namespace {
 
-constexpr FontSpec kHeiTi{"黑体", -12};
-constexpr FontSpec kYaHei{"微软雅黑", -12};
+// Faces by the names every Windows knows: an English one may not know 黑体 or 微软雅黑.
+constexpr FontSpec kHeiTi{"SimHei", -12};
+constexpr FontSpec kYaHei{"Microsoft YaHei", -12};
 
 constexpr WindowSettings kWindow{.border = Border::Fixed,
                                  .controlBox = true,

@@ -17,20 +17,18 @@ namespace {
 // The first name of a file list on the open clipboard, or the empty text.
 Text FirstClipboardFile() {
   const std::vector<std::wstring> files = ClipboardFiles();
-  return files.empty() ? Text() : FromWide(files.front());
-}
-
-// The picture on the open clipboard: PNG keeps transparency, so it comes first.
-Bytes ClipboardPicture() {
-  Bytes png = ClipboardPng();
-  return png.empty() ? ClipboardBitmap() : png;
+  return files.empty() ? Text() : PathFromWide(files.front());
 }
 
 void PasteIntoCanvas(HWND main) {
-  if (!OpenClipboard(main)) return;
-  const Text file = FirstClipboardFile();
-  Bytes picture = file.empty() ? ClipboardPicture() : Bytes();
-  CloseClipboard();
+  Text file;
+  Bytes picture;
+  {
+    const ClipboardOpen clipboard(main);
+    if (!clipboard.opened()) return;
+    file = FirstClipboardFile();
+    if (file.empty()) picture = ClipboardPicture();
+  }
   if (!file.empty()) {
     ShowLocalPicture(file);
   } else if (!picture.empty()) {

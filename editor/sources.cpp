@@ -56,7 +56,7 @@ Reply AddNetworkPicture(const Event&) {
   if (g_fetching) return Reply::None;
   const Text address = ReadText(kNetworkWindow, network::pic, Prop::Content);
   if (CompareText(address, Text()) == 0) {
-    ShowMessage("不能为空！", 0);
+    ShowMessage("不能为空！", 0, Text(), WindowHandle(kNetworkWindow));
     return Reply::None;
   }
   g_fetching = true;

@@ -1,7 +1,8 @@
 ; The Windows installer: the shipped program folder installed for the current user alone
 ; (no administrator rights), with shortcuts on the Start menu and the desktop and an entry
 ; in the user's list of installed programs. The uninstaller removes what it put there and
-; nothing else: pictures saved to the desktop and pictures the user added to "images" stay.
+; what updates left, nothing else: pictures saved to the desktop and pictures the user
+; added to "images" stay.
 ; makensis -INPUTCHARSET UTF8 -DVERSION=... -DSHIP=<folder> -DICON=<ico> -DSHIPPED=<nsh> -DOUTFILE=<exe>
 Unicode true
 RequestExecutionLevel user
@@ -29,6 +30,27 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
+; A running program cannot be replaced or removed: Windows keeps a running program's file
+; from being opened for writing. Until the user has closed it (or given up), nothing is
+; written; a silent run gives up at once.
+!macro WaitForClosedEditor un
+  Function ${un}WaitForClosedEditor
+    IfFileExists "$INSTDIR\zanvo.exe" 0 closed
+  retry:
+    ClearErrors
+    FileOpen $0 "$INSTDIR\zanvo.exe" a
+    IfErrors 0 open
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Zanvo 正在运行。请先关闭 Zanvo，再点击“重试”。" /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
+    Quit
+  open:
+    FileClose $0
+  closed:
+  FunctionEnd
+!macroend
+!insertmacro WaitForClosedEditor ""
+!insertmacro WaitForClosedEditor "un."
+
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductName" "Zanvo"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "Zanvo"
@@ -38,6 +60,7 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "Copyright (C) 2016 Z
 
 Section
   SetShellVarContext current
+  Call WaitForClosedEditor
   SetOutPath "$INSTDIR"
   !insertmacro InstallPrograms
   SetOutPath "$INSTDIR\images"
@@ -63,13 +86,17 @@ SectionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  Call un.WaitForClosedEditor
   Delete "$DESKTOP\Zanvo.lnk"
   Delete "$SMPROGRAMS\Zanvo.lnk"
 
   !insertmacro RemovePrograms
   !insertmacro RemovePresets
-  ; The release notes of the last check, written by the update component.
+  ; The release notes of the last check, written by the update component, and what an
+  ; update leaves: the program it replaced and a download it gave up.
   Delete "$INSTDIR\date\updatelog.txt"
+  Delete "$INSTDIR\zanvo.exe.old"
+  Delete "$INSTDIR\zanvo.download"
   Delete "$INSTDIR\uninstall.exe"
   ; Folders go only when empty: pictures the user added to "images" keep theirs.
   RMDir "$INSTDIR\date"

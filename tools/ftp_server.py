@@ -3,8 +3,8 @@
 
     /usr/bin/python3 tools/ftp_server.py --root DIR --user NAME --password PW [--port 0]
         [--log FILE] [--port-file FILE] [--download-rate BYTES] [--encoding NAME]
-        [--break-downloads] [--break-prefix TEXT] [--stall-after BYTES] [--hold] [--ignore-stdin]
-        [--lifetime SECONDS]
+        [--break-downloads] [--break-prefix TEXT] [--stall-after BYTES] [--list-names N] [--hold]
+        [--ignore-stdin] [--lifetime SECONDS] [--refuse-active | --refuse-passive]
 
 One account with full read/write rights under DIR; active (PORT/EPRT) and passive
 (PASV/EPSV) transfers, passive ports on 127.0.0.1. Port 0 picks a free port. Prints
@@ -29,6 +29,12 @@ connections) without a reply, as a server that goes away mid-transfer does.
 instead of "broken".
 --stall-after BYTES: every download sends that many bytes, then nothing more while the
 connections stay open, as a server that hangs mid-transfer does.
+--list-names N: a LIST of a folder named "many" shows N made-up files instead of what
+is there, one byte each, named "many" and six digits from 000001, as a huge folder on a
+server does.
+--refuse-active answers PORT and EPRT with "502", as a server whose data connections
+cannot reach the client (a NAT or firewall before it) fails them; --refuse-passive does
+the same to PASV and EPSV, as a server that allows no passive transfers.
 --hold also listens on a second port, written after the FTP port ("PORT <n> <hold>"
 and "<n> <hold>" in the port file): the server stops when the first connection to
 it closes, so a client that cannot signal or wait for the server (a program under
@@ -57,10 +63,12 @@ import asynchat  # already loaded by pyftpdlib; its command channel writes throu
 HOST = "127.0.0.1"
 FULL_RIGHTS = "elradfmwMT"
 SLICE = 0.2  # seconds between looks at the stop flag
+MIN_SLICE = 0.001
 
 
 class ServerFS(AbstractedFS):
     encoding = "utf8"  # of names on the wire
+    many = 0  # --list-names
 
     def ftpnorm(self, ftppath):
         return super().ftpnorm(ftppath.replace("\\", "/"))
@@ -70,11 +78,18 @@ class ServerFS(AbstractedFS):
             yield line if self.encoding == "utf8" else \
                 line.decode("utf8", "replace").encode(self.encoding, "replace")
 
-    def format_list(self, *args, **kwargs):
-        return self._wire(super().format_list(*args, **kwargs))
+    def format_list(self, basedir, *args, **kwargs):
+        if self.many and os.path.basename(os.path.normpath(basedir)) == "many":
+            return self._wire(made_up_entries(self.many))
+        return self._wire(super().format_list(basedir, *args, **kwargs))
 
     def format_mlsx(self, *args, **kwargs):
         return self._wire(super().format_mlsx(*args, **kwargs))
+
+
+def made_up_entries(count):
+    for i in range(1, count + 1):
+        yield ("-rw-r--r--   1 zanvo    zanvo           1 Jan 01  2020 many%06d\r\n" % i).encode("ascii")
 
 
 class PacedDTPHandler(DTPHandler):
@@ -194,7 +209,7 @@ def make_handler(args, command_log):
     if args.stall_after > 0:
         dtp = stalling(dtp, args.stall_after)
     encoding = args.encoding
-    fs = type("WireFS", (ServerFS,), {"encoding": encoding})
+    fs = type("WireFS", (ServerFS,), {"encoding": encoding, "many": args.list_names})
 
     root = os.path.realpath(args.root)
 
@@ -220,6 +235,15 @@ def make_handler(args, command_log):
 
         def push(self, s):
             asynchat.async_chat.push(self, s.encode(encoding, self.unicode_errors))
+
+    refused = []
+    if args.refuse_active:
+        refused = ["PORT", "EPRT"]
+    elif args.refuse_passive:
+        refused = ["PASV", "EPSV"]
+    for command in refused:
+        setattr(Handler, "ftp_" + command,
+                lambda self, line, command=command: self.respond("502 %s refused here." % command))
 
     Handler.authorizer = authorizer
     Handler.abstracted_fs = fs
@@ -279,10 +303,15 @@ def main():
                         help="with --break-downloads: break the downloads of names starting with this")
     parser.add_argument("--stall-after", type=int, default=0,
                         help="downloads send this many bytes, then nothing")
+    parser.add_argument("--list-names", type=int, default=0,
+                        help='a LIST of a folder named "many" shows this many made-up files')
     parser.add_argument("--hold", action="store_true",
                         help="stop when the first connection to a second port closes")
     parser.add_argument("--ignore-stdin", action="store_true",
                         help="do not stop when stdin closes")
+    modes = parser.add_mutually_exclusive_group()
+    modes.add_argument("--refuse-active", action="store_true", help="answer PORT and EPRT with 502")
+    modes.add_argument("--refuse-passive", action="store_true", help="answer PASV and EPSV with 502")
     parser.add_argument("--lifetime", type=float, default=900.0,
                         help="stop by itself after this many seconds")
     args = parser.parse_args()
@@ -327,12 +356,13 @@ def main():
 
     # pyftpdlib's loop is single-threaded: run it here in short slices and look at
     # the stop flag between them; a slice never outlasts the next scheduled call
-    # (idle timeouts, the download rate cap).
+    # (idle timeouts, the download rate cap). A call due now still gets a slice above
+    # zero: pyftpdlib takes a timeout of 0 as "wait for the next socket event".
     deadline = time.monotonic() + args.lifetime
     wait = SLICE
     while not stop.is_set() and time.monotonic() < deadline:
         soonest = server.ioloop.loop(wait, blocking=False)
-        wait = SLICE if soonest is None else max(0.0, min(SLICE, soonest))
+        wait = SLICE if soonest is None else min(SLICE, max(MIN_SLICE, soonest))
     server.close_all()
 
 

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks tools/ftp_server.py with Python's ftplib: login, LIST, RETR, STOR in active
 and passive mode, backslash paths, the command log, the rate cap, names in GBK on the
-wire, downloads broken off half-way, downloads that hang, and that the server stops on SIGTERM, when its
-stdin closes and when its hold connection closes.
+wire, downloads broken off half-way, downloads that hang, a huge listing, servers refusing
+one transfer mode, and that the server stops on SIGTERM, when its stdin closes and when its
+hold connection closes.
 
     /usr/bin/python3 tools/ftp_server_check.py
 """
@@ -50,6 +51,12 @@ def stopped_within(proc, seconds):
         proc.kill()
         proc.wait()
         return False
+
+
+def terminated(proc, after):
+    """Sends SIGTERM and checks that the server stops, whatever its sessions did."""
+    proc.terminate()
+    check("the server stops on SIGTERM " + after, stopped_within(proc, WAIT))
 
 
 def connect(port, passive, encoding="utf-8"):
@@ -136,8 +143,7 @@ def rate_cap(root):
     # A lower bound only: the cap can make it slow, never fast.
     check("--download-rate slows a download down", len(data) == size and elapsed >= 1.0,
           "%d bytes in %.2f s" % (len(data), elapsed))
-    proc.terminate()
-    stopped_within(proc, WAIT)
+    terminated(proc, "after a paced download")
 
 
 def gbk_names(root):
@@ -152,8 +158,7 @@ def gbk_names(root):
           repr(lines))
     check("--encoding gbk: RETR takes a GBK name", retr(ftp, name) == BLOB)
     ftp.quit()
-    proc.terminate()
-    stopped_within(proc, WAIT)
+    terminated(proc, "after GBK names")
     os.remove(os.path.join(root, name))
 
 
@@ -175,8 +180,7 @@ def broken_download(root):
             check("--break-downloads: the first half arrives, then the session is dropped (%s)" % mode,
                   got.getvalue() == BLOB[:len(BLOB) // 2], "%d bytes" % len(got.getvalue()))
         ftp.close()
-    proc.terminate()
-    stopped_within(proc, WAIT)
+    terminated(proc, "after a dropped session")
 
     proc, port = start(root, "--break-downloads", "--break-prefix", "whole")
     ftp = connect(port, True)
@@ -188,8 +192,7 @@ def broken_download(root):
     except (EOFError, OSError, ftplib.Error):
         check("--break-prefix: the named file breaks half-way", got.getvalue() == BLOB[:len(BLOB) // 2])
     ftp.close()
-    proc.terminate()
-    stopped_within(proc, WAIT)
+    terminated(proc, "after a dropped session of a chosen name")
 
 
 def stalled_download(root):
@@ -209,8 +212,44 @@ def stalled_download(root):
         check("--stall-after: the first bytes arrive, then nothing", len(data) <= 1000 and data == BLOB[:len(data)],
               "%d bytes" % len(data))
     ftp.close()
-    proc.terminate()
-    stopped_within(proc, WAIT)
+    terminated(proc, "after a download that hung")
+
+
+def huge_listing(root):
+    os.makedirs(os.path.join(root, "many"), exist_ok=True)
+    proc, port = start(root, "--list-names", "100000")
+    ftp = connect(port, True)
+    lines = []
+    ftp.retrlines("LIST /many", lines.append)
+    names = [l.split()[-1] for l in lines]
+    check("--list-names: LIST of many shows that many files", len(names) == 100000 and
+          names[0] == "many000001" and names[-1] == "many100000", "%d lines" % len(lines))
+    lines = []
+    ftp.retrlines("LIST /", lines.append)
+    check("--list-names: other folders show what is there", [l.split()[-1] for l in lines if "many" in l] == ["many"],
+          repr(lines))
+    ftp.quit()
+    terminated(proc, "after a huge listing")
+
+
+def refused_modes(root):
+    """--refuse-active and --refuse-passive: the refused mode's commands get 502, the
+    other mode still transfers."""
+    with open(os.path.join(root, "modes.bin"), "wb") as f:
+        f.write(BLOB)
+    for option, refused, allowed in (("--refuse-active", False, True), ("--refuse-passive", True, False)):
+        proc, port = start(root, option)
+        for passive in (refused, allowed):
+            ftp = connect(port, passive)
+            try:
+                got = retr(ftp, "modes.bin")
+                ok, detail = passive == allowed and got == BLOB, "transfer completed"
+            except ftplib.error_perm as e:
+                ok, detail = passive == refused and str(e).startswith("502"), str(e)
+            ftp.close()
+            check("%s: %s mode %s" % (option, "passive" if passive else "active",
+                                        "works" if passive == allowed else "is refused"), ok, detail)
+        terminated(proc, "after refusing %s" % option)
 
 
 def hold(root):
@@ -239,13 +278,14 @@ def main():
         check("the server stops when its stdin closes", stopped_within(proc, WAIT))
 
         proc, port = start(root)
-        proc.terminate()
-        check("the server stops on SIGTERM", stopped_within(proc, WAIT))
+        terminated(proc, "at once")
 
         rate_cap(root)
         gbk_names(root)
         broken_download(root)
         stalled_download(root)
+        huge_listing(root)
+        refused_modes(root)
         hold(root)
 
     failed = results.count(False)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the shipped 32-bit programs (build/win32/ship/Zanvo, stripped as they ship) on a
-# short smoke set: the editor's main window (active from the start) and Esc, the error
-# boxes of a missing companion or update library, and the stack check of external calls.
+# short smoke set: their manifests and headers, the editor's main window (active from the
+# start) and Esc, the error boxes of a missing companion or update library, and the stack
+# check of external calls.
 # Where the kernel runs no 32-bit code, qemu-i386 runs it, registered through binfmt_misc
 # for this script only. One line per check; non-zero exit when a check fails.
 #   smoke32.sh [--emulate]    --emulate: qemu-i386 even where the host runs 32-bit code
@@ -276,6 +277,13 @@ welcome=可将图片文件拖动至本窗口
 "$bin/wineserver" -p
 probe nothing 0 || true
 
+# ---- 0. the shipped programs' manifests and headers ------------------------------------
+t=$SECONDS
+problem=$(/usr/bin/python3 "$root/tests/windows/shipped_manifest_check.py" "$editor/zanvo.exe" "$editor/update.exe" |
+  grep -v ': manifest and header as shipped$' | tr '\n' ' ') || true
+result "zanvo.exe and update.exe ask for asInvoker, name Vista to 10/11 as supported and are large-address-aware" \
+  $t "$problem" manifests
+
 # ---- 1. zanvo.exe: main window, status text, Esc -------------------------------------
 t=$SECONDS
 problem=
@@ -374,6 +382,9 @@ else
 fi
 if [ -z "$problem" ]; then
   cp "$root/editor/resources/zanvo_256.png" "$installed/images/$own"
+  # What updates leave behind: the program an update replaced and a download it gave up.
+  echo old >"$installed/zanvo.exe.old"
+  echo part >"$installed/zanvo.download"
   # The uninstaller copies itself away and returns at once; what it removes goes a moment
   # later.
   start "$installed" uninstall.exe /S
@@ -388,7 +399,7 @@ if [ -z "$problem" ]; then
     problem="after the uninstall $installed holds: $(left_over | tr '\n' ' ')"
   fi
 fi
-result "the installer installs silently, the installed editor starts, the uninstaller leaves only the user's picture" \
+result "the installer installs silently, the installed editor starts, the uninstaller leaves only the user's picture (not an update's leftovers)" \
   $t "$problem" installer
 stop
 

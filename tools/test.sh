@@ -44,6 +44,11 @@ ctest --test-dir "$build/$arch" --output-on-failure -LE pointer || status=1
 ctest --test-dir "$build/$arch" --output-on-failure -L pointer --repeat until-pass:2 || status=1
 cleanup
 trap - EXIT
+# The 32-bit tree lays out the shipped folder; where the Windows tests run in another tree,
+# its checks of that folder (files only) run here.
+if [ "$arch" != win32 ]; then
+  ctest --test-dir "$build/win32" --output-on-failure || status=1
+fi
 
 echo "== the shipped 32-bit programs"
 "$root/tools/smoke32.sh" || status=1

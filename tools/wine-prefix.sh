@@ -26,11 +26,22 @@ reg=$(mktemp --suffix=.reg)
   printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n\r\n'
   printf '[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"FontSmoothing"="0"\r\n'
 } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$reg"
-/usr/lib/wine/wine64 regedit /S "$(/usr/lib/wine/wine64 winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+# Neither winepath nor regedit says much when it fails: what reached the registry is
+# looked at once the server has written it out, before the prefix counts as ready.
+fail() {
+  rm -f "$reg"
+  echo "wine-prefix.sh: $1 in $WINEPREFIX" >&2
+  exit 1
+}
+dos_reg=$(/usr/lib/wine/wine64 winepath -w "$reg" 2>/dev/null) && [ -n "$dos_reg" ] || fail "winepath failed"
+/usr/lib/wine/wine64 regedit /S "$dos_reg" >/dev/null 2>&1 || fail "regedit failed"
 rm -f "$reg"
 # Title-bar buttons draw with Marlett; make sure the prefix has Wine's own faces.
 fonts=$WINEPREFIX/drive_c/windows/Fonts
 mkdir -p "$fonts"
 cp -n /usr/share/wine/fonts/*.ttf "$fonts"/ 2>/dev/null || true
 /usr/lib/wine/wineserver -w
+for setting in '"Desktop"="Default"' '"Default"="1024x768"' '"ShowCrashDialog"=dword:00000000' '"FontSmoothing"="0"'; do
+  grep -qF "$setting" "$WINEPREFIX/user.reg" || fail "the settings did not reach the registry ($setting)"
+done
 touch "$ready"

@@ -12,7 +12,8 @@ prefix=${ZANVO_WINEPREFIX:-$prefix}
 exe=$1; shift
 prefix=$(realpath -m "$prefix")
 
-export WINEPREFIX=$prefix WINEDEBUG=-all LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
+# Wine's own output is silenced, but for the libraries it loads, which the guard below reads.
+export WINEPREFIX=$prefix WINEDEBUG=-all,+loaddll LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 # The loader follows the program: 64-bit PE files need wine64.
@@ -32,10 +33,22 @@ fi
 # needs them first and keep its standard handles open. The program writes to a file of its
 # own, copied out when it ends, so that whoever reads this script's output (ctest) sees it
 # end with the program.
+# Every shipped update.dll loaded meanwhile, by the program or by one it starts, must find
+# a config.ini beside it that sends it to 127.0.0.1: the guard reads the loads as they
+# happen, while the library's folder is still there, and fails the run otherwise.
 out=$(mktemp)
 set +e
-"$loader" "$exe" "$@" </dev/null >"$out" 2>&1
+"$loader" "$exe" "$@" </dev/null >"$out" 2>&1 &
+program=$!
+guard=$(mktemp)
+tail -F -n +1 -s 0.1 --pid=$program "$out" 2>/dev/null | /usr/bin/python3 "$here/shipped_update_guard.py" "$WINEPREFIX" >"$guard" &
+watcher=$!
+wait $program
 rc=$?
-cat "$out"
-rm -f "$out"
+wait $watcher
+guarded=$?
+/usr/bin/python3 "$here/shipped_update_guard.py" --strip <"$out"
+cat "$guard" >&2
+rm -f "$out" "$guard"
+[ $rc = 0 ] && [ $guarded != 0 ] && rc=1
 exit $rc

@@ -12,4 +12,8 @@ ComponentState& Component() {
 
 Text ConfigPath() { return JoinText(RunDirectory(), "\\config.ini"); }
 
+int ConnectToServer(const ServerSettings& s) {
+  return FtpConnect(s.host, s.account, s.password, s.port, FtpMode::kPassiveThenActive);
+}
+
 }  // namespace zanvo::update

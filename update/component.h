@@ -24,6 +24,10 @@ struct ServerSettings {
   Text address;  // of the release page
 };
 
+// Connects to the update server, passive first: behind a NAT, a firewall or a router
+// without an FTP helper the server's active data connections never arrive.
+int ConnectToServer(const ServerSettings& s);
+
 struct ComponentState {
   Release release;              // the release page's fields; empty when reading failed
   Text installedReleaseId;      // config.ini [info] i

@@ -79,7 +79,7 @@ bool Receive(Transfer& t) {
 void DownloadNewProgram(void* argument) {
   std::unique_ptr<std::shared_ptr<Transfer>> held(static_cast<std::shared_ptr<Transfer>*>(argument));
   Transfer& t = **held;
-  bool connected = FtpConnect(t.server.host, t.server.account, t.server.password, t.server.port) == 1;
+  bool connected = ConnectToServer(t.server) == 1;
   // The timer is the GUI thread's: the request to start it is posted there.
   PostToGuiThread([] { WriteProperty(kUpdateWindow, 时钟1, Prop::Period, 10); });
   bool transferred = connected && Receive(t);

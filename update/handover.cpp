@@ -77,7 +77,7 @@ void GiveUp(const Text& download, const Text& message) {
   RemoveFile(download);
   WriteProperty(kUpdateWindow, 进度条1, Prop::Position, 0);
   SetButton("更新", false);
-  ShowMessage(message, kErrorIcon);
+  ShowMessage(message, kErrorIcon, Text(), WindowHandle(kUpdateWindow));
 }
 
 // The folder as it was before ReplaceProgram: the new file gone, the old one back.
@@ -124,7 +124,7 @@ void HandOver(const Arrival& arrival) {
     return GiveUp(download, "更新文件校验失败");
   }
   RecordRelease();
-  ShowMessage("下载完毕！\r\n\r\n即将升级程序", kInformationIcon);
+  ShowMessage("下载完毕！\r\n\r\n即将升级程序", kInformationIcon, Text(), WindowHandle(kUpdateWindow));
   ShellRun(kOpenVerb, target);
   EndProgram(0);  // this host process, whatever else is called update.exe
 }

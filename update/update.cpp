@@ -45,7 +45,7 @@ Text BuiltIn([[maybe_unused]] const char* key, const char* value) {
 #ifdef ZANVO_UPDATE_TEST_BUILD
   wchar_t path[MAX_PATH];
   DWORD n = GetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", path, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) return ReadIniValue(FromWide(path), "update", key, value);
+  if (n > 0 && n < MAX_PATH) return ReadIniValue(PathFromWide(path), "update", key, value);
 #endif
   return value;
 }

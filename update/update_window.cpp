@@ -76,7 +76,7 @@ struct ReleaseReading {
 ReleaseReading ReadRelease(const ServerSettings& s) {
   ReleaseReading r;
   r.release = ParseRelease(ToText(HttpFetch(s.address)));
-  FtpConnect(s.host, s.account, s.password, s.port);
+  ConnectToServer(s);
   FtpSetDirectory("/zanvo/");
   FtpList(kProgramFile, std::nullopt, &r.names, nullptr, &r.sizes);
   return r;
@@ -89,7 +89,7 @@ bool ShowReleaseNotes() {
   const Text notes = NotesPath();
   if (!RunWithEvents<int>(
           [s, notes] {
-            FtpConnect(s.host, s.account, s.password, s.port);
+            ConnectToServer(s);
             return FtpDownload("zanvo\\updatelog.txt", notes);
           },
           WindowClosed))
@@ -119,7 +119,7 @@ bool ShowUpdate() {
 
 // The installed release is the newest: say so and end this host process.
 [[noreturn]] void EndAsCurrent() {
-  ShowMessage("已经是最新版本！", 0, "update");
+  ShowMessage("已经是最新版本！", 0, "update", WindowHandle(kUpdateWindow));
   EndProgram(0);
 }
 

@@ -20,7 +20,9 @@ bool Read(Unit& u, Prop p, Value& out) {
 
 bool Write(Unit& u, Prop p, const Value& v) {
   if (p != Prop::Checked) return false;
-  SendMessageW(u.hwnd, BM_SETCHECK, AsBool(v) ? BST_CHECKED : BST_UNCHECKED, 0);
+  const WPARAM state = AsBool(v) ? BST_CHECKED : BST_UNCHECKED;
+  if (static_cast<WPARAM>(SendMessageW(u.hwnd, BM_GETCHECK, 0, 0)) != state)
+    SendMessageW(u.hwnd, BM_SETCHECK, state, 0);
   return true;
 }
 

@@ -220,12 +220,7 @@ int RunPalette(HWND button, Colour current) {
   // Keys go to the focused window of the program; the palette takes them from the queue
   // before anyone else sees them, as a menu does.
   MSG msg;
-  while (!p.done && IsWindow(button)) {
-    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
+  while (!p.done && IsWindow(button) && NextMessageOfNestedLoop(msg)) {
     if (msg.message == WM_KEYDOWN) {
       Key(p, static_cast<UINT>(msg.wParam));
       continue;

@@ -50,8 +50,9 @@ bool Read(Unit& u, Prop p, Value& out) {
 
 bool Write(Unit& u, Prop p, const Value& v) {
   if (p != Prop::Selection) return false;
-  int count = static_cast<int>(SendMessageW(u.hwnd, CB_GETCOUNT, 0, 0));
-  SendMessageW(u.hwnd, CB_SETCURSEL, ClampInt(AsInt(v), -1, count - 1), 0);
+  const int count = static_cast<int>(SendMessageW(u.hwnd, CB_GETCOUNT, 0, 0));
+  const int selection = ClampInt(AsInt(v), -1, count - 1);
+  if (SendMessageW(u.hwnd, CB_GETCURSEL, 0, 0) != selection) SendMessageW(u.hwnd, CB_SETCURSEL, selection, 0);
   return true;
 }
 

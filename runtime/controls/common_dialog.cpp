@@ -114,7 +114,7 @@ bool OpenCommonDialog(int window, int unit) {
   // A timer handler may have unloaded the window while the dialog was open.
   if (!GetOpenFileNameW(&ofn) || !WindowAlive(w)) return false;
   DialogState& d = StateOf<DialogState>(u);
-  d.fileName = FromWide(file.data());
+  d.fileName = PathFromWide(file.data());
   d.chosen = ChosenPaths(file);
   return true;
 }

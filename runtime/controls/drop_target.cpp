@@ -102,7 +102,7 @@ std::vector<std::wstring> DroppedPaths(IDataObject* data) {
 Text JoinedPaths(const std::vector<std::wstring>& paths) {
   std::string joined;
   for (const std::wstring& path : paths) {
-    joined += FromWide(path).str();
+    joined += PathFromWide(path).str();
     if (paths.size() > 1) joined += "\r\n";
   }
   return Text(std::move(joined));
@@ -148,17 +148,28 @@ class DropSink final : public IDropTarget {
     return static_cast<ULONG>(n);
   }
 
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    carried_ = data ? Inspect(data) : Carried();
-    return Feedback(effect);
+  // The platform calls these: each runs through the guard.
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) noexcept override {
+    return Guarded([&] {
+      carried_ = data ? Inspect(data) : Carried();
+      return Feedback(effect);
+    });
   }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override { return Feedback(effect); }
-  HRESULT STDMETHODCALLTYPE DragLeave() override {
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) noexcept override {
+    return Guarded([&] { return Feedback(effect); });
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() noexcept override {
     carried_ = Carried();
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) noexcept override {
+    return Guarded([&] { return DropNow(data, effect); });
+  }
 
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+ private:
+  ~DropSink() = default;
+
+  HRESULT DropNow(IDataObject* data, DWORD* effect) {
     // Never performed as far as the source knows, so it neither moves nor deletes.
     if (effect) *effect = DROPEFFECT_NONE;
     carried_ = Carried();
@@ -191,9 +202,6 @@ class DropSink final : public IDropTarget {
     Release();
     return S_OK;
   }
-
- private:
-  ~DropSink() = default;
 
   HRESULT Feedback(DWORD* effect) {
     if (!effect) return E_INVALIDARG;

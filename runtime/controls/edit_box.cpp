@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "clipboard.h"
 #include "kinds.h"
 
 namespace zanvo {
@@ -52,19 +53,9 @@ int FreeBytes(Unit& u, int maxBytes) {
   return maxBytes - GbkBytes(w.data(), w.size()) + GbkBytes(w.data() + from, to - from);
 }
 
-// The clipboard's text, read no further than its memory block goes.
 std::wstring ClipboardText(HWND owner) {
-  std::wstring text;
-  if (!OpenClipboard(owner)) return text;
-  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
-    size_t units = GlobalSize(h) / sizeof(wchar_t);
-    if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
-      text.assign(p, std::find(p, p + units, L'\0'));
-      GlobalUnlock(h);
-    }
-  }
-  CloseClipboard();
-  return text;
+  const ClipboardOpen clipboard(owner);
+  return clipboard.opened() ? ClipboardUnicodeText() : std::wstring();
 }
 
 // Whatever way text arrived (an input method, EM_REPLACESEL, a drop), the control has
@@ -97,6 +88,12 @@ bool KeepWithinLimit(Unit& u, EditState& s) {
 
 bool Message(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   EditState& s = StateOf<EditState>(u);
+  if (m == WM_PASTE && s.maxBytes <= 0) {
+    // The control pastes itself but opens the clipboard only once: wait (bounded) until
+    // no other program holds it.
+    if (OpenClipboardPatiently(u.hwnd)) CloseClipboard();
+    return false;
+  }
   if (s.maxBytes <= 0) return false;
   if ((m == WM_CHAR || m == WM_IME_CHAR) && wp >= 0x20) {
     // Refused before it reaches the control, with the platform's signal.
@@ -168,9 +165,12 @@ bool Read(Unit& u, Prop p, Value& out) {
 bool Write(Unit& u, Prop p, const Value& v) {
   if (p != Prop::Content) return false;
   EditState& s = StateOf<EditState>(u);
+  const std::wstring content = ToWide(AsText(v));
+  // The same content again changes nothing, so nothing fires.
+  if (content == WindowTextOf(u.hwnd)) return true;
   s.settingContent = true;
   // The program's own content is taken whole, as the platform's own limit would.
-  SetWindowTextW(u.hwnd, ToWide(AsText(v)).c_str());
+  SetWindowTextW(u.hwnd, content.c_str());
   s.settingContent = false;
   s.accepted = WindowTextOf(u.hwnd);
   FireEvent(u, EventId::ContentChanged);

@@ -1,6 +1,7 @@
 // PictureBox: a picture area drawn by the runtime. The picture property keeps the exact
 // bytes written; what they show is decided by the decoders, from the bytes alone.
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "decode.h"
@@ -40,6 +41,10 @@ struct PictureState : KindState {
   bool placedValid = false;
   BoxView placedFor;
   int placedFrame = 0;
+  // The picture's placement: where in the box the placed pixels go (past its edges where
+  // the box cuts the picture). The display mode sets it when placing; painting and
+  // composing read only this.
+  RECT placement{};
   int displayMode = 0;
   bool animate = true;
   int frame = 0;
@@ -102,6 +107,13 @@ bool PlacedFor(const PictureState& s, const BoxView& box) {
   return was == box;
 }
 
+// Where a display mode puts placed pixels: mode 0 placed only the part inside the box, at
+// natural size, from the corner.
+RECT PlacementByMode(const PlacedPicture& p, int mode) {
+  const PictureRect r = mode == 0 ? PictureRect{0, 0, p.width, p.height} : p.placed;
+  return RECT{r.left, r.top, r.left + r.width, r.top + r.height};
+}
+
 // Places the picture for the box as it is now: decoding only what it shows.
 void Place(const RECT& client, PictureState& s) {
   const BoxView box{client.right, client.bottom, s.displayMode, ToColorRef(s.background)};
@@ -122,6 +134,32 @@ void Place(const RECT& client, PictureState& s) {
   s.placedValid = true;
   s.placedFor = box;
   s.placedFrame = s.frame;
+  s.placement = PlacementByMode(s.placed, box.mode);
+}
+
+// Draws placed pixels into `v` for `at`, the part of `placement` inside the box.
+bool DrawView(View& v, const PlacedPicture& p, const RECT& placement, const RECT& at) {
+  if (!MakeViewBitmap(v, at.right - at.left, at.bottom - at.top)) return false;
+  v.at = at;
+  const int width = placement.right - placement.left, height = placement.bottom - placement.top;
+  if (width == p.width && height == p.height) {
+    // Shrunk or cut already: the rows the box shows go straight into the bitmap.
+    GdiFlush();
+    const int shown = at.right - at.left;
+    for (int y = at.top; y < at.bottom; ++y) {
+      const uint8_t* from =
+          p.pixels.data() + (static_cast<size_t>(y - placement.top) * p.width + (at.left - placement.left)) * 4;
+      std::copy(from, from + static_cast<size_t>(shown) * 4, v.bits + static_cast<size_t>(y - at.top) * shown * 4);
+    }
+    return true;
+  }
+  // Only a picture smaller than the box is stretched here.
+  SetStretchBltMode(v.dc, DeepScreen() ? HALFTONE : COLORONCOLOR);
+  SetBrushOrgEx(v.dc, 0, 0, nullptr);
+  BITMAPINFO bi = TopDownInfo(p.width, p.height);
+  StretchDIBits(v.dc, placement.left - at.left, placement.top - at.top, width, height, 0, 0, p.width, p.height,
+                p.pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+  return true;
 }
 
 // Brings the view up to date for the box's size, the display mode and the frame shown;
@@ -132,48 +170,29 @@ bool UpdateView(const RECT& client, PictureState& s) {
     s.view.Drop();
     return false;
   }
-  const PlacedPicture& p = s.placed;
-  // Mode 0 placed only the part inside the box, at natural size.
-  const PictureRect r = s.placedFor.mode == 0 ? PictureRect{0, 0, p.width, p.height} : p.placed;
-  const bool stretched = r.width != p.width || r.height != p.height;
-  RECT placed = {r.left, r.top, r.left + r.width, r.top + r.height}, at;
-  if (!IntersectRect(&at, &placed, &client)) return false;
-  View& v = s.view;
-  if (v.bitmap && EqualRect(&v.at, &at)) return true;
-  if (!MakeViewBitmap(v, at.right - at.left, at.bottom - at.top)) return false;
-  v.at = at;
-  if (!stretched) {
-    // Shrunk or cut already: the rows the box shows go straight into the bitmap.
-    GdiFlush();
-    const int width = at.right - at.left;
-    for (int y = at.top; y < at.bottom; ++y) {
-      const uint8_t* from = p.pixels.data() + (static_cast<size_t>(y - r.top) * p.width + (at.left - r.left)) * 4;
-      std::copy(from, from + static_cast<size_t>(width) * 4, v.bits + static_cast<size_t>(y - at.top) * width * 4);
-    }
-    return true;
-  }
-  // Only a picture smaller than the box is stretched here.
-  SetStretchBltMode(v.dc, DeepScreen() ? HALFTONE : COLORONCOLOR);
-  SetBrushOrgEx(v.dc, 0, 0, nullptr);
-  BITMAPINFO bi = TopDownInfo(p.width, p.height);
-  StretchDIBits(v.dc, r.left - at.left, r.top - at.top, r.width, r.height, 0, 0, p.width, p.height, p.pixels.data(),
-                &bi, DIB_RGB_COLORS, SRCCOPY);
-  return true;
+  RECT at;
+  if (!IntersectRect(&at, &s.placement, &client)) return false;
+  if (s.view.bitmap && EqualRect(&s.view.at, &at)) return true;
+  return DrawView(s.view, s.placed, s.placement, at);
 }
 
-// The picture, and the background only where the picture does not cover the box, so
-// nothing is painted twice (no flicker).
-void Paint(HWND hwnd, HDC dc, PictureState& s) {
-  RECT client;
-  GetClientRect(hwnd, &client);
+// The view, and the background only where the view does not cover the box, so nothing
+// is painted twice (no flicker).
+void PaintWith(HDC dc, const RECT& client, const View* view, PictureState& s) {
   int saved = SaveDC(dc);
-  if (UpdateView(client, s)) {
-    const RECT& at = s.view.at;
-    BitBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, s.view.dc, 0, 0, SRCCOPY);
+  if (view) {
+    const RECT& at = view->at;
+    BitBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, view->dc, 0, 0, SRCCOPY);
     ExcludeClipRect(dc, at.left, at.top, at.right, at.bottom);
   }
   FillRect(dc, &client, BrushFor(s.background, &s.brush, &s.brushColour));
   RestoreDC(dc, saved);
+}
+
+void Paint(HWND hwnd, HDC dc, PictureState& s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  PaintWith(dc, client, UpdateView(client, s) ? &s.view : nullptr, s);
 }
 
 bool IsTransparent(HWND h) { return GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT; }
@@ -314,6 +333,7 @@ bool Write(Unit& u, Prop p, const Value& v) {
   switch (p) {
     case Prop::Picture: {
       const Bytes* b = std::get_if<Bytes>(&v);
+      if (b ? *b == s.picture : s.picture.empty()) return true;  // the same bytes show the same picture
       SetPicture(u, s, b ? *b : Bytes());
       break;
     }
@@ -344,9 +364,89 @@ bool Take(Unit& u, Prop p, Value& v) {
 
 void Destroy(Unit& u) { StateOf<PictureState>(u).player.reset(); }
 
+// A bitmap the size of the box that a composition draws into, released with it.
+struct Target : View {
+  Target() = default;
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+  ~Target() { Drop(); }
+};
+
+// The visible units lying over the box that draw into another context (the transparent
+// labels), bottom of the stack first, each by its kind's own drawing, cut at the box.
+void DrawOverlays(HWND box, HDC dc, const RECT& client) {
+  for (HWND h = GetWindow(box, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+    Unit* over = UnitFromHwnd(h);
+    // Its own flag: a hidden main window still composes its captions.
+    if (!over || !(GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE)) continue;
+    const KindOps& ops = OpsOf(over->def->kind);
+    RECT r, part;
+    GetClientRect(h, &r);
+    MapWindowPoints(h, box, reinterpret_cast<POINT*>(&r), 2);
+    if (!ops.drawInto || !IntersectRect(&part, &r, &client)) continue;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+    ops.drawInto(*over, dc, r);
+    RestoreDC(dc, saved);
+  }
+}
+
+// The box as it paints itself, with `frame` (when given, of the picture's size) placed
+// in place of the frame shown, then what lies over it.
+Composition Compose(Unit& u, const uint8_t* frame, int width, int height) {
+  PictureState& s = StateOf<PictureState>(u);
+  RECT client;
+  if (!u.hwnd || !GetClientRect(u.hwnd, &client) || IsRectEmpty(&client)) return {};
+  Target target;
+  if (!MakeViewBitmap(target, client.right, client.bottom)) return {};
+  if (!frame) {
+    Paint(u.hwnd, target.dc, s);
+  } else {
+    UpdateView(client, s);  // the placement for the box as it is now
+    if (s.placed.natural_width != width || s.placed.natural_height != height) return {};
+    const PlacedPicture p = PlaceFrame(frame, width, height, true, s.placedFor);
+    Target view;
+    RECT at;
+    const bool shown = !p.empty() && IntersectRect(&at, &s.placement, &client) && DrawView(view, p, s.placement, at);
+    PaintWith(target.dc, client, shown ? &view : nullptr, s);
+  }
+  DrawOverlays(u.hwnd, target.dc, client);
+  GdiFlush();
+  Composition c;
+  c.width = client.right;
+  c.height = client.bottom;
+  c.bgra.assign(target.bits, target.bits + static_cast<size_t>(c.width) * c.height * 4);
+  for (size_t i = 3; i < c.bgra.size(); i += 4) c.bgra[i] = 255;  // GDI leaves alpha as it pleases
+  return c;
+}
+
+// On the GUI thread, which owns the windows; nothing when the window is gone.
+Composition ComposeLoaded(int window, int unit, const uint8_t* frame, int width, int height) {
+  if (!OnGuiThread()) {
+    Composition c;
+    RunOnGuiThread([&] { c = ComposeLoaded(window, unit, frame, width, height); });
+    return c;
+  }
+  LoadedWindow* w = FindLoaded(window);
+  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size())) return {};
+  Unit& u = w->units[unit];
+  if (u.def->kind != Kind::PictureBox) return {};
+  // No memory for the pixels: no composition, and the program goes on.
+  try {
+    return Compose(u, frame, width, height);
+  } catch (const std::bad_alloc&) { return {}; }
+}
+
 }  // namespace
 
 const KindOps kPictureBoxOps = {.create = Create, .read = Read, .write = Write, .take = Take, .destroy = Destroy};
+
+Composition ComposePictureBox(int window, int unit) { return ComposeLoaded(window, unit, nullptr, 0, 0); }
+
+Composition ComposePictureBoxFrame(int window, int unit, const uint8_t* frame, int width, int height) {
+  if (!frame || width < 1 || height < 1) return {};
+  return ComposeLoaded(window, unit, frame, width, height);
+}
 
 bool PictureBoxAnimates(int window, int unit) {
   const PictureState& s = StateOf<PictureState>(LoadedUnitOrFatal(window, unit));

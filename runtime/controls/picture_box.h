@@ -1,5 +1,8 @@
 // PictureBox: a picture placed in a box, animated when it is a GIF.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "kind_codes.h"
 #include "look.h"
 
@@ -23,5 +26,37 @@ struct PictureBoxSettings {
 
 // Whether the box plays an animation now (its first frame may still be on its way).
 bool PictureBoxAnimates(int window, int unit);
+
+// What a picture box shows, as one picture: width*height*4 bytes, B, G, R, 255, rows
+// top-down, at the box's physical size.
+struct Composition {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bgra;
+  bool empty() const { return bgra.empty(); }
+};
+
+// The box composed off screen, never read back from it, so a box partly off the screen
+// or under another window composes whole: its background, the picture where its
+// placement puts it, then every visible transparent label lying over the box, bottom of
+// the stack first, each drawn by its own kind's painting code (text, font, colour,
+// alignment, outline, place) and cut at the box's edges. The box and the labels paint
+// the screen with the same code, so at 96 DPI the composition equals the screen pixel
+// for pixel wherever nothing covers the box; at other scalings it has the box's
+// physical size.
+//
+// The picture's placement is one value the box keeps: the rectangle, in the box's
+// pixels, that the shown pixels fill. The display mode sets it; painting and composing
+// only read it.
+//
+// Empty when the window is not loaded (the program is ending), the box has no area or
+// there is no memory for the pixels.
+// Called from another thread, the work runs on the GUI thread and the caller waits.
+Composition ComposePictureBox(int window, int unit);
+
+// The same with `frame` (BGRA of width x height, the size of the picture the box shows)
+// in place of the frame shown: an animation composed frame by frame. Empty also when
+// the frame has another size than the picture.
+Composition ComposePictureBoxFrame(int window, int unit, const uint8_t* frame, int width, int height);
 
 }  // namespace zanvo

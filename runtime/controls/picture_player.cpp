@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "decode.h"
+#include "thread.h"
 
 namespace zanvo {
 
@@ -19,7 +20,8 @@ std::unique_ptr<PicturePlayer> PicturePlayer::Start(HWND box, UINT message, std:
   p->stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!p->stop_) return nullptr;
   // Composing a frame needs little stack: giflib and the canvas keep to the heap.
-  p->thread_ = CreateThread(nullptr, 256 * 1024, Run, p.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  PicturePlayer* self = p.get();
+  p->thread_ = StartGuardedThread([self] { self->Play(); }, 256 * 1024);
   if (!p->thread_) return nullptr;
   return p;
 }
@@ -60,14 +62,6 @@ void PicturePlayer::Play() {
     // Behind by more than a frame (a slow machine, a huge frame): the pace starts anew.
     due = std::max(due + static_cast<ULONGLONG>(std::max(animation_->delay_ms(), 1)), GetTickCount64());
   }
-}
-
-DWORD WINAPI PicturePlayer::Run(void* self) noexcept {
-  // A frame that cannot be composed for want of memory ends the animation on the frame shown.
-  try {
-    static_cast<PicturePlayer*>(self)->Play();
-  } catch (...) {}
-  return 0;
 }
 
 }  // namespace zanvo

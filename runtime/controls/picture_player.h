@@ -15,12 +15,12 @@ class GifAnimation;
 struct BoxView;
 struct PlacedPicture;
 
-// The thread touches no runtime state: it composes each frame from the file while the one
-// before is shown, waits out that frame's delay, hands the new frame over and posts
-// `message` to the box, whose own thread then places and draws it. At most one message is
-// waiting at a time, so a busy GUI thread never finds its queue filled; frames it had no
-// time for are skipped and the animation keeps its pace. The frames in memory are the
-// animation's canvas (two with disposal 3) and the one handed over.
+// The thread starts through the runtime's guarded entry: an exception in it, a failed
+// allocation included, ends the program with the fatal error. It touches no runtime state: it composes each frame from
+// the file while the one before is shown, waits out that frame's delay, hands the new frame over and posts `message` to
+// the box, whose own thread then places and draws it. At most one message is waiting at a time, so a busy GUI thread
+// never finds its queue filled; frames it had no time for are skipped and the animation keeps its pace. The frames in
+// memory are the animation's canvas (two with disposal 3) and the one handed over.
 class PicturePlayer {
  public:
   // Takes the animation with its first frame composed, which is handed over at once. Null
@@ -39,7 +39,6 @@ class PicturePlayer {
 
  private:
   PicturePlayer() = default;
-  static DWORD WINAPI Run(void* self) noexcept;
   void Play();
   void HandOver();
 

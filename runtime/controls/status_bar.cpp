@@ -96,7 +96,9 @@ void StatusSetText(int window, int unit, int pane, const Text& text) {
   if (u.def->kind != Kind::StatusBar) return;
   StatusState& s = StateOf<StatusState>(u);
   if (pane < 0 || pane >= static_cast<int>(s.panes.size())) return;
-  s.panes[pane].text = ToWide(text);
+  std::wstring wide = ToWide(text);
+  if (wide == s.panes[pane].text) return;
+  s.panes[pane].text = std::move(wide);
   SendMessageW(u.hwnd, SB_SETTEXTW, pane | StyleFlags(s.panes[pane].style),
                reinterpret_cast<LPARAM>(s.panes[pane].text.c_str()));
 }

@@ -16,11 +16,32 @@
 namespace zanvo {
 namespace {
 
+void DeleteFontHandle(HFONT font) { DeleteObject(font); }
+
 struct OverlayState : KindState {
   TextLayout layout;
   RECT before{};  // screen rectangle before the move under way
   bool beforeVisible = false;
+  Owned<HFONT, DeleteFontHandle> letters;  // the unit's font, smoothed in grey
+  HFONT lettersOf = nullptr;               // the unit's font it was made from
 };
+
+// The letters are smoothed in grey whatever the system does: ClearType's coloured
+// fringes would go into every saved picture and GIF frame (and into the GIF's palette).
+// A unit's new font is made while its old one lives, so a new handle never equals the
+// one the letters were made from.
+HFONT LetterFont(Unit& u) {
+  OverlayState& s = StateOf<OverlayState>(u);
+  HFONT font = UnitFont(u);
+  if (font != s.lettersOf) {
+    LOGFONTW lf;
+    if (!GetObjectW(font, sizeof lf, &lf)) return font;
+    lf.lfQuality = ANTIALIASED_QUALITY;
+    s.letters.reset(CreateFontIndirectW(&lf));
+    s.lettersOf = font;
+  }
+  return s.letters ? s.letters.get() : font;
+}
 
 bool IsTransparent(HWND h) { return GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TRANSPARENT; }
 
@@ -65,6 +86,11 @@ void Repaint(Unit& u) {
   if (u.hwnd && IsWindowVisible(u.hwnd)) RepaintArea(u.hwnd, ScreenRect(u.hwnd));
 }
 
+// The letters only, on whatever lies below: on the screen and in a composition alike.
+void DrawInto(Unit& u, HDC dc, const RECT& rc) {
+  DrawLayoutText(dc, rc, WindowTextOf(u.hwnd), LetterFont(u), StateOf<OverlayState>(u).layout);
+}
+
 LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   switch (m) {
@@ -74,18 +100,8 @@ LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         HDC dc = BeginPaint(hwnd, &ps);
         RECT rc;
         GetClientRect(hwnd, &rc);
-        DrawLayoutText(dc, rc, WindowTextOf(hwnd), UnitFont(*u), StateOf<OverlayState>(*u).layout);
+        DrawInto(*u, dc, rc);
         EndPaint(hwnd, &ps);
-        return 0;
-      }
-      break;
-    case WM_PRINTCLIENT:
-      // The same letters into another device context: a picture composed off screen.
-      if (u) {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        DrawLayoutText(reinterpret_cast<HDC>(wp), rc, WindowTextOf(hwnd), UnitFont(*u),
-                       StateOf<OverlayState>(*u).layout);
         return 0;
       }
       break;
@@ -188,6 +204,6 @@ bool Write(Unit& u, Prop p, const Value& v) {
 }  // namespace
 
 const KindOps kTransparentLabelOps = {
-    .create = Create, .read = Read, .write = Write, .message = Message, .fontChanged = Repaint};
+    .create = Create, .read = Read, .write = Write, .message = Message, .fontChanged = Repaint, .drawInto = DrawInto};
 
 }  // namespace zanvo

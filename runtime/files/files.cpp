@@ -101,6 +101,17 @@ Written WriteNewFile(const Text& path, const Bytes& content) {
   return complete ? Written::Done : Written::Failed;
 }
 
+bool WriteUnderNewName(const Bytes& content, int attempts, const std::function<Text(int)>& nameOf) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    switch (WriteNewFile(nameOf(attempt), content)) {
+      case Written::Done: return true;
+      case Written::Failed: return false;
+      case Written::Exists: break;
+    }
+  }
+  return false;
+}
+
 bool RenameFile(const Text& oldPath, const Text& newPath) {
   if (oldPath.empty() || newPath.empty()) return false;
   return MoveFileExW(ToWide(oldPath).c_str(), ToWide(newPath).c_str(), MOVEFILE_COPY_ALLOWED) != 0;

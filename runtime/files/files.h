@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "value.h"
 
@@ -42,6 +43,11 @@ bool WriteWholeFile(const Text& path, const Bytes& first, const More&... more) {
 // another name.
 enum class Written { Done, Exists, Failed };
 Written WriteNewFile(const Text& path, const Bytes& content);
+
+// Writes `content` as a new file under the first of the names `nameOf(0)`, `nameOf(1)`,
+// … (at most `attempts` of them) that no file has yet, never replacing one. True when
+// written.
+bool WriteUnderNewName(const Bytes& content, int attempts, const std::function<Text(int attempt)>& nameOf);
 
 // Moves or renames, also to another volume; fails when `newPath` exists.
 bool RenameFile(const Text& oldPath, const Text& newPath);
@@ -91,15 +97,5 @@ void ShellRun(int operation, const Text& file, const Text& parameters = Text(), 
 // case. The calling process is not spared.
 bool KillProcessByName(const Text& name);
 bool KillProcessByName(uint32_t processId);
-
-// Runs `routine(argument)` on a new thread with the default stack. Without a handle
-// place the handle is closed at once; otherwise the caller owns the handle stored there.
-using ThreadRoutine = void (*)(void* argument);
-bool StartThread(ThreadRoutine routine, void* argument = nullptr, void** handlePlace = nullptr);
-
-// Thrown to end a thread that StartThread started: the thread unwinds, so the locks and
-// objects its routine holds are released before it ends.
-struct EndThisThread {};
-bool OnStartedThread();
 
 }  // namespace zanvo

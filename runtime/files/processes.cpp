@@ -1,9 +1,8 @@
-// Starting through the shell, ending processes and starting threads.
+// Starting through the shell and ending processes.
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
-#include <new>
 #include <string>
 
 #include "files.h"
@@ -48,23 +47,6 @@ DWORD FirstProcessNamed(const std::wstring& name) {
   return found;
 }
 
-struct ThreadStart {
-  ThreadRoutine routine;
-  void* argument;
-};
-
-thread_local bool t_started = false;
-
-DWORD WINAPI RunThread(void* start) noexcept {
-  ThreadStart s = *static_cast<ThreadStart*>(start);
-  delete static_cast<ThreadStart*>(start);
-  t_started = true;
-  try {
-    s.routine(s.argument);
-  } catch (const EndThisThread&) {}
-  return 0;
-}
-
 }  // namespace
 
 void ShellRun(int operation, const Text& file, const Text& parameters, const Text& folder, int show) {
@@ -90,25 +72,6 @@ bool KillProcessByName(uint32_t processId) {
   bool ended = TerminateProcess(process, 0) != 0;
   CloseHandle(process);
   return ended;
-}
-
-bool OnStartedThread() { return t_started; }
-
-bool StartThread(ThreadRoutine routine, void* argument, void** handlePlace) {
-  if (!routine) return false;
-  ThreadStart* start = new (std::nothrow) ThreadStart{routine, argument};
-  if (!start) return false;
-  HANDLE thread = CreateThread(nullptr, 0, RunThread, start, 0, nullptr);
-  if (!thread) {
-    delete start;
-    return false;
-  }
-  if (handlePlace) {
-    *handlePlace = thread;
-  } else {
-    CloseHandle(thread);
-  }
-  return true;
 }
 
 }  // namespace zanvo

@@ -38,7 +38,7 @@ Text WithTrailingBackslash(const wchar_t* path) {
   std::wstring folder(path);
   if (folder.empty()) return Text();
   if (folder.back() != L'\\') folder += L'\\';
-  return FromWide(folder);
+  return PathFromWide(folder);
 }
 
 }  // namespace
@@ -66,13 +66,13 @@ size_t LastBackslash(const std::wstring& path) {
 
 Text ModuleFolder(void* module) {
   std::wstring path = ModulePath(static_cast<HMODULE>(module));
-  return FromWide(path.substr(0, LastBackslash(path)));
+  return PathFromWide(path.substr(0, LastBackslash(path)));
 }
 
 Text ModuleFileName(void* module) {
   std::wstring path = ModulePath(static_cast<HMODULE>(module));
   size_t slash = path.rfind(L'\\');
-  return FromWide(slash == std::wstring::npos ? path : path.substr(slash + 1));
+  return PathFromWide(slash == std::wstring::npos ? path : path.substr(slash + 1));
 }
 
 Text RunDirectory() { return ModuleFolder(nullptr); }

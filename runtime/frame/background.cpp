@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-#include "guard.h"
+#include "thread.h"
 #include "window.h"
 
 namespace zanvo {
@@ -14,7 +14,6 @@ enum State : int { kRunning, kFinished, kAbandoned };
 
 struct Running {
   std::shared_ptr<BackgroundWork> work;
-  HMODULE module = nullptr;  // this runtime's module, held while the thread runs in it
   HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<int> state{kRunning};
   ~Running() {
@@ -22,19 +21,14 @@ struct Running {
   }
 };
 
-DWORD WINAPI RunInBackground(void* start) noexcept {
-  std::shared_ptr<Running> r = std::move(*static_cast<std::shared_ptr<Running>*>(start));
-  delete static_cast<std::shared_ptr<Running>*>(start);
-  Guarded([&] { r->work->Run(); });
+void RunInBackground(const std::shared_ptr<Running>& r) {
+  r->work->Run();
   int expected = kRunning;
   const bool kept = r->state.compare_exchange_strong(expected, kFinished);
-  SetEvent(r->done);
-  HMODULE module = r->module;
-  r.reset();
   // An abandoned thread keeps the module until the process ends, so a library unloaded
   // meanwhile never pulls its code from under the thread.
-  if (!kept) ExitThread(0);
-  FreeLibraryAndExitThread(module, 0);
+  if (!kept) KeepModuleAfterThisThread();
+  SetEvent(r->done);
 }
 
 bool QuitPending() {
@@ -47,16 +41,7 @@ bool QuitPending() {
 bool AwaitWithEvents(std::shared_ptr<BackgroundWork> work, bool (*stop)()) {
   auto r = std::make_shared<Running>();
   r->work = std::move(work);
-  HANDLE thread = nullptr;
-  if (r->done && GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunInBackground),
-                                    &r->module)) {
-    auto* start = new std::shared_ptr<Running>(r);
-    thread = CreateThread(nullptr, 0, RunInBackground, start, 0, nullptr);
-    if (!thread) {
-      delete start;
-      FreeLibrary(r->module);
-    }
-  }
+  HANDLE thread = r->done ? StartGuardedThread([r] { RunInBackground(r); }) : nullptr;
   if (!thread) {  // no thread to be had: the work runs here, as it always could
     r->work->Run();
     return true;

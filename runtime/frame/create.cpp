@@ -30,6 +30,9 @@ DWORD WindowStyle(const WindowSettings& s, const char* caption, DWORD* exStyle) 
   }
   if (s.border == Border::SizableEdged || s.border == Border::FixedEdged) *exStyle |= WS_EX_CLIENTEDGE;
   if (s.border != Border::None && titled) style |= WS_CAPTION;
+  // A window owned by the hidden owner (every modal one) gets a taskbar button only so;
+  // without one it vanishes behind other programs' windows.
+  if (s.showInTaskbar) *exStyle |= WS_EX_APPWINDOW;
   if (s.controlBox) style |= WS_SYSMENU;
   if (s.minimiseBox) style |= WS_MINIMIZEBOX;
   if (s.maximiseBox) style |= WS_MAXIMIZEBOX;
@@ -82,7 +85,7 @@ void ApplyDefinitionFont(Unit& u) {
   lf.lfWeight = f->weight;
   lf.lfItalic = f->italic;
   lf.lfUnderline = f->underline;
-  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfCharSet = GB2312_CHARSET;  // as GiveFont
   lf.lfQuality = PROOF_QUALITY;
   std::wstring face = ToWide(f->face);
   lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);

@@ -7,7 +7,7 @@
 
 #include "allocation.h"
 #include "fatal.h"
-#include "files.h"
+#include "thread.h"
 
 namespace zanvo {
 

@@ -44,12 +44,19 @@ Unit* FirstDefaultButton(LoadedWindow& w) {
   return nullptr;
 }
 
-LoadedWindow* WindowOfMessage(HWND hwnd) {
+// The unit whose window holds `hwnd`: its own, or for a window the platform made inside
+// a unit (a combo box's text field) that unit.
+Unit* UnitOfMessage(HWND hwnd) {
   for (HWND h = hwnd; h; h = GetParent(h)) {
-    if (Unit* u = UnitFromHwnd(h)) return u->window;
+    if (Unit* u = UnitFromHwnd(h)) return u;
     if (!(GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD)) break;
   }
   return nullptr;
+}
+
+LoadedWindow* WindowOfMessage(HWND hwnd) {
+  Unit* u = UnitOfMessage(hwnd);
+  return u ? u->window : nullptr;
 }
 
 Keys KeyState() {
@@ -60,9 +67,10 @@ Keys KeyState() {
   return static_cast<Keys>(k);
 }
 
-// The common mouse and keyboard events; false from a handler discards the message.
+// The common mouse and keyboard events; false from a handler discards the message. Keys
+// typed into a window inside a unit are the unit's.
 bool FireCommon(const MSG& msg) {
-  Unit* u = UnitFromHwnd(msg.hwnd);
+  Unit* u = IsKeyboard(msg.message) ? UnitOfMessage(msg.hwnd) : UnitFromHwnd(msg.hwnd);
   if (!u) return false;
   EventId id = EventId::None;
   switch (msg.message) {
@@ -270,22 +278,28 @@ bool ReflectToChild(UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
   }
 }
 
-void RunModalLoop(LoadedWindow* w) {
-  MSG msg;
-  while (WindowAlive(w)) {
-    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    Dispatch(msg);
-  }
+bool NextMessageOfNestedLoop(MSG& msg) {
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+  if (got > 0) return true;
+  // The quit message is the main loop's; a message that cannot be read ends it as a failure.
+  PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : -1);
+  return false;
 }
 
+void RunModalLoop(LoadedWindow* w) {
+  MSG msg;
+  while (WindowAlive(w) && NextMessageOfNestedLoop(msg)) Dispatch(msg);
+}
+
+// The quit message's code, or -1 when a message could not be read (msg is then unset).
 static int RunMainLoop() {
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
-  return static_cast<int>(msg.wParam);
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) return -1;
+    if (got == 0) return static_cast<int>(msg.wParam);
+    Dispatch(msg);
+  }
 }
 
 void ProcessEvents() {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "thread.h"
 #include "value.h"
 
 namespace zanvo {

@@ -65,7 +65,8 @@ void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
       RECT r = UnitRect(*u);
       n = ToPixels(*u->window, n);
       int x = p == Prop::Left ? n : r.left, y = p == Prop::Top ? n : r.top;
-      SetWindowPos(u->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (x != r.left || y != r.top)
+        SetWindowPos(u->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
     }
     case Prop::Width:
@@ -78,22 +79,24 @@ void WriteCommon(Unit* u, Stored* st, Prop p, const Value& v) {
       RECT r = UnitRect(*u);
       n = ToPixels(*u->window, n);
       int w = p == Prop::Width ? n : r.right - r.left, h = p == Prop::Height ? n : r.bottom - r.top;
-      SetWindowPos(u->hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (w != r.right - r.left || h != r.bottom - r.top)
+        SetWindowPos(u->hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return;
     }
     case Prop::Tag: (u ? u->tag : st->tag) = AsText(v); return;
     case Prop::Visible:
       if (live && u->index == 0 && AsBool(v) && u->window->showOnLoad && !u->window->shown)
         ShowFirstTime(*u->window, SW_SHOW);
-      else if (live)
+      else if (live && AsBool(v) != ((GetWindowLongPtrW(u->hwnd, GWL_STYLE) & WS_VISIBLE) != 0))
         ShowWindow(u->hwnd, AsBool(v) ? SW_SHOWNA : SW_HIDE);
       else
         st->flags = AsBool(v) ? st->flags | kVisible : st->flags & ~kVisible;
       return;
     case Prop::Disabled:
-      if (live)
+      if (live) {
+        if (AsBool(v) == !IsWindowEnabled(u->hwnd)) return;
         EnableWindow(u->hwnd, !AsBool(v));
-      else
+      } else
         st->flags = AsBool(v) ? st->flags | kDisabled : st->flags & ~kDisabled;
       return;
     default: return;
@@ -114,18 +117,30 @@ FontRecord RecordOf(const LOGFONTW& lf, int dpi) {
 }
 
 void SetFaceName(LOGFONTW& lf, const Text& face) {
-  Text use = face.empty() || face.size() >= 32 ? Text("宋体") : face;
+  Text use = face.empty() || face.size() >= 32 ? Text("SimSun") : face;
   std::wstring w = ToWide(use);
   lstrcpynW(lf.lfFaceName, w.c_str(), LF_FACESIZE);
 }
 
+bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
+  return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+         a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+         a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+         a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision && a.lfQuality == b.lfQuality &&
+         a.lfPitchAndFamily == b.lfPitchAndFamily && lstrcmpW(a.lfFaceName, b.lfFaceName) == 0;
+}
+
 // Every font made from a record gets the same creation fields, whatever the record says.
+// Every text is Chinese: with the Chinese character set an English system, too, picks a
+// face that has its letters. A record that did not change keeps the font it has: making
+// one costs the platform a lookup of the face, and the control a relayout.
 void GiveFont(Unit& u, LOGFONTW lf) {
-  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfCharSet = GB2312_CHARSET;
   lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = PROOF_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH;
+  if (u.hasFont && u.font && SameFont(u.logFont, lf)) return;
   // The old font stays alive until the control has the new one.
   OwnedFont old = std::move(u.font);
   u.logFont = lf;
@@ -189,7 +204,8 @@ Value ReadProperty(int window, int unit, Prop prop) {
   Value out;
   const KindOps& ops = OpsOf(u->def->kind);
   if (ops.read && ops.read(*u, prop, out)) return out;
-  if (prop == Prop::Caption && u->hwnd) return FromWide(WindowTextOf(u->hwnd));
+  // A caption may show a path ("本地图片：…"): it reads back as it was written.
+  if (prop == Prop::Caption && u->hwnd) return PathFromWide(WindowTextOf(u->hwnd));
   return Value();
 }
 
@@ -229,7 +245,9 @@ void Write(int window, int unit, Prop prop, const Value& value, Value* movable) 
   if (movable && ops.take && ops.take(*u, prop, *movable)) return;
   if (ops.write && ops.write(*u, prop, value)) return;
   if (prop == Prop::Caption && u->hwnd) {
-    SetWindowTextW(u->hwnd, ToWide(AsText(value)).c_str());
+    const std::wstring caption = ToWide(AsText(value));
+    if (caption == WindowTextOf(u->hwnd)) return;
+    SetWindowTextW(u->hwnd, caption.c_str());
     if (u->index == 0) DrawMenuBar(u->hwnd);
   }
 }

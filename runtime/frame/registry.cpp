@@ -61,13 +61,6 @@ LoadedWindow* LoadedOfHwnd(HWND hwnd) {
   return nullptr;
 }
 
-Unit* FindUnit(LoadedWindow* w, const char* name) {
-  if (!w || !name) return nullptr;
-  for (Unit& u : w->units)
-    if (u.index > 0 && Text(u.def->name) == Text(name)) return &u;
-  return nullptr;
-}
-
 bool WindowAlive(const LoadedWindow* w) {
   for (auto& x : Windows().loaded)
     if (x.get() == w) return !w->dead;
@@ -103,10 +96,6 @@ HWND WindowHandle(int window, int unit) {
   HWND hwnd = nullptr;
   RunOnGuiThread([&] { hwnd = LoadedUnitOrFatal(window, unit).hwnd; });
   return hwnd;
-}
-
-intptr_t SendWindowMessage(int window, int unit, UINT message, WPARAM wparam, LPARAM lparam) {
-  return SendMessageW(WindowHandle(window, unit), message, wparam, lparam);
 }
 
 void RefreshWindow(int window, int unit) {

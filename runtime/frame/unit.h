@@ -60,6 +60,10 @@ Stored* StoredOf(int window, int unit);
 bool WindowKnown(int window);
 bool WasEverLoaded(int window);
 void RunModalLoop(LoadedWindow* w);
+// The next message for a loop nested in the main loop; false when the nested loop ends:
+// at the quit message, which is posted again for the main loop, or when no message can be
+// read, which ends the main loop as a failure (-1) too.
+bool NextMessageOfNestedLoop(MSG& msg);
 void SetLoopRunning(bool running);
 bool AnyWindowLoaded();
 void CloseRequested(LoadedWindow* w);
@@ -97,6 +101,10 @@ struct KindOps {
   void (*tabbedInto)(Unit& u) = nullptr;
   // Enter anywhere in the window clicks it (a default button).
   bool (*clicksOnEnter)(const Unit& u) = nullptr;
+  // Draws what the unit shows into another device context, its client area placed at
+  // `rc` there, with the code that paints it on the screen: for a unit lying over a
+  // picture box, the box's composition.
+  void (*drawInto)(Unit& u, HDC dc, const RECT& rc) = nullptr;
 };
 
 // The kinds a program uses are handed to the frame once at start-up (runtime/controls:
@@ -122,7 +130,6 @@ HFONT UnitFont(const Unit& u);        // the unit's font or the default GUI font
 COLORREF ToColorRef(Colour c);
 
 LoadedWindow* FindLoaded(int window);
-Unit* FindUnit(LoadedWindow* w, const char* name);
 // The unit of a loaded window, or the fatal error "指定窗口或窗口组件不存在或尚未载入".
 Unit& LoadedUnitOrFatal(int window, int unit);
 

@@ -23,7 +23,6 @@ void UnloadWindow(int window, bool immediately = false);
 bool IsWindowLoaded(int window);
 
 HWND WindowHandle(int window, int unit = 0);
-intptr_t SendWindowMessage(int window, int unit, UINT message, WPARAM wparam, LPARAM lparam);
 void RefreshWindow(int window, int unit = 0);
 
 Value ReadProperty(int window, int unit, Prop prop);

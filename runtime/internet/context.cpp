@@ -9,14 +9,6 @@ namespace internet_detail {
 
 static const wchar_t kAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-// However a server behaves, a transfer ends: a connection not made within the first
-// bound, or silent for the second, fails. A test build shortens them, to be waited for.
-#ifdef ZANVO_SHORT_NETWORK_BOUNDS
-constexpr DWORD kConnectBoundMs = 1500, kSilenceBoundMs = 2500;
-#else
-constexpr DWORD kConnectBoundMs = 15000, kSilenceBoundMs = 30000;
-#endif
-
 // Set on every handle: not every client library passes them down from the root.
 void SetBounds(HINTERNET handle) {
   DWORD connect = kConnectBoundMs, silence = kSilenceBoundMs;
@@ -34,18 +26,19 @@ InternetContext& Context() {
   return context;
 }
 
-SharedHandle OpenRoot() {
+SharedHandle OpenRoot(Root which) {
   InternetContext& c = Context();
   ContextLock lock;
-  if (c.root) return c.root;
-  const bool proxy = !c.proxyAddress.empty();
+  SharedHandle& slot = which == Root::kFtp ? c.ftpRoot : c.root;
+  if (slot) return slot;
+  const bool proxy = which == Root::kHttp && !c.proxyAddress.empty();
   const std::wstring proxyAddress = ToWide(c.proxyAddress);
   HINTERNET root = InternetOpenW(kAgent, proxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
                                  proxy ? proxyAddress.c_str() : nullptr, nullptr, 0);
-  if (!root) return c.root;
+  if (!root) return slot;
   SetBounds(root);
-  c.root = std::make_shared<const InternetHandle>(root);
-  return c.root;
+  slot = std::make_shared<const InternetHandle>(root);
+  return slot;
 }
 
 }  // namespace internet_detail
@@ -54,18 +47,20 @@ void CloseInternet() {
   using namespace internet_detail;
   InternetContext& c = Context();
   std::shared_ptr<FtpConnection> ftp;
-  SharedHandle root;
+  SharedHandle root, ftpRoot;
   {
     ContextLock lock;
     ftp.swap(c.ftp);
     root.swap(c.root);
+    ftpRoot.swap(c.ftpRoot);
   }
   // Closed here, outside the lock, unless a transfer still holds them.
 }
 
 bool InternetRootOpen() {
   internet_detail::ContextLock lock;
-  return internet_detail::Context().root != nullptr;
+  const internet_detail::InternetContext& c = internet_detail::Context();
+  return c.root != nullptr || c.ftpRoot != nullptr;
 }
 
 }  // namespace zanvo

@@ -118,7 +118,9 @@ Bytes Fetch(const Text& address) {
   if (address.empty()) return Bytes();
   AddressParts parts;
   if (!SplitAddress(address, parts)) return Bytes();
-  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+  // A page moved from http to https is followed like any other redirect; one from https
+  // down to http is not.
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
   if (parts.scheme == INTERNET_SCHEME_HTTPS) {
     flags |= INTERNET_FLAG_SECURE;
   } else if (parts.scheme != INTERNET_SCHEME_HTTP) {
@@ -126,7 +128,7 @@ Bytes Fetch(const Text& address) {
   }
 
   // Held until the fetch ends, so closing the context meanwhile cannot pull it away.
-  SharedHandle root = OpenRoot();
+  SharedHandle root = OpenRoot(internet_detail::Root::kHttp);
   if (!root) return Bytes();
   InternetHandle connection(InternetConnectW(root->get(), parts.host, parts.port, parts.user[0] ? parts.user : nullptr,
                                              parts.password[0] ? parts.password : nullptr, INTERNET_SERVICE_HTTP, 0,
@@ -134,7 +136,7 @@ Bytes Fetch(const Text& address) {
   if (!connection) return Bytes();
   SetBounds(connection.get());
 
-  // The root keeps this proxy setting for every later connection.
+  // The root keeps this proxy setting for every later fetch; FTP has a root of its own.
   InternetContext& context = Context();
   const std::wstring proxyAddress = ToWide(context.proxyAddress);
   std::wstring proxyUser = ToWide(context.proxyUser), proxyPassword = ToWide(context.proxyPassword);

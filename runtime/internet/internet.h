@@ -12,6 +12,14 @@
 
 namespace zanvo {
 
+// However a server behaves, a transfer ends: a connection not made within the first
+// bound, or silent for the second, fails. A test build shortens them, to be waited for.
+#ifdef ZANVO_SHORT_NETWORK_BOUNDS
+constexpr uint32_t kConnectBoundMs = 1500, kSilenceBoundMs = 2500;
+#else
+constexpr uint32_t kConnectBoundMs = 15000, kSilenceBoundMs = 30000;
+#endif
+
 // A body announced or grown past this size is not kept: HttpFetch stops and gives the
 // empty block rather than exhausting a 32-bit address space.
 constexpr size_t kMaxHttpBodySize = size_t{64} << 20;
@@ -37,11 +45,18 @@ uint32_t HttpReadSize(const char* contentLength);
 
 constexpr int kFtpDefaultPort = 21;
 
+// kPassiveThenActive: passive, so that no data connection has to reach this machine
+// through a NAT or firewall; until a transfer has worked that way, a transfer whose data
+// connection fails logs in again in active mode (in the same server folder), tries once
+// more, and the connection stays active.
+enum class FtpMode { kActive, kPassive, kPassiveThenActive };
+
 // Closes the current connection first, then connects and logs in (anonymously without a
 // user), in active mode unless `passive`. 1 when connected and logged in; else 0, and
 // no connection is open.
 int FtpConnect(const Text& host, const Text& user = Text(), const Text& password = Text(), int port = kFtpDefaultPort,
                bool passive = false);
+int FtpConnect(const Text& host, const Text& user, const Text& password, int port, FtpMode mode);
 
 // Closes the connection, if any; the root handle stays open.
 void FtpDisconnect();

@@ -87,6 +87,10 @@ class GifAnimation {
   const std::vector<uint8_t>& frame() const;  // BGRA, transparent where nothing is drawn
   int index() const { return index_; }
   int delay_ms() const;  // how long the frame stays
+  // How often the animation plays, as the GIF encoder takes it: 0 forever, n times n;
+  // once without a loop block. Read from the blocks before the second image, where files
+  // put it.
+  int loop_count() const;
   // Only one frame can be shown: nothing ever changes.
   bool still() const { return single_; }
   // Composes the frame that follows; false when the animation turns out to be still.

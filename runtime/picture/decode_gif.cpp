@@ -100,6 +100,7 @@ class Composer {
   int height() const { return height_; }
   int delay_ms() const { return delay_ms_; }
   int frames() const { return frames_; }  // composed since Start
+  int repeats() const { return repeats_; }
   std::vector<uint8_t>& canvas() { return canvas_; }
 
  private:
@@ -128,8 +129,12 @@ class Composer {
     GifByteType* ext = nullptr;
     if (DGifGetExtension(gif_, &code, &ext) == GIF_ERROR) return false;
     if (code == GRAPHICS_EXT_FUNC_CODE && ext) control_ = ReadControl(ext);
-    while (ext) {
+    const bool loop_block =
+        code == APPLICATION_EXT_FUNC_CODE && ext && ext[0] == 11 && std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0;
+    for (bool first = true; ext; first = false) {
       if (DGifGetExtensionNext(gif_, &ext) == GIF_ERROR) return false;
+      // Its first sub-block: 1, then the number of repeats after the first play.
+      if (loop_block && first && ext && ext[0] >= 3 && ext[1] == 1) repeats_ = ext[2] | ext[3] << 8;
     }
     return true;
   }
@@ -217,6 +222,7 @@ class Composer {
   std::vector<uint8_t> canvas_, previous_;
   std::vector<GifPixelType> line_;
   int64_t decoded_pixels_ = 0;
+  int repeats_ = -1;  // from the loop block read last; -1 without one
   // The frame on the canvas.
   int delay_ms_ = 0;
   GifImageDesc shown_rect_{};  // its colour map pointer is not used
@@ -267,6 +273,12 @@ int GifAnimation::width() const { return composer_->width(); }
 int GifAnimation::height() const { return composer_->height(); }
 int GifAnimation::delay_ms() const { return composer_->delay_ms(); }
 const std::vector<uint8_t>& GifAnimation::frame() const { return composer_->canvas(); }
+
+int GifAnimation::loop_count() const {
+  const int repeats = composer_->repeats();
+  if (repeats < 0) return 1;
+  return repeats == 0 ? 0 : repeats + 1;
+}
 
 bool GifAnimation::Next() {
   if (single_) return false;

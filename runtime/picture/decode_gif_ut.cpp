@@ -194,5 +194,56 @@ TEST(GifAnimation, StillAndNothing) {
   EXPECT_EQ(Place(two, 250, 250, 2).pixels, PlaceWhole(two, 250, 250, 2).pixels);
 }
 
+// `block` put into a GIF of `frames` frames, before its first image or after it.
+ByteVec WithBlock(const ByteVec& block, int frames, bool afterFirstImage) {
+  fixtures::GifFrame f;
+  f.image = fixtures::Pattern(4, 4, 4, 2);
+  f.image.palette.clear();
+  const ByteVec one = fixtures::MakeGif(4, 4, kGifColours, {f});
+  ByteVec gif = fixtures::MakeGif(4, 4, kGifColours, std::vector<fixtures::GifFrame>(frames, f));
+  // The header and the global colour table (4 colours), then each frame's control
+  // extension and image; the trailer ends the single-frame file.
+  const size_t at = afterFirstImage ? one.size() - 1 : 13 + 12;
+  gif.insert(gif.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
+  return gif;
+}
+
+ByteVec LoopBlock(const char* id, std::initializer_list<uint8_t> data) {
+  ByteVec b = {0x21, 0xFF, 11};
+  b.insert(b.end(), id, id + 11);
+  b.push_back(static_cast<uint8_t>(data.size()));
+  b.insert(b.end(), data);
+  b.push_back(0);
+  return b;
+}
+
+TEST(GifAnimation, LoopCountFromTheLoopBlock) {
+  const struct {
+    const char* what;
+    ByteVec block;
+    bool after;
+    int loop_count;
+  } cases[] = {
+      {"no block: once", {}, false, 1},
+      {"0 repeats: forever", LoopBlock("NETSCAPE2.0", {1, 0, 0}), false, 0},
+      {"2 repeats: three plays", LoopBlock("NETSCAPE2.0", {1, 2, 0}), false, 3},
+      {"the high byte", LoopBlock("NETSCAPE2.0", {1, 0, 1}), false, 257},
+      {"after the first image", LoopBlock("NETSCAPE2.0", {1, 4, 0}), true, 5},
+      {"another application's block", LoopBlock("XMPDataXMP!", {1, 2, 0}), false, 1},
+      {"a sub-block too short", LoopBlock("NETSCAPE2.0", {1, 2}), false, 1},
+      {"a sub-block of another id", LoopBlock("NETSCAPE2.0", {2, 2, 0}), false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ByteVec gif = WithBlock(c.block, 3, c.after);
+    std::unique_ptr<GifAnimation> a = GifAnimation::Open(gif.data(), gif.size());
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->still());
+    EXPECT_EQ(a->loop_count(), c.loop_count);
+    // The block changes nothing of what plays.
+    EXPECT_EQ(Decode(gif).frames.size(), 3u);
+  }
+}
+
 }  // namespace
 }  // namespace zanvo

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "decode.h"
 #include "encode.h"
@@ -33,16 +34,28 @@ int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
   return most;
 }
 
+// Where the frame header starts (its marker), or the file's size without one.
+size_t FrameHeader(const std::vector<uint8_t>& jpeg) {
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1 || jpeg[i + 1] == 0xC2)) return i;
+  return jpeg.size();
+}
+
 // The sampling factors of each component in the frame header.
 std::vector<int> SamplingFactors(const std::vector<uint8_t>& jpeg) {
-  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    if (jpeg[i] != 0xFF || (jpeg[i + 1] != 0xC0 && jpeg[i + 1] != 0xC1 && jpeg[i + 1] != 0xC2)) continue;
-    int components = jpeg[i + 9];
-    std::vector<int> factors;
-    for (int c = 0; c < components && i + 11 + 3 * c < jpeg.size(); ++c) factors.push_back(jpeg[i + 11 + 3 * c]);
-    return factors;
-  }
-  return {};
+  const size_t i = FrameHeader(jpeg);
+  if (i == jpeg.size()) return {};
+  int components = jpeg[i + 9];
+  std::vector<int> factors;
+  for (int c = 0; c < components && i + 11 + 3 * c < jpeg.size(); ++c) factors.push_back(jpeg[i + 11 + 3 * c]);
+  return factors;
+}
+
+// Width and height as the frame header states them; (0, 0) without one.
+std::pair<int, int> FrameSize(const std::vector<uint8_t>& jpeg) {
+  const size_t i = FrameHeader(jpeg);
+  if (i == jpeg.size()) return {0, 0};
+  return {jpeg[i + 7] << 8 | jpeg[i + 8], jpeg[i + 5] << 8 | jpeg[i + 6]};
 }
 
 TEST(EncodeJpeg, DecodesToThePixelsWithFullColourResolution) {
@@ -95,6 +108,15 @@ TEST(EncodeJpeg, NothingForSizesJpegCannotStore) {
   }
 }
 
+TEST(EncodeJpeg, TheLargestSideJpegStoresIsWritten) {
+  const std::vector<uint8_t> row(65500 * 4, 200);
+  for (std::pair<int, int> size : {std::pair{65500, 1}, std::pair{1, 65500}}) {
+    SCOPED_TRACE(testing::Message() << size.first << "x" << size.second);
+    const std::vector<uint8_t> jpeg = EncodeJpeg({row.data(), size.first, size.second});
+    EXPECT_EQ(size, FrameSize(jpeg));
+  }
+}
+
 }  // namespace
 }  // namespace zanvo
 
@@ -102,6 +124,8 @@ namespace zanvo {
 namespace {
 
 using Encoder = std::vector<uint8_t> (*)(const PixelsView&);
+
+const uint8_t kTrns[] = {'t', 'R', 'N', 'S'};
 
 // Lossless formats give back every pixel; PNG keeps transparency too.
 TEST(EncodeLossless, DecodesToTheSamePixels) {
@@ -129,6 +153,12 @@ TEST(EncodeLossless, DecodesToTheSamePixels) {
     std::vector<uint8_t> file = c.encode({pixels.data(), c.width, c.height});
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(c.format, RecognisePicture(file.data(), file.size()));
+    if (c.format == PictureFormat::kPng) {
+      // IHDR's colour type: 6 with an alpha channel, 2 without; no tRNS stands in for one.
+      ASSERT_GT(file.size(), 25u);
+      EXPECT_EQ(c.keepsAlpha ? 6 : 2, file[25]) << "colour type";
+      EXPECT_EQ(file.end(), std::search(file.begin(), file.end(), kTrns, kTrns + 4));
+    }
     Picture back = DecodePicture(file.data(), file.size());
     ASSERT_EQ(1u, back.frames.size());
     ASSERT_EQ(c.width, back.width);
@@ -154,6 +184,18 @@ TEST(EncodeLossless, NothingForSizesOutOfRange) {
     EXPECT_TRUE(encode({nullptr, 1, 1}).empty());
     EXPECT_TRUE(encode({one.data(), kMaxEncodeSide + 1, 1}).empty());
   }
+}
+
+TEST(EncodeLossless, TheLargestSideIsWrittenAndReadsBack) {
+  const std::vector<uint8_t> row(static_cast<size_t>(kMaxEncodeSide) * 4, 200);
+  for (Encoder encode : {EncodePng, EncodeBmp})
+    for (std::pair<int, int> size : {std::pair{kMaxEncodeSide, 1}, std::pair{1, kMaxEncodeSide}}) {
+      SCOPED_TRACE(testing::Message() << (encode == EncodePng ? "png " : "bmp ") << size.first << "x" << size.second);
+      const std::vector<uint8_t> file = encode({row.data(), size.first, size.second});
+      ASSERT_FALSE(file.empty());
+      const Picture back = DecodePicture(file.data(), file.size());
+      EXPECT_EQ(size, std::pair(back.width, back.height));
+    }
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ void CheckUnitsAndPictures() {
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(A(about::标签1), WM_GETFONT, 0, 0)), sizeof lf, &lf);
   EXPECT_EQ(-24, lf.lfHeight);
   EXPECT_EQ(700, lf.lfWeight);
-  EXPECT_EQ(Text("黑体"), FromWide(lf.lfFaceName));
+  EXPECT_EQ(Text("SimHei"), FromWide(lf.lfFaceName));
 }
 
 TEST_F(Editor, AboutUnitsSitWhereTheTableSaysWithOurPictures) {

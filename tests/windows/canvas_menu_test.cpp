@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <dlgs.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "allocation.h"
 #include "editor_in_process.h"
 #include "editor_process.h"
+#include "encode.h"
+#include "files.h"
 #include "gbk.h"
 #include "gif_encode.h"
 #include "test_files.h"
@@ -235,18 +238,69 @@ TEST_F(CanvasMenu, CommandsDoWhatTheirButtonsDo) {
   EXPECT_EQ(PictureFormat::kJpeg, RecognisePicture(saved.data(), saved.size()));
 }
 
+// Blocks of 50 x 50 in 25 colours, each colour from its block's column and row, so that a
+// picture moved, mirrored or cut shows.
+std::vector<uint8_t> Blocks(int width, int height) {
+  std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
+      const int column = x / 50, row = y / 50;
+      p[0] = static_cast<uint8_t>(240 - 40 * row);
+      p[1] = static_cast<uint8_t>(30 + 50 * row);
+      p[2] = static_cast<uint8_t>(20 + 50 * column);
+      p[3] = 255;
+    }
+  return bgra;
+}
+
+// How far the colours of a decoded picture lie from `want`: the largest difference of
+// one channel and their mean over every channel of every pixel.
+struct Distance {
+  int largest = 0;
+  double mean = 0;
+};
+Distance DistanceOf(const Picture& got, const std::vector<uint8_t>& want) {
+  Distance d;
+  if (got.frames.empty() || got.frames[0].pixels.size() != want.size()) return {255, 255};
+  const std::vector<uint8_t>& p = got.frames[0].pixels;
+  double sum = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (i % 4 == 3) continue;
+    const int diff = std::abs(p[i] - want[i]);
+    d.largest = std::max(d.largest, diff);
+    sum += diff;
+  }
+  d.mean = sum / (want.size() / 4 * 3);
+  return d;
+}
+
 TEST_F(CanvasMenu, SaveAsWritesEachTypeAndAsksBeforeReplacing) {
   HWND main = H(主窗口);
   const DWORD gui = GetCurrentThreadId();
+  // A picture of the canvas's size at its top-left, nothing over it: the canvas shows it
+  // pixel for pixel, and so must each saved file.
+  const int width = ReadInt(kMainWindow, 图片框1, Prop::Width), height = ReadInt(kMainWindow, 图片框1, Prop::Height);
+  const std::vector<uint8_t> shown = Blocks(width, height);
+  const std::vector<uint8_t> png = EncodePng({shown.data(), width, height});
+  WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, 0);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes(png.data(), png.size()));
+  const int overlays[] = {wb1, wb2, wb3, 透明标签1};
+  for (int o : overlays) WriteProperty(kMainWindow, o, Prop::Visible, false);
+  ProcessEvents();
   struct Case {
     const wchar_t* typed;
     const wchar_t* file;  // what lands on the desktop
     PictureFormat format;
+    int largest;  // the largest difference of a channel allowed; lossless: none
+    double mean;  // and of their mean
   };
   const Case cases[] = {
-      {L"图片.png", L"图片.png", PictureFormat::kPng},   {L"photo.jpg", L"photo.jpg", PictureFormat::kJpeg},
-      {L"plain.bmp", L"plain.bmp", PictureFormat::kBmp}, {L"still.gif", L"still.gif", PictureFormat::kGif},
-      {L"untyped", L"untyped.png", PictureFormat::kPng},  // PNG is the type chosen at first
+      {L"图片.png", L"图片.png", PictureFormat::kPng, 0, 0},
+      {L"photo.jpg", L"photo.jpg", PictureFormat::kJpeg, 64, 2},
+      {L"plain.bmp", L"plain.bmp", PictureFormat::kBmp, 0, 0},
+      {L"still.gif", L"still.gif", PictureFormat::kGif, 16, 1},
+      {L"untyped", L"untyped.png", PictureFormat::kPng, 0, 0},  // PNG is the type chosen at first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.typed));
@@ -262,9 +316,14 @@ TEST_F(CanvasMenu, SaveAsWritesEachTypeAndAsksBeforeReplacing) {
     const Bytes bytes = ReadWholeFile(FromWide(desktop_ + L"\\" + c.file));
     EXPECT_EQ(c.format, RecognisePicture(bytes.data(), bytes.size()));
     const Picture p = DecodePicture(bytes);
-    EXPECT_EQ(ReadInt(kMainWindow, 图片框1, Prop::Width), p.width);
-    EXPECT_EQ(ReadInt(kMainWindow, 图片框1, Prop::Height), p.height);
+    EXPECT_EQ(width, p.width);
+    EXPECT_EQ(height, p.height);
+    const Distance d = DistanceOf(p, shown);
+    EXPECT_LE(d.largest, c.largest) << "mean " << d.mean;
+    EXPECT_LE(d.mean, c.mean) << "largest " << d.largest;
   }
+  for (int o : overlays) WriteProperty(kMainWindow, o, Prop::Visible, true);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
 
   // The same name again: the dialog asks; "否" keeps the file, and nothing is written.
   const std::wstring kept = desktop_ + L"\\plain.bmp";
@@ -332,7 +391,10 @@ TEST_F(CanvasMenu, KeysOpenItOutsideTheEditBoxesOnly) {
         const std::vector<Item> seen = ItemsOf(reinterpret_cast<HMENU>(handle));
         PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
         WaitUntil([&] { return !IsWindowVisible(menu); });
-        return PastHistory(seen) == kCanvasItems ? "the canvas's menu opened" : std::string();
+        for (const Item& item : seen)
+          for (const Item& canvas : WithOutline(false, false))
+            if (item.text == canvas.text) return "a menu with the canvas's items opened: " + Describe(seen);
+        return std::string();
       }
       return Answer(gui, &items, L"");
     });
@@ -459,6 +521,27 @@ TEST_F(CanvasMenu, AnimationIsSavedWithTheCaptionInEveryFrame) {
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
   WriteProperty(kMainWindow, wb1, Prop::TextColour, Colour{RGB(0, 0, 0)});
   WriteProperty(kMainWindow, wb1, Prop::Font, font);
+}
+
+// A second 保存为动图 while the first runs: the first composes its frames on this thread,
+// which handles no event between the two, so the first is still at its start when the
+// second comes. The second is refused; the first saves once.
+TEST_F(CanvasMenu, ASecondAnimatedSaveWhileOneRunsIsRefused) {
+  HWND main = H(主窗口);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, ThreeFrameGif());
+  SaveAnimation(Event());
+  EXPECT_EQ(Text("正在保存动图").str(), StatusOf(main).str());
+  SaveAnimation(Event());
+  EXPECT_EQ(Text("正在保存动图，请稍候").str(), StatusOf(main).str());
+  bool saved = false;
+  for (DWORD start = GetTickCount(); !saved && GetTickCount() - start < cross_thread::kWaitMs;) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    ProcessEvents();
+    saved = StatusOf(main) == Text("已保存至桌面");
+  }
+  EXPECT_TRUE(saved) << StatusOf(main).str();
+  EXPECT_EQ(1u, DesktopFiles().size());
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -301,8 +302,95 @@ TEST_F(Captions, StartWithTheirDefinedLook) {
     EXPECT_TRUE(ReadBool(kMainWindow, c.overlay, Prop::WordWrap));
     EXPECT_FALSE(ReadBool(kMainWindow, c.overlay, Prop::Outline));
   }
-  EXPECT_EQ(Text("微软雅黑"), FromWide(FontOf(wb2).lfFaceName));
-  EXPECT_EQ(Text("黑体"), FromWide(FontOf(wb3).lfFaceName));
+  EXPECT_EQ(Text("Microsoft YaHei"), FromWide(FontOf(wb2).lfFaceName));
+  EXPECT_EQ(Text("SimHei"), FromWide(FontOf(wb3).lfFaceName));
+}
+
+// The letters of `unit` as its own drawing puts them on white: 32-bit pixels, top row first.
+std::vector<uint32_t> LettersOnWhite(int unit, int width, int height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, width, -height, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<uint32_t> pixels;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SendMessageW(H(unit), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    pixels.assign(p, p + width * height);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(dc);
+  return pixels;
+}
+
+// The font the face of `lf` finds: the size of its font file, and whether it has 文.
+struct Matched {
+  DWORD fileSize = 0;
+  bool hasHanzi = false;
+};
+Matched MatchedFont(LOGFONTW lf) {
+  Matched m;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  m.fileSize = GetFontData(dc, 0, 0, nullptr, 0);
+  WORD glyph = 0xFFFF;
+  m.hasHanzi = GetGlyphIndicesW(dc, L"文", 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 && glyph != 0xFFFF;
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return m;
+}
+
+// Captions go into saved pictures and GIF frames: their letters are smoothed in grey,
+// never in ClearType's colours, whatever the system smooths with, and their faces are
+// asked for by the names and character set every Windows knows (here WenQuanYi Micro Hei
+// stands in for them, as the test prefix maps both names).
+TEST_F(Captions, LettersAreSmoothedInGreyInFacesEveryWindowsKnows) {
+  LOGFONTW standIn{};
+  standIn.lfHeight = -12;
+  standIn.lfCharSet = GB2312_CHARSET;
+  lstrcpyW(standIn.lfFaceName, L"WenQuanYi Micro Hei");
+  const Matched wenQuanYi = MatchedFont(standIn);
+  ASSERT_NE(0u, wenQuanYi.fileSize);
+  for (int unit : {wb2, wb3}) {
+    SCOPED_TRACE(unit);
+    const LOGFONTW lf = FontOf(unit);
+    EXPECT_EQ(GB2312_CHARSET, lf.lfCharSet);
+    const Matched m = MatchedFont(lf);
+    EXPECT_EQ(wenQuanYi.fileSize, m.fileSize) << "the stand-in face";
+    EXPECT_TRUE(m.hasHanzi);
+  }
+  const int w = 224, h = 48;
+  for (int unit : {wb1, wb2, wb3}) {
+    SCOPED_TRACE(unit);
+    const Text caption = CaptionOf(unit);
+    const Colour colour = ReadColour(kMainWindow, unit, Prop::TextColour);
+    WriteProperty(kMainWindow, unit, Prop::Caption, Text("文字表情 Zanvo"));
+    WriteProperty(kMainWindow, unit, Prop::TextColour, kBlack);
+    // wb1 keeps the default GUI font it starts with.
+    if (unit != wb1) WriteFontField(kMainWindow, unit, FontField::Size, 16);
+    const std::vector<uint32_t> pixels = LettersOnWhite(unit, w, h);
+    WriteProperty(kMainWindow, unit, Prop::Caption, caption);
+    WriteProperty(kMainWindow, unit, Prop::TextColour, colour);
+    if (unit != wb1) WriteFontField(kMainWindow, unit, FontField::Size, 9);
+    int inked = 0, between = 0, coloured = 0;
+    for (uint32_t p : pixels) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 8) ++coloured;
+      if (r < 250) ++inked;
+      if (r > 40 && r < 215) ++between;
+    }
+    EXPECT_GT(inked, 50) << "the letters were drawn";
+    EXPECT_EQ(0, coloured) << "no coloured fringe";
+    EXPECT_GT(between, 10) << "the edges are smoothed";
+  }
 }
 
 TEST_F(Captions, TypingShowsInTheOverlayKeyByKeyAndEnterStartsALine) {
@@ -342,9 +430,9 @@ TEST_F(CaptionsPointer, SizePicksGiveThePointSizes) {
     const char* face;
   };
   const Case cases[] = {
-      {组合框3, wb2, 8, 16, "微软雅黑"},
-      {组合框3, wb2, 0, 8, "微软雅黑"},
-      {组合框4, wb3, 8, 16, "黑体"},
+      {组合框3, wb2, 8, 16, "Microsoft YaHei"},
+      {组合框3, wb2, 0, 8, "Microsoft YaHei"},
+      {组合框4, wb3, 8, 16, "SimHei"},
       {组合框2, wb1, 3, 11, nullptr},  // wb1 had no font: the default GUI font
   };
   for (const Case& c : cases) {
@@ -425,8 +513,8 @@ TEST_F(Captions, CheckBoxesDriveBoldItalicCentringAndVisibility) {
   }
   EXPECT_EQ(0, FontOf(wb1).lfWeight) << "unchecked 加粗 is weight 0";
   EXPECT_EQ(GuiFace(), FromWide(FontOf(wb1).lfFaceName));
-  EXPECT_EQ(Text("微软雅黑"), FromWide(FontOf(wb2).lfFaceName));
-  EXPECT_EQ(Text("黑体"), FromWide(FontOf(wb3).lfFaceName));
+  EXPECT_EQ(Text("Microsoft YaHei"), FromWide(FontOf(wb2).lfFaceName));
+  EXPECT_EQ(Text("SimHei"), FromWide(FontOf(wb3).lfFaceName));
   EXPECT_EQ(0, ReadInt(kMainWindow, wb1, Prop::HAlign));
 }
 

@@ -132,8 +132,9 @@ DWORD WINAPI MoveOnUntilStopped(void* stop) {
   return 0;
 }
 
-// A minute on the test clock passes in a few moves; a delay that waited on the machine's
-// clock instead would take the whole minute.
+// A minute on the test clock passes in a dozen moves, a millisecond or so apart; a delay
+// that waited on the machine's clock, or looked at the test's only now and then, would
+// take seconds.
 TEST_F(Clocked, DelayNoticesAClockMovedByAnotherThread) {
   const uint32_t kDelay = 60000;
   TestClock clock;
@@ -149,7 +150,9 @@ TEST_F(Clocked, DelayNoticesAClockMovedByAnotherThread) {
   WaitForSingleObject(t, INFINITE);
   CloseHandle(t);
   EXPECT_GT(passed, kDelay);
-  EXPECT_LT(real, kDelay) << "the delay ended on the test clock, not the machine's";
+  // Generous for a loaded machine, and far below the minute.
+  const ULONGLONG kPromptly = 5000;
+  EXPECT_LT(real, kPromptly) << "the delay ended on the test clock, soon after it passed";
 }
 
 TEST_F(Clocked, TimerTicksWhenTheClockPassesItsPeriod) {

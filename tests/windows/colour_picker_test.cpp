@@ -64,9 +64,36 @@ void PostPick(std::initializer_list<UINT> keys) {
   for (UINT vk : keys) PostKey(H(颜色选择器), vk);
 }
 
-void PickWithKeys(std::initializer_list<UINT> keys) {
+// Palettes opened on this thread while it lives.
+class PaletteCount {
+ public:
+  PaletteCount() : hook_(SetWindowsHookExW(WH_CBT, Created, nullptr, GetCurrentThreadId())) { count() = 0; }
+  ~PaletteCount() { UnhookWindowsHookEx(hook_); }
+  PaletteCount(const PaletteCount&) = delete;
+  PaletteCount& operator=(const PaletteCount&) = delete;
+  int opened() const { return count(); }
+
+ private:
+  static int& count() {
+    static int n = 0;
+    return n;
+  }
+  static LRESULT CALLBACK Created(int code, WPARAM wp, LPARAM lp) {
+    wchar_t name[64] = {};
+    if (code == HCBT_CREATEWND && GetClassNameW(reinterpret_cast<HWND>(wp), name, 64) &&
+        lstrcmpW(name, L"WTColourPalette") == 0)
+      ++count();
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  HHOOK hook_;
+};
+
+// The palettes the keys opened: Space opens one.
+int PickWithKeys(std::initializer_list<UINT> keys) {
+  PaletteCount palettes;
   PostPick(keys);
   ProcessEvents();
+  return palettes.opened();
 }
 
 using real_input::Beside;
@@ -230,7 +257,7 @@ TEST_F(Picker, KeysMoveBetweenCellsAndConfirm) {
     SCOPED_TRACE(c.what);
     WriteProperty(kForm, 颜色选择器, Prop::Colour, kBlack);
     seen.clear();
-    PickWithKeys(c.keys);
+    EXPECT_EQ(1, PickWithKeys(c.keys)) << "Space opened the palette";
     EXPECT_EQ(Rgb(c.rgb), PickerColour());
     EXPECT_EQ(c.events, Chosen());
     EXPECT_EQ(static_cast<size_t>(c.events), seen.size()) << "Enter in the palette clicks no default button";

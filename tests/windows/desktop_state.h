@@ -82,6 +82,30 @@ inline std::wstring ClipboardText() {
   return text;
 }
 
+// Another process (the export helper, `helper`) holding the clipboard open for `ms`
+// milliseconds from about the moment this returns, as clipboard history, remote desktop
+// or an input method do. The helper's process handle, or nullptr when it did not start
+// holding it.
+inline HANDLE HoldClipboardElsewhere(const std::wstring& helper, int ms) {
+  const std::wstring name = L"ZanvoClipboardHeld" + std::to_wstring(GetCurrentProcessId());
+  HANDLE held = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+  std::wstring line = L"\"" + helper + L"\" hold-for " + name + L" " + std::to_wstring(ms);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!held || !CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    if (held) CloseHandle(held);
+    return nullptr;
+  }
+  CloseHandle(pi.hThread);
+  const bool holding = WaitForSingleObject(held, 30000) == WAIT_OBJECT_0;
+  CloseHandle(held);
+  if (holding) return pi.hProcess;
+  TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  return nullptr;
+}
+
 inline bool ClipboardHasBitmap() {
   if (!OpenClipboardPatiently()) return false;
   bool has = IsClipboardFormatAvailable(CF_BITMAP) != 0;

@@ -15,6 +15,7 @@
 #include "main_window_views.h"
 #include "screen_capture.h"
 #include "temp_folder.h"
+#include "test_files.h"
 #include "test_pictures.h"
 
 using namespace zanvo;
@@ -283,7 +284,10 @@ TEST_F(HighDpiOwnWindow, PaneWidthsFollowTheWindowsDpi) {
   EXPECT_EQ((std::vector<int>{100, 140, -1}), PaneEdges(bar));
 }
 
-TEST_F(HighDpiOwnWindow, MouseEventsMeasureAsTheTablesDo) {
+// The case that moves the real pointer.
+class HighDpiPointer : public HighDpiOwnWindow {};
+
+TEST_F(HighDpiPointer, MouseEventsMeasureAsTheTablesDo) {
   // The real pointer stays away, so that the only move is the one posted.
   SetCursorPos(1000, 700);
   ProcessEvents();
@@ -295,7 +299,8 @@ TEST_F(HighDpiOwnWindow, MouseEventsMeasureAsTheTablesDo) {
   EXPECT_EQ(20, g_moved.y);
 }
 
-// update.exe from a folder of its own, with no server to ask: its window shows anyway.
+// update.exe from a folder of its own, whose config.ini names servers where nothing
+// listens (port 1 of this machine): its window shows anyway.
 TEST(HighDpiUpdater, UpdateWindowIsOneAndAHalfTimesItsSize) {
   ASSERT_EQ(kDpi, ScreenDpi());
   const std::wstring folder = test_files::NewTempFolder(L"zanvo_dpi_");
@@ -303,6 +308,9 @@ TEST(HighDpiUpdater, UpdateWindowIsOneAndAHalfTimesItsSize) {
       CopyFileW(editor_process::BuildPath(ZANVO_UPDATE_EXE).c_str(), (folder + L"\\update.exe").c_str(), FALSE));
   ASSERT_TRUE(
       CopyFileW(editor_process::BuildPath(ZANVO_UPDATE_DLL).c_str(), (folder + L"\\update.dll").c_str(), FALSE));
+  ASSERT_TRUE(test_files::WriteFileBytes(folder + L"\\config.ini",
+                                         "[info]\r\ni=5\r\nii=1.3.7\r\n[update]\r\nhost=127.0.0.1\r\nport=1\r\n"
+                                         "address=http://127.0.0.1:1/release.htm\r\n"));
   {
     editor_process::RunningEditor updater(folder + L"\\update.exe", folder);
     ASSERT_TRUE(updater.started());
@@ -315,7 +323,7 @@ TEST(HighDpiUpdater, UpdateWindowIsOneAndAHalfTimesItsSize) {
     EXPECT_TRUE(InProportion(RectInParent(notes), {8, 32, 264, 88}));
     EXPECT_TRUE(InProportion(RectInParent(button), {192, 129, 80, 24}));
   }
-  for (const wchar_t* f : {L"\\update.exe", L"\\update.dll", L"\\date\\updatelog.txt"})
+  for (const wchar_t* f : {L"\\update.exe", L"\\update.dll", L"\\config.ini", L"\\date\\updatelog.txt"})
     DeleteFileW((folder + f).c_str());
   RemoveDirectoryW((folder + L"\\date").c_str());
   RemoveDirectoryW(folder.c_str());

@@ -4,6 +4,8 @@
 //                                        clipboard cannot be opened
 //   export_helper hold <held> <release>  opens the clipboard, sets event <held> and keeps it
 //                                        open until event <release> is set (at most 60 s)
+//   export_helper hold-for <held> <ms>   opens the clipboard, sets event <held> and keeps it
+//                                        open for <ms> milliseconds
 //   (no arguments)                       stands in for update.exe: leaves update_ran.txt
 //                                        beside its own file and ends
 #include <windows.h>
@@ -76,12 +78,22 @@ int HoldClipboard(const wchar_t* held, const wchar_t* release) {
   return 0;
 }
 
+int HoldClipboardFor(const wchar_t* held, int ms) {
+  HANDLE heldEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, held);
+  if (!heldEvent || !OpenClipboardPatiently()) return 2;
+  SetEvent(heldEvent);
+  Sleep(static_cast<DWORD>(ms));
+  CloseClipboard();
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::wstring> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == L"read") return ReadBitmap(args[1]);
   if (args.size() == 3 && args[0] == L"hold") return HoldClipboard(args[1].c_str(), args[2].c_str());
+  if (args.size() == 3 && args[0] == L"hold-for") return HoldClipboardFor(args[1].c_str(), _wtoi(args[2].c_str()));
   if (args.empty()) return WriteAll(OwnFolder() + L"\\update_ran.txt", "ran") ? 0 : 3;
   return 4;
 }

@@ -13,7 +13,6 @@
 #include "desktop_state.h"
 #include "controls.h"
 #include "decode.h"
-#include "capture.h"
 #include "clock.h"
 #include "clock_steps.h"
 #include "editor_process.h"
@@ -470,7 +469,7 @@ TEST_F(Export, SaveThatCannotBeWrittenSaysSoAndLeavesNoFile) {
 TEST_F(Export, AnEmptyCanvasSavesAndCopiesNothing) {
   PressCanvasSize(L"abc", L"50");  // a canvas 0 pixels wide
   ASSERT_EQ(0, ReadInt(kMainWindow, 图片框1, Prop::Width));
-  EXPECT_TRUE(CaptureWindow(H(图片框1)).empty());
+  EXPECT_TRUE(ComposePictureBox(kMainWindow, 图片框1).empty());
   Shown saved = Click(按钮3);
   EXPECT_EQ(Text("保存失败"), saved.during);
   EXPECT_TRUE(FilesIn(desktop).empty()) << "no 0-byte file";
@@ -558,14 +557,20 @@ TEST_F(Export, CopyWhileAnotherProgramHoldsTheClipboardFails) {
   CloseClipboard();
 }
 
-TEST(Capture, NoWindowOrNoSizeGivesTheEmptyBlock) {
-  EXPECT_TRUE(CaptureWindow(nullptr).empty());
-  HWND gone = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  DestroyWindow(gone);
-  EXPECT_TRUE(CaptureWindow(gone).empty());
-  HWND flat = CreateWindowW(L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 0, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_TRUE(CaptureWindow(flat).empty());
-  DestroyWindow(flat);
+// Clipboard history, remote desktop or an input method may hold the clipboard for a
+// moment when 截图 is pressed: the copy waits for it, and the main window owns the
+// bitmap wherever the focus is.
+TEST_F(Export, CopyWhileAnotherProgramHoldsTheClipboardForAMomentSucceeds) {
+  ASSERT_TRUE(PutClipboardText(L"before"));
+  SetFocus(nullptr);
+  HANDLE holder = desktop_state::HoldClipboardElsewhere(HelperPath(), 100);
+  ASSERT_NE(nullptr, holder);
+  Shown shown = Click(按钮2);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder, 30000));
+  CloseHandle(holder);
+  EXPECT_EQ(Text("已复制到粘贴板"), shown.during);
+  EXPECT_TRUE(desktop_state::ClipboardHasBitmap());
+  EXPECT_EQ(H(主窗口), GetClipboardOwner());
 }
 
 // ---- A fresh run of zanvo.exe ----

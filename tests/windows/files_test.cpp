@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "files.h"
+#include "gbk.h"
 #include "temp_folder.h"
+#include "thread.h"
 
 using zanvo::Bytes;
 using zanvo::Text;
@@ -375,6 +377,33 @@ TEST_F(FilesTest, WriteIniValueKeepsTheOtherLines) {
   EXPECT_FALSE(zanvo::WriteIniValue(Path("无此目录\\x.ini"), "info", "i", "1")) << "a folder that does not exist";
   EXPECT_FALSE(zanvo::WriteIniValue(Path("write.ini"), " ", "i", "1"));
   EXPECT_FALSE(zanvo::WriteIniValue(Path("write.ini"), "info", "", "1"));
+}
+
+// ---- Names GBK lacks letters for
+
+// A folder and a file named as a user's folder and a picture may be, given as the system
+// gives paths: every operation reaches exactly that name. A text a user typed gets '?'
+// for such a letter, never a look-alike.
+TEST_F(FilesTest, NamesOutsideGbkReachTheirOwnFiles) {
+  const std::wstring folder = folder_ + L"\\Zo\u00EB \u00D8rsted", file = folder + L"\\\U0001F600.png";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const Text home = zanvo::PathFromWide(folder), picture = zanvo::PathFromWide(file);
+  EXPECT_EQ(Text("Zo? ?rsted"), zanvo::FromWide(L"Zo\u00EB \u00D8rsted"));
+  EXPECT_EQ(file, zanvo::ToWide(picture));
+
+  EXPECT_TRUE(zanvo::WriteWholeFile(picture, Bytes("picture", 7)));
+  EXPECT_EQ(std::vector<std::wstring>{L"\U0001F600.png"}, test_files::FilesIn(folder));
+  EXPECT_EQ(Bytes("picture", 7), zanvo::ReadWholeFile(picture));
+  EXPECT_EQ(7, zanvo::FileSize(picture));
+  EXPECT_EQ(zanvo::Written::Exists, zanvo::WriteNewFile(picture, Bytes("x", 1)));
+  const Text moved = Join(home, "\\moved.png");
+  EXPECT_TRUE(zanvo::RenameFile(picture, moved));
+  EXPECT_EQ(std::vector<std::wstring>{L"moved.png"}, test_files::FilesIn(folder));
+  EXPECT_TRUE(zanvo::RemoveFile(moved));
+  const Text config = Join(home, "\\config.ini");
+  EXPECT_TRUE(zanvo::WriteIniValue(config, "info", "i", "7"));
+  EXPECT_EQ(Text("7"), zanvo::ReadIniValue(config, "info", "i"));
+  EXPECT_EQ(std::vector<std::wstring>{L"config.ini"}, test_files::FilesIn(folder));
 }
 
 // ---- SpecialFolder

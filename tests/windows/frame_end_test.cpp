@@ -34,6 +34,9 @@ TEST(FrameEnd, FatalErrorsShowTheBoxOnTheGuiThreadAndEndWithMinusOne) {
       {"throw-handler", L"运行时出错!\r\n\r\n"},
       {"throw-posted", L"运行时出错!\r\n\r\n"},
       {"throw-start", L"运行时出错!\r\n\r\n"},
+      // Every thread enters through the same guard.
+      {"throw-thread", L"运行时出错!\r\n\r\n"},
+      {"player-alloc", FatalText(L"分配 16777216 字节内存失败!")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);

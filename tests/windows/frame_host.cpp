@@ -8,6 +8,8 @@
 //   frame_host throw-handler a handler throws
 //   frame_host throw-posted  work a worker hands to the GUI thread throws
 //   frame_host throw-start   the program's start-up routine throws
+//   frame_host throw-thread  a thread of StartThread throws
+//   frame_host player-alloc  the picture box's drawing thread cannot allocate its next frame
 // The clean-up routine ends the process with 8 when it runs off the GUI thread and with
 // 9 when a lock the worker held was never released.
 #include <windows.h>
@@ -20,6 +22,7 @@
 
 #include "allocation.h"
 #include "controls.h"
+#include "decode_fixtures.h"
 #include "fatal.h"
 #include "files.h"
 #include "program.h"
@@ -57,6 +60,29 @@ void PostThrowingWork(void*) {
   PostToGuiThread([] { throw std::runtime_error("posted"); });
 }
 
+void ThrowInThread(void*) { throw std::runtime_error("thread"); }
+
+enum { 画框 = 1 };
+
+// A 2048 x 2048 animation whose tenth frame keeps the canvas before it (disposal 3): the
+// drawing thread copies the whole canvas, 16 MiB, to compose that frame, a second after
+// the animation started.
+Bytes KeepingAnimation() {
+  fixtures::GifFrame f;
+  f.image = fixtures::Indexed{1, 1, {1}, {}};
+  f.delay_cs = 10;
+  std::vector<fixtures::GifFrame> frames(10, f);
+  frames[9].disposal = 3;
+  const std::vector<uint8_t> gif = fixtures::MakeGif(2048, 2048, {{0, 0, 0, 255}, {255, 0, 0, 255}}, frames);
+  return Bytes(gif.data(), gif.size());
+}
+
+// Once the animation plays, where only its drawing thread allocates a canvas.
+void CALLBACK LimitAllocations(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  SetAllocationLimit(8 << 20);
+}
+
 void StartThrowing() {
   UseControlKinds();
   throw std::runtime_error("start-up");
@@ -79,6 +105,12 @@ Reply Started(const Event&) {
     throw std::runtime_error("handler");
   } else if (scenario == L"throw-posted") {
     StartThread(PostThrowingWork);
+  } else if (scenario == L"throw-thread") {
+    StartThread(ThrowInThread);
+  } else if (scenario == L"player-alloc") {
+    // The first frame is composed and shown here; the drawing thread composes the next.
+    WriteProperty(kStart, 画框, Prop::Picture, KeepingAnimation());
+    SetTimer(nullptr, 0, 300, LimitAllocations);
   }
   return Reply::None;
 }
@@ -86,11 +118,12 @@ Reply Started(const Event&) {
 // clang-format off
 constexpr UnitDef kStartUnits[] = {
     {0, Kind::Window, "", "", 100, 100, 200, 100, "frame_host", kShown, {}, {{EventId::Created, Started}}},
+    {1, Kind::PictureBox, "画框", "", 0, 0, 64, 64, "", kShown, {}},
 };
 // clang-format on
 static_assert(RowsInOrder(kStartUnits));
 static_assert(SettingsMatchKinds(kStartUnits));
-const WindowDef kStartDef{kStart, kStartUnits, 1};
+const WindowDef kStartDef{kStart, kStartUnits, 2};
 const WindowDef* const kDefs[] = {&kStartDef};
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ using event_sequence::SequenceIs;
 namespace {
 
 enum { kForm = 10, kDialog = 11, kKeys = 12 };
-enum FormUnit { 窗口, 单行框, 多行框, 默认按钮, 普通按钮, 时钟, 进度条, 列表框, 标签, 状态条 };
+enum FormUnit { 窗口, 单行框, 多行框, 默认按钮, 普通按钮, 时钟, 进度条, 列表框, 标签, 状态条, 选择框 };
 
 // What the handlers saw, in order: (unit, event).
 event_sequence::Sequence& seen = event_sequence::Seen();
@@ -57,6 +58,7 @@ constexpr UnitDef kFormUnits[] = {
     {7, Kind::ComboBox, "列表框", "", 120, 10, 80, 20, "", kShownTab, kCombo, {{EventId::ListItemSelected, Record}}},
     {8, Kind::Label, "标签", "", 220, 90, 60, 20, "标签", kShown, {}},
     {9, Kind::StatusBar, "状态条", "", 0, 0, 0, 0, "", kShown, {}},
+    {10, Kind::CheckBox, "选择框", "", 220, 120, 60, 16, "选择", kShown, {}},
 };
 // clang-format on
 static_assert(RowsInOrder(kFormUnits));
@@ -89,7 +91,7 @@ constexpr UnitDef kKeysUnits[] = {
     {0, Kind::Window, "", "", 120, 120, 260, 120, "键", kShown, kFormWindow, {{EventId::KeyPressed, KeepK}}},
     {1, Kind::Button, "键按钮", "", 10, 10, 80, 24, "按钮", kShownTab, {}, {{EventId::KeyDown, NoteKey}}},
     {2, Kind::EditBox, "键框", "", 10, 40, 100, 20, "", kShownTab, {}, {{EventId::KeyDown, NoteKey}}},
-    {3, Kind::ComboBox, "键列表", "", 120, 40, 100, 20, "", kShownTab, kTyped},
+    {3, Kind::ComboBox, "键列表", "", 120, 40, 100, 20, "", kShownTab, kTyped, {{EventId::KeyDown, NoteKey}}},
 };
 // clang-format on
 static_assert(RowsInOrder(kKeysUnits));
@@ -116,6 +118,33 @@ constexpr UnitDef kInGroupBox[] = {
 static_assert(!RowsInOrder(kInLabel));
 static_assert(!RowsInOrder(kInMissingRow));
 static_assert(RowsInOrder(kInGroupBox));
+
+// Rows out of order, and a row giving another kind's settings record, do not pass either.
+// clang-format off
+constexpr UnitDef kOutOfOrder[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {2, Kind::Label, "标签", "", 0, 0, 10, 10, "", kShown, {}},
+    {1, Kind::Button, "按钮", "", 0, 0, 10, 10, "", kShown, {}},
+};
+constexpr UnitDef kOtherKindsRecord[] = {
+    {0, Kind::Window, "", "", 0, 0, 100, 100, "", kShown, {}},
+    {1, Kind::Button, "按钮", "", 0, 0, 10, 10, "", kShown, kMulti},
+};
+// clang-format on
+static_assert(!RowsInOrder(kOutOfOrder));
+static_assert(RowsInOrder(kOtherKindsRecord));
+static_assert(!SettingsMatchKinds(kOtherKindsRecord));
+
+// A row's parent is its group box's enumerator or "" for the window; a text naming the
+// group box, which could be misspelt, does not compile.
+template <class T>
+concept NamesAParent = requires(T parent) {
+  UnitDef{1, Kind::Button, "按钮", parent};
+};
+static_assert(NamesAParent<int>);
+static_assert(NamesAParent<decltype((""))>);
+static_assert(!NamesAParent<decltype(("分组框"))>);
+static_assert(!NamesAParent<const char*>);
 
 HWND H(int unit) { return WindowHandle(kForm, unit); }
 
@@ -218,29 +247,69 @@ TEST_F(Frame, ProgressPositionReadsBackTheWrittenValue) {
   }
 }
 
-// Messages of a control's own class (PBM_*, SB_*, ...) that reached it.
+// Messages that change a control (its class's own PBM_*, SB_*, ..., and the setters of
+// the common ones) that reached it; queries do not count.
 int pushed = 0;
+bool Pushes(UINT m) {
+  switch (m) {
+    case WM_SETTEXT:
+    case WM_SETFONT:
+    case WM_WINDOWPOSCHANGING:
+    case WM_SHOWWINDOW:
+    case WM_ENABLE:
+    case BM_SETCHECK:
+    case BM_SETSTATE:
+    case CB_SETCURSEL:
+    case EM_REPLACESEL:
+    case EM_SETSEL: return true;
+    default: return m >= WM_USER && m < WM_APP;
+  }
+}
 LRESULT CALLBACK CountPushes(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  if (m >= WM_USER && m < WM_APP) ++pushed;
+  if (Pushes(m)) ++pushed;
   return DefSubclassProc(h, m, wp, lp);
 }
 
-// Handlers write the same value again and again (the progress bar on every timer tick):
-// only a change reaches the native control, as a message or as an area to repaint.
+FontRecord Font(int size, bool bold) {
+  FontRecord f;
+  f.size = size;
+  f.bold = bold;
+  f.face = Text("宋体");
+  return f;
+}
+
+// Handlers write the same value again and again (the progress bar on every timer tick,
+// the signature line every two seconds): only a change reaches the native control, as a
+// message, an area to repaint or an event, and a font is made only for a changed record.
 TEST_F(Frame, OnlyAChangedValueReachesTheControl) {
   struct Case {
     const char* what;
     int unit;
-    Prop prop;
-    Value value;
+    std::function<void()> write;
   } cases[] = {
-      {"position", 进度条, Prop::Position, int32_t{42}},
-      {"position beyond the range", 进度条, Prop::Position, int32_t{40000}},
-      {"maximum", 进度条, Prop::Maximum, int32_t{80}},
-      {"minimum", 进度条, Prop::Minimum, int32_t{5}},
-      {"label's text colour", 标签, Prop::TextColour, Colour{0x0000FFu}},
-      {"label's background", 标签, Prop::BackColour, Colour{0x00FF00u}},
+      {"left", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Left, 120); }},
+      {"top", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Top, 95); }},
+      {"width", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Width, 70); }},
+      {"height", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Height, 26); }},
+      {"hidden", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Visible, false); }},
+      {"shown", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Visible, true); }},
+      {"disabled", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Disabled, true); }},
+      {"enabled", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Disabled, false); }},
+      {"caption", 普通按钮, [] { WriteProperty(kForm, 普通按钮, Prop::Caption, Text("别的")); }},
+      {"font record", 标签, [] { WriteProperty(kForm, 标签, Prop::Font, Font(11, false)); }},
+      {"font field", 标签, [] { WriteFontField(kForm, 标签, FontField::Bold, true); }},
+      {"position", 进度条, [] { WriteProperty(kForm, 进度条, Prop::Position, 42); }},
+      {"position beyond the range", 进度条, [] { WriteProperty(kForm, 进度条, Prop::Position, 40000); }},
+      {"maximum", 进度条, [] { WriteProperty(kForm, 进度条, Prop::Maximum, 80); }},
+      {"minimum", 进度条, [] { WriteProperty(kForm, 进度条, Prop::Minimum, 5); }},
+      {"label's text colour", 标签, [] { WriteProperty(kForm, 标签, Prop::TextColour, Colour{0x0000FFu}); }},
+      {"label's background", 标签, [] { WriteProperty(kForm, 标签, Prop::BackColour, Colour{0x00FF00u}); }},
+      {"edit box's content", 单行框, [] { WriteProperty(kForm, 单行框, Prop::Content, Text("内容")); }},
+      {"combo box's selection", 列表框, [] { WriteProperty(kForm, 列表框, Prop::Selection, 2); }},
+      {"check box's check", 选择框, [] { WriteProperty(kForm, 选择框, Prop::Checked, true); }},
+      {"status pane's text", 状态条, [] { StatusSetText(kForm, 状态条, 0, "状态"); }},
   };
+  ASSERT_EQ(0, StatusAddPane(kForm, 状态条, ""));
   for (const Case& c : cases) {
     HWND h = H(c.unit);
     ProcessEvents();
@@ -248,8 +317,10 @@ TEST_F(Frame, OnlyAChangedValueReachesTheControl) {
     for (bool first : {true, false}) {
       UpdateWindow(h);
       pushed = 0;
-      WriteProperty(kForm, c.unit, c.prop, c.value);
-      bool reached = pushed > 0 || GetUpdateRect(h, nullptr, FALSE);
+      seen.clear();
+      const int fonts = LiveUnitFonts();
+      c.write();
+      const bool reached = pushed > 0 || GetUpdateRect(h, nullptr, FALSE) || !seen.empty() || LiveUnitFonts() != fonts;
       EXPECT_EQ(first, reached) << c.what << (first ? ": the change" : ": the same value again");
     }
     RemoveWindowSubclass(h, CountPushes, 1);
@@ -312,7 +383,7 @@ TEST_F(Frame, KeysReachTheWindowFirstUnlessTheFocusTypesText) {
       {"kept by the window", WindowHandle(kKeys, 键按钮), 'K', {{键窗口, 'K'}}},
       {"passed on to the button", WindowHandle(kKeys, 键按钮), 'J', {{键窗口, 'J'}, {键按钮, 'J'}}},
       {"the edit box's own", WindowHandle(kKeys, 键框), 'K', {{键框, 'K'}}},
-      {"the combo box's text field's own", comboField, 'K', {}},
+      {"the combo box's text field's own", comboField, 'K', {{键列表, 'K'}}},
   };
   for (const Case& c : cases) {
     keysSeen.clear();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -558,6 +559,28 @@ TEST(FtpWithoutConnection, EveryOperationFailsAtOnceAndListingArraysAreEmptied) 
   RemoveTree(folder);
 }
 
+// ---- a folder larger than a listing keeps ----
+
+// The server shows 100 000 made-up names in "many": a listing keeps the first 99 999, in
+// every array asked for, so that a huge folder cannot take the process's memory.
+// Disabled: Wine's FTP client takes over ten minutes to read such a listing.
+TEST(FtpHugeFolder, DISABLED_AListingStopsAtItsBound) {
+  ServerFolders s;
+  ASSERT_EQ("", s.Start(L"huge", L"--list-names 100000"));
+  ASSERT_TRUE(CreateDirectoryW((s.root + L"\\many").c_str(), nullptr));
+  ASSERT_EQ(1, zanvo::FtpConnect(kHost, test_ftp::kUser, test_ftp::kPassword, s.server.port(), true));
+  ASSERT_EQ(1, zanvo::FtpSetDirectory("/many"));
+  Array<Text> names;
+  Array<int64_t> sizes;
+  EXPECT_EQ(zanvo::kFtpListLimit, zanvo::FtpList("*", std::nullopt, &names, nullptr, &sizes));
+  ASSERT_EQ(zanvo::kFtpListLimit, names.size());
+  EXPECT_EQ(zanvo::kFtpListLimit, sizes.size());
+  EXPECT_EQ(Text("many000001"), names[1]);
+  EXPECT_EQ(Text("many099999"), names[names.size()]);
+  zanvo::FtpDisconnect();
+  s.Stop();
+}
+
 // ---- two threads, as the update component uses them ----
 
 // A transfer on a worker thread (slowed by the server to 6 s, far longer than the checks
@@ -649,6 +672,92 @@ TEST_F(FtpThreads, LettingGoDuringATransferTakesEffectWhenItEnds) {
     EXPECT_LT(sent, s_.Find("* disconnected", logIn));
     zanvo::FtpDisconnect();
   }
+}
+
+// ---- passive first ----
+
+// A server that refuses one transfer mode, as one whose data connections cannot reach
+// the client (behind a NAT or firewall) or one that allows no passive transfers does.
+// Each operation on a connection that goes passive first still works, and the server's
+// log shows how: passive, and only when that failed, one more login in active mode.
+TEST(FtpPassiveFirst, EachTransferWorksWhicheverModeTheServerRefuses) {
+  struct Case {
+    const char* what;
+    const wchar_t* options;
+    bool activeUsed;
+  } cases[] = {
+      {"both modes served", L"", false},
+      {"active refused", L"--refuse-active", false},
+      {"passive refused", L"--refuse-passive", true},
+  };
+  const std::string content = Pattern(50000);
+  using Operation = std::function<bool(ServerFolders&)>;
+  struct Step {
+    const char* what;
+    Operation run;
+  } steps[] = {
+      {"list in a folder set before",
+       [](ServerFolders&) {
+         Array<Text> names;
+         return zanvo::FtpSetDirectory("files") == 1 && zanvo::FtpList("*.bin", std::nullopt, &names) == 1 &&
+                names == Array<Text>{"file.bin"};
+       }},
+      {"download",
+       [&](ServerFolders& f) {
+         return zanvo::FtpDownload("files/file.bin", T(f.local + L"\\down.bin")) == 1 &&
+                ReadBytes(f.local + L"\\down.bin") == content;
+       }},
+      {"read in pieces",
+       [&](ServerFolders&) {
+         std::string got;
+         auto keep = [&](const char* data, size_t size) { return got.append(data, size), true; };
+         return zanvo::FtpReadFile("files/file.bin", content.size(), keep) == zanvo::FtpReadEnd::Done && got == content;
+       }},
+      {"upload",
+       [&](ServerFolders& f) {
+         return zanvo::FtpUpload(T(f.local + L"\\up.bin"), "files/up.bin") == 1 &&
+                ReadBytes(f.root + L"\\files\\up.bin") == content;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerFolders f;
+    ASSERT_EQ("", f.Start(L"passive_first", c.options));
+    CreateDirectoryW((f.root + L"\\files").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(f.root + L"\\files\\file.bin", content));
+    ASSERT_TRUE(WriteBytes(f.local + L"\\up.bin", content));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      f.ClearLog();
+      ASSERT_EQ(1, zanvo::FtpConnect(kHost, test_ftp::kUser, test_ftp::kPassword, f.server.port(),
+                                     zanvo::FtpMode::kPassiveThenActive));
+      EXPECT_TRUE(step.run(f));
+      zanvo::FtpDisconnect();
+      const int firstLogIn = f.FirstLogIn();
+      EXPECT_LT(firstLogIn, f.Find("PASV")) << "passive first";
+      const int port = f.Find("PORT");
+      EXPECT_EQ(c.activeUsed, port >= 0);
+      if (port >= 0) { EXPECT_LT(f.Find("USER", f.Find("PASV")), port) << "active on a new login"; }
+    }
+    f.Stop();
+  }
+}
+
+// Once a passive transfer has worked, a later failure is not taken for the mode's: the
+// connection stays passive.
+TEST(FtpPassiveFirst, APassiveConnectionThatWorkedStaysPassive) {
+  ServerFolders f;
+  ASSERT_EQ("", f.Start(L"stays_passive", L""));
+  ASSERT_TRUE(WriteBytes(f.root + L"\\there.bin", "there"));
+  ASSERT_EQ(1, zanvo::FtpConnect(kHost, test_ftp::kUser, test_ftp::kPassword, f.server.port(),
+                                 zanvo::FtpMode::kPassiveThenActive));
+  EXPECT_EQ(1, zanvo::FtpDownload("there.bin", T(f.local + L"\\there.bin")));
+  EXPECT_EQ(0, zanvo::FtpDownload("missing.bin", T(f.local + L"\\missing.bin")));
+  EXPECT_EQ(1, zanvo::FtpList("there.bin"));
+  zanvo::FtpDisconnect();
+  EXPECT_LT(f.Find("PORT"), 0);
+  EXPECT_LT(f.Find("USER", f.FirstLogIn() + 1), 0) << "one login";
+  f.Stop();
 }
 
 }  // namespace

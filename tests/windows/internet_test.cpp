@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "internet.h"
 #include "test_http_server.h"
@@ -36,6 +37,67 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 using test_http::UnusedPort;
+
+// What a bounded wait may take beyond the test build's bound on a loaded machine; the
+// shipped bounds are longer than either bound with it.
+constexpr uint32_t kSlackMs = 10000;
+static_assert(zanvo::kConnectBoundMs + kSlackMs < 15000 && zanvo::kSilenceBoundMs + kSlackMs < 30000);
+
+// How long `call` took, in milliseconds.
+template <class F>
+uint32_t Duration(F call) {
+  const ULONGLONG start = GetTickCount64();
+  call();
+  return static_cast<uint32_t>(GetTickCount64() - start);
+}
+
+// A listening socket nobody accepts from, its backlog filled by connections of its own:
+// the system then drops further attempts unanswered, as a server too busy to take them.
+class FullBacklog {
+ public:
+  FullBacklog() {
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof a;
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener_ == INVALID_SOCKET || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return;
+    // Each attempt either connects (into the backlog) or is left waiting: then it is full.
+    for (int i = 0; i < 16 && !full_; ++i) {
+      SOCKET c = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+      if (c == INVALID_SOCKET) return;
+      clients_.push_back(c);
+      u_long nonBlocking = 1;
+      ioctlsocket(c, FIONBIO, &nonBlocking);
+      connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fd_set done, failed;
+      FD_ZERO(&done);
+      FD_ZERO(&failed);
+      FD_SET(c, &done);
+      FD_SET(c, &failed);
+      timeval wait = {1, 0};
+      full_ = select(0, nullptr, &done, &failed, &wait) == 0;
+    }
+    port_ = ntohs(a.sin_port);
+  }
+  ~FullBacklog() {
+    for (SOCKET c : clients_) closesocket(c);
+    if (listener_ != INVALID_SOCKET) closesocket(listener_);
+  }
+  FullBacklog(const FullBacklog&) = delete;
+  FullBacklog& operator=(const FullBacklog&) = delete;
+
+  // Its port once full, else 0.
+  int port() const { return full_ ? port_ : 0; }
+
+ private:
+  SOCKET listener_ = INVALID_SOCKET;
+  std::vector<SOCKET> clients_;
+  bool full_ = false;
+  int port_ = 0;
+};
 
 // The body of a GET sent through a plain socket; "(no answer)" when nothing came back.
 std::string RawGet(int port, const std::string& path) {
@@ -154,6 +216,19 @@ TEST_F(HttpFetchTest, RedirectsAreFollowed) {
   EXPECT_NE(std::string::npos, log.find("GET /bytes/5 HTTP/1.0")) << log;
 }
 
+// A release page moved elsewhere, as one moved from http to https is: the redirect leads
+// to another server (here another port, plain HTTP: the tests have no TLS server), and
+// the page arrives from there.
+TEST_F(HttpFetchTest, ARedirectToAnotherServerIsFollowed) {
+  TestServer moved;
+  ASSERT_EQ("", moved.Start());
+  const std::string target = moved.Url("/bytes/5").str();
+  EXPECT_EQ(Pattern(5), zanvo::HttpFetch(Url("/redirect?to=" + target)).str());
+  const std::string log = RawGet(moved.port(), "/log");
+  EXPECT_NE(std::string::npos, log.find("GET /bytes/5 HTTP/1.0")) << log;
+  moved.Stop();
+}
+
 TEST_F(HttpFetchTest, ABrokenBodyGivesWhatArrived) {
   EXPECT_EQ(Pattern(500), zanvo::HttpFetch(Url("/broken/1000")).str());
 }
@@ -172,10 +247,25 @@ TEST_F(HttpFetchTest, AServerFallenSilentEndsTheFetchAsAFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ("", zanvo::HttpFetch(Url(c.path)).str());
+    std::string body = "(not fetched)";
+    const uint32_t took = Duration([&] { body = zanvo::HttpFetch(Url(c.path)).str(); });
+    EXPECT_EQ("", body);
+    EXPECT_LT(took, zanvo::kSilenceBoundMs + kSlackMs) << "the silence bound ended it";
   }
   // A slow server that keeps sending is no silent one.
   EXPECT_EQ(Pattern(600), zanvo::HttpFetch(Url("/slow/600?pieces=3&pause=700")).str());
+}
+
+// Disabled until the fetch bounds its own connection attempt: Wine's HTTP client leaves an
+// unanswered one to the system's retries, over two minutes.
+TEST_F(HttpFetchTest, DISABLED_AServerThatTakesNoConnectionEndsTheFetchWithinTheConnectBound) {
+  FullBacklog busy;
+  ASSERT_NE(0, busy.port()) << "the backlog never filled";
+  std::string body = "(not fetched)";
+  const uint32_t took =
+      Duration([&] { body = zanvo::HttpFetch(Text("http://127.0.0.1:" + std::to_string(busy.port()) + "/")).str(); });
+  EXPECT_EQ("", body);
+  EXPECT_LT(took, zanvo::kConnectBoundMs + kSlackMs) << "the connect bound ended it";
 }
 
 TEST_F(HttpFetchTest, AnEmptyAddressSendsNothing) {

@@ -194,7 +194,7 @@ TEST_F(MainWindow, FontFieldWritesStartFromTheDefaultGuiFont) {
   font = reinterpret_cast<HFONT>(SendMessageW(H(wb2), WM_GETFONT, 0, 0));
   GetObjectW(font, sizeof lf, &lf);
   EXPECT_EQ(700, lf.lfWeight);
-  EXPECT_EQ(Text("微软雅黑"), FromWide(lf.lfFaceName)) << "wb2 keeps its face";
+  EXPECT_EQ(Text("Microsoft YaHei"), FromWide(lf.lfFaceName)) << "wb2 keeps its face";
   WriteFontField(kMainWindow, wb2, FontField::Bold, false);
   font = reinterpret_cast<HFONT>(SendMessageW(H(wb2), WM_GETFONT, 0, 0));
   GetObjectW(font, sizeof lf, &lf);

@@ -44,6 +44,14 @@ inline HWND BoxOf(DWORD processId) {
   return s.found;
 }
 
+// Whether the shell gives a top-level window a taskbar button: shown, no tool window,
+// and either without an owner or asking for one with WS_EX_APPWINDOW.
+inline bool HasTaskbarButton(HWND w) {
+  const LONG_PTR ex = GetWindowLongPtrW(w, GWL_EXSTYLE);
+  if (!IsWindowVisible(w) || (ex & WS_EX_TOOLWINDOW)) return false;
+  return GetWindow(w, GW_OWNER) == nullptr || (ex & WS_EX_APPWINDOW);
+}
+
 // The message of a box is the static control that has text (the icon has none).
 inline std::wstring BoxMessage(HWND box) {
   std::wstring text;

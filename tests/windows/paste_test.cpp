@@ -10,6 +10,7 @@
 
 #include "desktop_state.h"
 #include "editor_in_process.h"
+#include "editor_process.h"
 #include "gbk.h"
 #include "key_presses.h"
 #include "main_window_views.h"
@@ -209,6 +210,35 @@ TEST_F(Paste, InAContentBoxTheTextIsPastedThere) {
   EXPECT_EQ(L"你好", WindowText(H(编辑框1)));
   EXPECT_EQ(Text("Zanvo"), MainCaption());
   EXPECT_EQ(Bytes("old", 3), CanvasPicture());
+}
+
+// Clipboard history, remote desktop or an input method may hold the clipboard for a
+// moment when Ctrl+V is pressed: the paste waits for it, on the canvas and in a text box.
+TEST_F(Paste, WhileAnotherProgramHoldsTheClipboardForAMomentCtrlVStillPastes) {
+  const struct Case {
+    const char* name;
+    Item item;
+    int focus;
+  } cases[] = {
+      {"a picture onto the canvas", {CF_DIB, RedDib(false)}, 按钮2},
+      {"text into a content box", Text16(L"你好"), 编辑框1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ASSERT_TRUE(PutClipboard({c.item}));
+    HANDLE holder = desktop_state::HoldClipboardElsewhere(editor_process::BuildPath(ZANVO_EXPORT_HELPER), 100);
+    ASSERT_NE(nullptr, holder);
+    PressCtrlV(H(c.focus));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holder, 30000));
+    CloseHandle(holder);
+    if (c.focus == 编辑框1) {
+      EXPECT_EQ(L"你好", WindowText(H(编辑框1)));
+    } else {
+      EXPECT_EQ(Text("剪贴板图片"), MainCaption());
+      EXPECT_TRUE(CanvasShowsRed());
+    }
+  }
 }
 
 TEST_F(Paste, WhatTheScreenshotButtonCopiedPastesBack) {

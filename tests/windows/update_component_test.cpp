@@ -302,6 +302,8 @@ TEST_F(UpdateComponentTest, CurrentReleaseSaysSoAndEndsOnlyItsOwnHost) {
     ASSERT_NE(nullptr, o.box) << "no message";
     EXPECT_EQ(L"update", o.boxText.caption);
     EXPECT_EQ(L"已经是最新版本！", o.boxText.text);
+    EXPECT_EQ(o.window, GetWindow(o.box, GW_OWNER)) << "the update window's box";
+    EXPECT_TRUE(message_boxes::HasTaskbarButton(o.window));
     EXPECT_EQ(text_printing::Utf8(c.newest), text_printing::Utf8(o.shown.newest));
     EXPECT_EQ(text_printing::Utf8(c.version), text_printing::Utf8(o.shown.version));
     EXPECT_EQ(L"***", o.shown.size);

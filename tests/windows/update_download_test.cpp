@@ -128,6 +128,8 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; })) << "the release check did not end";
     bar = FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr);
     ASSERT_NE(bar, nullptr);
+    // update.exe's only window: on the taskbar, or the user cannot find it again.
+    EXPECT_TRUE(message_boxes::HasTaskbarButton(window));
   }
 
   void EndHost() { host.reset(); }
@@ -176,6 +178,7 @@ class UpdateRun : public ::testing::Test {
       HWND box = message_boxes::BoxOf(host->pid());
       if (!box || !o.boxes.empty()) continue;
       o.barAtFirstBox = BarPosition();
+      EXPECT_EQ(window, GetWindow(box, GW_OWNER)) << "the update window's box";
       o.boxes.push_back({message_boxes::WindowText(box), message_boxes::BoxMessage(box)});
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
       if (untilBox) {
@@ -282,6 +285,35 @@ TEST_F(UpdateRun, ReportsDownloadsReplacesStartsAndEnds) {
                         "\r\npassword=" + test_ftp::kPassword + "\r\naddress=" + http->Url("/file/release.html") +
                         "\r\npublickey=" + publicKey + "\r\n");
   EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
+}
+
+// Behind a NAT, a firewall or a router without an FTP helper the server's active data
+// connections never arrive; some servers allow no passive ones. Whichever mode the
+// server refuses, the check (listing and notes), the report and the download go through.
+class UpdateModes : public UpdateRun, public ::testing::WithParamInterface<const wchar_t*> {};
+
+INSTANTIATE_TEST_SUITE_P(Ftp, UpdateModes, ::testing::Values(L"--refuse-active", L"--refuse-passive"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
+                           return std::wstring(info.param) == L"--refuse-active" ? "ActiveRefused" : "PassiveRefused";
+                         });
+
+TEST_P(UpdateModes, TheServerRefusingOneTransferModeStillServesTheUpdate) {
+  Release r;
+  r.ftpOptions = GetParam();
+  Serve(r);
+  StartHost();
+  auto textAt = [&](int left, int top) {
+    HWND control = editor_process::ChildAt(window, left, top);
+    return control ? zanvo::ToWide(editor_process::TextOf(control)) : L"(no control)";
+  };
+  EXPECT_EQ(L"notes", textAt(8, 32));
+  EXPECT_NE(L"***", textAt(68, 176)) << "the listing gave the size";
+  Click();
+  Outcome o = Follow(false);
+  ASSERT_EQ(o.boxes.size(), 1u);
+  EXPECT_EQ(o.boxes[0].text, kDone);
+  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
+  EXPECT_EQ(FilesIn(server + L"\\zanvo\\useruplog").size(), 1u) << "the report";
 }
 
 // The first click while the window reads "正在验证...": a close then still goes through,
@@ -505,6 +537,37 @@ TEST_F(UpdateRun, AgainstThePublishedReleaseOnTheRealServer) {
   const std::string tail = kInstalledVersion + ThisSystemName();
   EXPECT_TRUE(report.size() > tail.size() && report.compare(report.size() - tail.size(), tail.size(), tail) == 0);
   EndHost();
+  EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
+}
+
+// An installation in a folder whose name GBK cannot write (a user name with ë and Ø):
+// the settings, the report, the download, the hand-over and the start all find it.
+// Built-in defaults of the test's own stand in for the real servers, so that a settings
+// file missed could reach nothing but a closed local port.
+TEST_F(UpdateRun, WorksInAFolderNamedOutsideGbk) {
+  const std::wstring defaults = work + L"\\defaults.ini";
+  ASSERT_TRUE(WriteFileBytes(defaults, "[update]\r\nhost=127.0.0.1\r\nport=1\r\naddress=http://127.0.0.1:1/\r\n"));
+  struct Defaults {
+    explicit Defaults(const std::wstring& file) { SetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", file.c_str()); }
+    ~Defaults() { SetEnvironmentVariableW(L"ZANVO_UPDATE_DEFAULTS", nullptr); }
+  } scoped(defaults);
+  const std::wstring home = work + L"\\Zo\u00EB \u00D8rsted";
+  program = home + L"\\Zanvo";
+  for (const std::wstring& f : {home, program, program + L"\\date"}) CreateDirectoryW(f.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_EXE).c_str(), (program + L"\\update.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(BuildPath(ZANVO_UPDATE_DLL).c_str(), (program + L"\\update.dll").c_str(), FALSE));
+
+  Serve(Release());
+  StartHost();
+  EXPECT_EQ(ButtonText(), L"更新");
+  UpdateToTheEnd();
+  EXPECT_TRUE(ReadFileBytes(program + L"\\zanvo.exe") == signedProgram) << "the new program is in place";
+  EXPECT_FALSE(Exists(program + L"\\zanvo.download"));
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(StartedPaths(), program + L"\\zanvo.exe\n");
+  EXPECT_EQ(FilesIn(program + L"\\date"), std::vector<std::wstring>{L"updatelog.txt"});
+  EXPECT_EQ(FilesIn(server + L"\\zanvo\\useruplog").size(), 1u) << "the report went from date\\";
+  EXPECT_NE(ReadFileBytes(program + L"\\config.ini").find("i=7\r\nii=2.0\r\n"), std::string::npos);
   EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
 }
 

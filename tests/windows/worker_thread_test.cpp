@@ -171,8 +171,10 @@ TEST_F(WorkerThread, ATransferIsAbandonedWhenItsWindowClosesOrTheProgramEnds) {
         windowClosed);
     EXPECT_FALSE(result.has_value());
     EXPECT_FALSE(t->ended.load());
+    // The quit stays for the loop that ends the program: taken here, it would never end.
     MSG quit;
-    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    const bool quitWaits = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    if (ending == Ending::QuitPosted) { EXPECT_TRUE(quitWaits) << "the quit message is still in the queue"; }
     SetEvent(t->release);
     for (int i = 0; i < 1000 && !t->ended; ++i) Sleep(10);
     EXPECT_TRUE(t->ended.load()) << "the abandoned work never ended";
