@@ -56,7 +56,11 @@ Shown Now() {
   GetClientRect(canvas, &c);
   Shown s{c.right, c.bottom, {}, MainCaption()};
   BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof bi.bmiHeader, s.width, -s.height, 1, 32, BI_RGB};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = s.width;
+  bi.bmiHeader.biHeight = -s.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HDC own = GetDC(canvas);
   HDC dc = CreateCompatibleDC(own);
