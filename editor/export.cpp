@@ -2,7 +2,6 @@
 // it on the screen or off it), to the desktop or the clipboard. Neither button reports
 // success unless the picture really arrived.
 #include <windows.h>
-#include <commdlg.h>
 
 #include <string>
 
@@ -32,20 +31,18 @@ Composition ComposeCanvas() { return ComposePictureBox(kMainWindow, 图片框1);
 
 PixelsView ViewOf(const Composition& c) { return {c.bgra.data(), c.width, c.height}; }
 
-// The types 另存为 offers, in the order of the dialog's list (its index from 1).
+// The types 另存为 offers, in the order of its dialog's list (its index from 1).
 enum class SaveType { kPng = 1, kJpeg, kBmp, kGif };
-
-constexpr wchar_t kSaveTypes[] =
-    L"PNG 图片 (*.png)\0*.png\0JPEG 图片 (*.jpg)\0*.jpg;*.jpeg\0BMP 图片 (*.bmp)\0*.bmp\0GIF 图片 (*.gif)\0*.gif\0";
 
 bool EndsWith(const std::wstring& name, const wchar_t* ending) {
   const std::wstring e(ending);
   return name.size() >= e.size() && lstrcmpiW(name.c_str() + name.size() - e.size(), e.c_str()) == 0;
 }
 
-// A typed extension of one of the types wins; else the type chosen in the list, whose
-// extension is added.
-SaveType TypeOfName(std::wstring& name, DWORD chosen) {
+// A name ending in one of the types' extensions is written in that type; any other in
+// the type chosen in the list. The name itself is never changed: it is the file the
+// dialog asked about.
+SaveType TypeOfName(const std::wstring& name, int chosen) {
   struct Ending {
     const wchar_t* text;
     SaveType type;
@@ -53,10 +50,7 @@ SaveType TypeOfName(std::wstring& name, DWORD chosen) {
   for (Ending e : {Ending{L".png", SaveType::kPng}, Ending{L".jpg", SaveType::kJpeg}, Ending{L".jpeg", SaveType::kJpeg},
                    Ending{L".bmp", SaveType::kBmp}, Ending{L".gif", SaveType::kGif}})
     if (EndsWith(name, e.text)) return e.type;
-  const SaveType type = chosen >= 1 && chosen <= 4 ? static_cast<SaveType>(chosen) : SaveType::kPng;
-  const wchar_t* const added[] = {L".png", L".jpg", L".bmp", L".gif"};
-  name += added[static_cast<int>(type) - 1];
-  return type;
+  return chosen >= 1 && chosen <= 4 ? static_cast<SaveType>(chosen) : SaveType::kPng;
 }
 
 std::vector<uint8_t> Encode(const Composition& c, SaveType type) {
@@ -71,22 +65,12 @@ std::vector<uint8_t> Encode(const Composition& c, SaveType type) {
 }
 
 // The save dialog on the desktop; the chosen path, or nothing when cancelled.
-bool AskSavePath(std::wstring& path, DWORD& type) {
-  const std::wstring desktop = ToWide(SpecialFolder(kDesktopFolder));
-  std::wstring buffer(MAX_PATH * 4, L'\0');
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = WindowHandle(kMainWindow);
-  ofn.lpstrFilter = kSaveTypes;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = buffer.data();
-  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-  ofn.lpstrInitialDir = desktop.empty() ? nullptr : desktop.c_str();
-  ofn.lpstrTitle = L"另存为";
-  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&ofn)) return false;
-  path = buffer.c_str();
-  type = ofn.nFilterIndex;
+bool AskSavePath(std::wstring& path, int& type) {
+  if (!SaveCommonDialog(kMainWindow, 通用对话框2, ToWide(SpecialFolder(kDesktopFolder)))) return false;
+  const std::vector<std::wstring> chosen = ChosenFiles(kMainWindow, 通用对话框2);
+  if (chosen.size() != 1) return false;
+  path = chosen[0];
+  type = ChosenFilterIndex(kMainWindow, 通用对话框2);
   return true;
 }
 
@@ -105,7 +89,7 @@ Reply SaveCanvasAs(const Event&) {
   // Composed as the canvas shows it when the command is given.
   const Composition picture = ComposeCanvas();
   std::wstring path;
-  DWORD chosen = 0;
+  int chosen = 0;
   if (!AskSavePath(path, chosen) || !IsWindowLoaded(kMainWindow)) return Reply::None;
   const SaveType type = TypeOfName(path, chosen);
   // GIF while an animation plays: the whole animation, as 保存为动图 makes it.
@@ -113,7 +97,8 @@ Reply SaveCanvasAs(const Event&) {
     SaveAnimationAs(PathFromWide(path));
     return Reply::None;
   }
-  // The dialog has asked before replacing a file.
+  // The dialog has asked before replacing that file; the old one stays whole until the
+  // new one is.
   bool saved = false;
   if (!picture.empty()) {
     const std::vector<uint8_t> bytes = Encode(picture, type);

@@ -36,6 +36,17 @@ constexpr ComboBoxSettings kModeBox{
     .style = ComboStyle::DropDownList, .items = "图片居左上\n缩放图片\n图片居中", .selection = 0, .itemHeightAdd = 1};
 constexpr CommonDialogSettings kOpenDialog{
     .title = "打开-选择一个图片", .fileMustExist = true, .folderMustExist = true, .askOverwrite = true};
+// 另存为: the types in the order of SaveType (editor/export.cpp). With a default
+// extension the dialog adds the chosen type's extension to a bare name before it asks
+// about replacing, so the file it asks about is the file written.
+constexpr CommonDialogSettings kSaveDialog{
+    .title = "另存为",
+    .filter = "PNG 图片 (*.png)|*.png|JPEG 图片 (*.jpg)|*.jpg;*.jpeg|BMP 图片 (*.bmp)|*.bmp|GIF 图片 (*.gif)|*.gif",
+    .filterIndex = 0,
+    .folderMustExist = true,
+    .askOverwrite = true,
+    .keepCurrentFolder = true,
+    .defaultExtension = "png"};
 constexpr TimerSettings kClock{.period = 2000};
 constexpr PictureBoxSettings kCanvas{.edge = Edge::None, .displayMode = DisplayMode::TopLeft, .animate = true};
 constexpr MenuItemSettings kBar{.level = 0};
@@ -114,6 +125,7 @@ constexpr UnitDef kUnits[] = {
     {组合框1, K::ComboBox, "组合框1", "", 281, 19, 103, 20, "", kShownTab, kModeBox, {Picked(ApplyDisplayMode)}},
     {分组框1, K::GroupBox, "分组框1", "", 272, 1, 120, 47, "图片显示方式", kShown, kNone},
     {通用对话框1, K::CommonDialog, "通用对话框1", "", 0, 0, 0, 0, "", 0, kOpenDialog},
+    {通用对话框2, K::CommonDialog, "通用对话框2", "", 0, 0, 0, 0, "", 0, kSaveDialog},
     {状态条1, K::StatusBar, "状态条1", "", 0, 0, 0, 0, "", kShown, kNone},
     {时钟1, K::Timer, "时钟1", "", 0, 0, 0, 0, "", 0, kClock, {{EventId::Periodic, RefreshSignature}}},
     {图片框1, K::PictureBox, "图片框1", "", 8, 8, 250, 250, "", kShown, kCanvas,

@@ -23,7 +23,18 @@ TRACE = re.compile(rb"[0-9a-f]{4}(?::[0-9a-f]{4})?:trace:loaddll:[^\n]*\n")
 LOADED = re.compile(r':trace:loaddll:.*Loaded L"(.*\\\\update\.dll)"', re.IGNORECASE)
 SERVERS = b"zanvo.com"
 TEST_BUILD_SEAM = "ZANVO_UPDATE_DEFAULTS".encode("utf-16-le")
+# Wine's trace writes a wide string with C escapes and each character past ASCII as \xxxx.
+ESCAPE = re.compile(r"\\([0-9a-fA-F]{4}|.)")
+SIMPLE = {"n": "\n", "r": "\r", "t": "\t"}
 LOOPBACK = "127.0.0.1"
+
+
+def unescaped(traced):
+    """The path a trace line names, its escapes read back."""
+    def one(m):
+        e = m.group(1)
+        return chr(int(e, 16)) if len(e) == 4 else SIMPLE.get(e, e)
+    return ESCAPE.sub(one, traced)
 
 
 def unix_path(prefix, dos):
@@ -85,7 +96,7 @@ def main(prefix):
         match = LOADED.search(line)
         if not match:
             continue
-        found = problem(prefix, match.group(1).replace("\\\\", "\\"))
+        found = problem(prefix, unescaped(match.group(1)))
         if found:
             print("shipped_update_guard: " + found, flush=True)
             reported = True

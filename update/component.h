@@ -58,8 +58,24 @@ extern const WindowDef kUpdateWindowDef;
 // The functions this library calls in others, by index in its external table.
 enum ExternalIndex : int { kGetVersion = 0 };
 
-// What `按钮1` says while the new program arrives; the window may not close then.
+// The installed program the release check lists and an update replaces.
+inline const char kProgramFile[] = "zanvo.exe";
+
+// A named point of the hand-over. In a test build, where ZANVO_UPDATE_PAUSE names it (in
+// a list separated by commas), the component leaves "paused-<name>" in the run directory
+// and waits (two minutes at most) until the test removes it, so that a test can act or
+// end the process there; in the shipped library it does nothing.
+#ifdef ZANVO_UPDATE_TEST_BUILD
+void PauseAt(const char* name);
+#else
+inline void PauseAt(const char*) {}
+#endif
+
+// What `按钮1` says while the new program arrives.
 inline const char kDownloadingCaption[] = "正在下载..";
+
+// The icon of the boxes that say an update failed.
+inline constexpr int kErrorIcon = 16;
 
 // `按钮1`'s caption and whether it is disabled.
 void SetButton(const Text& caption, bool disabled);

@@ -35,6 +35,7 @@ constexpr DWORD kStallLimit = 30000;
 // up is `abandoned`: its thread stops at its next piece and removes what it wrote.
 struct Transfer {
   ServerSettings server;
+  HMODULE module = nullptr;  // this library, held by the thread while it runs in it
   uint64_t limit = kMostBytes;
   std::atomic<uint64_t> received{0};
   std::atomic<bool> transferred{false};
@@ -75,17 +76,28 @@ bool Receive(Transfer& t) {
   return end == FtpReadEnd::Done && written && !t.sha256.empty();
 }
 
-// A failed connection still starts the timer: its tick reports the failure.
-void DownloadNewProgram(void* argument) {
-  std::unique_ptr<std::shared_ptr<Transfer>> held(static_cast<std::shared_ptr<Transfer>*>(argument));
-  Transfer& t = **held;
+// A failed connection leaves no file; the tick reports the failure.
+void Download(Transfer& t) {
   bool connected = ConnectToServer(t.server) == 1;
-  // The timer is the GUI thread's: the request to start it is posted there.
-  PostToGuiThread([] { WriteProperty(kUpdateWindow, 时钟1, Prop::Period, 10); });
   bool transferred = connected && Receive(t);
   if (t.abandoned) RemoveFile(DownloadPath());  // unless a newer download holds it
   t.transferred = transferred;
   t.ended = true;
+}
+
+void DownloadNewProgram(void* argument) {
+  HMODULE module = nullptr;
+  bool abandoned = false;
+  {
+    std::unique_ptr<std::shared_ptr<Transfer>> held(static_cast<std::shared_ptr<Transfer>*>(argument));
+    Download(**held);
+    module = (*held)->module;
+    abandoned = (*held)->abandoned;
+  }
+  // A download abandoned with its window keeps the library until the process ends: its
+  // host may be unloading it. Otherwise the window still runs in it, so the thread's
+  // hold can go.
+  if (module && !abandoned) FreeLibraryAndExitThread(module, 0);
 }
 
 bool StartDownload() {
@@ -94,10 +106,18 @@ bool StartDownload() {
   t->server = Component().server;
   int64_t listed = ListedSize();
   if (listed >= 0) t->limit = std::min<uint64_t>(static_cast<uint64_t>(listed), kMostBytes);
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&DownloadNewProgram),
+                          &t->module))
+    return false;
   g_current = t;
   auto* argument = new std::shared_ptr<Transfer>(t);
-  if (StartThread(DownloadNewProgram, argument)) return true;
+  // The tick watches from now on, so the bound on silence covers the connection too.
+  if (StartThread(DownloadNewProgram, argument)) {
+    WriteProperty(kUpdateWindow, 时钟1, Prop::Period, 10);
+    return true;
+  }
   delete argument;
+  FreeLibrary(t->module);
   g_current.reset();
   return false;
 }
@@ -140,7 +160,19 @@ int64_t ListedSize() {
   return c.listedIndex > 0 ? c.listingSizes[c.listedIndex] : -1;
 }
 
+void AbandonDownload() {
+  std::shared_ptr<Transfer> t = std::move(g_current);
+  if (!t) return;
+  t->abandoned = true;
+  WriteProperty(kUpdateWindow, 时钟1, Prop::Period, 0);
+}
+
 Reply UpdateButtonClicked(const Event&) {
+  // Without a readable installed release any older signed release would pass as newer.
+  if (!ReleaseNumber(ReadIniValue(ConfigPath(), "info", "i"))) {
+    ShowMessage("更新失败", kErrorIcon, Text(), WindowHandle(kUpdateWindow));
+    return Reply::None;
+  }
   SetButton("正在验证...", true);
   SendUsageReport();
   if (!IsWindowLoaded(kUpdateWindow)) return Reply::None;  // closed while reporting

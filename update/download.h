@@ -25,10 +25,18 @@ struct Arrival {
   Bytes sha256;
 };
 
-// Puts the verified download in place of `target`, an existing file of that name moved
-// aside first and put back when the download cannot follow it. False when the folder
-// is as it was (then the download is still where it arrived).
+// Puts the verified download in place of `target`; an existing file of that name stays
+// under SetAsideName, for PutBack. False when the folder is as it was (then the download
+// is still where it arrived).
 bool ReplaceProgram(const Text& download, const Text& target);
+
+// An installed program that an update moved aside but whose successor never took its
+// place (the updater ended between the two) goes back to its name.
+void RecoverProgram();
+
+// A running download is given up with its window: its thread stops at its next piece
+// and removes what it wrote.
+void AbandonDownload();
 
 // Called by the progress tick once the transfer has ended or given up: checks what
 // arrived against the signed release, puts it in place, records the release in

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "component.h"
+#include "config_edit.h"
 #include "download.h"
 #include "files.h"
 #include "gbk.h"
@@ -20,7 +21,6 @@ namespace zanvo::update {
 namespace {
 
 constexpr int kInformationIcon = 64;
-constexpr int kErrorIcon = 16;
 
 // Without a listing entry only the transfer's own end vouches for the size.
 bool Complete(const Arrival& a) { return a.transferred && (ListedSize() < 0 || a.size == uint64_t(ListedSize())); }
@@ -36,13 +36,59 @@ bool Genuine(const Arrival& a) {
   return SignatureMatches(ToBytes(manifest), SignatureBytes(r.signature), ReleasePublicKey(config));
 }
 
+// Virus scanners open a new file for a moment once it is written, and a rename or open
+// meanwhile fails with a sharing or access error: such a step is tried again for a while.
+constexpr DWORD kRetryFor = 5000;
+
+template <typename Step>
+bool Retried(Step step) {
+  for (const DWORD start = GetTickCount();;) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+    if (!held || GetTickCount() - start > kRetryFor) return false;
+    Sleep(100);
+  }
+}
+
+bool Renamed(const Text& from, const Text& to) {
+  return Retried([&] { return RenameFile(from, to); });
+}
+
+// `from` takes the name `to` in one step, replacing the file there.
+bool MovedOver(const Text& from, const Text& to) {
+  const std::wstring source = ToWide(from), target = ToWide(to);
+  return Retried([&] {
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  });
+}
+
+bool LinkFile(const Text& existing, const Text& name) {
+  return CreateHardLinkW(ToWide(name).c_str(), ToWide(existing).c_str(), nullptr) != 0;
+}
+
+// A running program cannot be replaced or deleted on Windows, though it can be renamed;
+// one that someone may write to is not running.
+bool Replaceable(const Text& path) {
+  HANDLE h = CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
 // The new program, open from its check to its start with writing and deleting denied,
 // so the file started is the file checked.
 class HeldProgram {
  public:
-  explicit HeldProgram(const Text& path)
-      : file_(CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  explicit HeldProgram(const Text& path) {
+    const std::wstring wide = ToWide(path);
+    Retried([&] {
+      file_ = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+      return file_ != INVALID_HANDLE_VALUE;
+    });
+  }
   ~HeldProgram() { Close(); }
   HeldProgram(const HeldProgram&) = delete;
   HeldProgram& operator=(const HeldProgram&) = delete;
@@ -68,7 +114,7 @@ class HeldProgram {
   }
 
  private:
-  HANDLE file_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
 };
 
 // Nothing is started: the download goes, the window can be closed or the update tried
@@ -80,32 +126,56 @@ void GiveUp(const Text& download, const Text& message) {
   ShowMessage(message, kErrorIcon, Text(), WindowHandle(kUpdateWindow));
 }
 
-// The folder as it was before ReplaceProgram: the new file gone, the old one back.
+// The folder as it was before ReplaceProgram: the old program back in one step where it
+// can be, the new one gone.
 void PutBack(const Text& target, bool installed) {
+  if (installed && MovedOver(SetAsideName(target), target)) return;
   RemoveFile(target);
-  if (installed) RenameFile(SetAsideName(target), target);
+  if (installed) Renamed(SetAsideName(target), target);
 }
 
-// The installed release is now the verified one; the next check finds it current. A
-// write that fails leaves the update standing: that check offers the release again.
+// The installed release is now the verified one; the next check finds it current. The
+// file is written whole beside itself and replaces itself in one step, so both keys
+// change together and a crash leaves the old file. A write that fails leaves the update
+// standing: that check offers the release again.
 void RecordRelease() {
   const Release& r = Component().release;
   const Text config = ConfigPath();
-  if (WriteIniValue(config, "info", "i", r.id)) WriteIniValue(config, "info", "ii", r.version);
+  const Bytes old = ReadWholeFile(config);
+  if (old.empty()) return;
+  const Bytes updated = ToBytes(WithIniValues(ToText(old), "info", {{"i", r.id}, {"ii", r.version}}));
+  const Bytes* blocks[] = {&updated};
+  const Text written = WriteBeside(config, blocks, 1);
+  PauseAt("config-beside");
+  PutInPlace(written, config);
 }
 
 }  // namespace
 
 bool ReplaceProgram(const Text& download, const Text& target) {
+  if (FileSize(target) == -1) return Renamed(download, target);
   const Text aside = SetAsideName(target);
-  const bool installed = FileSize(target) != -1;
-  if (installed) {
-    RemoveFile(aside);  // left by an earlier update, unless that program still runs
-    if (!RenameFile(target, aside)) return false;
+  RemoveFile(aside);  // left by an earlier update, unless that program still runs
+  // Where the old program does not run, it keeps a second name and the new one takes
+  // the installed name in one step: the path never stands empty.
+  if (Replaceable(target) && LinkFile(target, aside)) {
+    PauseAt("linked");
+    if (MovedOver(download, target)) return true;
+    if (!RemoveFile(aside)) return false;
   }
-  if (RenameFile(download, target)) return true;
-  if (installed) RenameFile(aside, target);
+  // A running one is renamed first; until the new one follows, RecoverProgram can put
+  // the old one back.
+  if (!Renamed(target, aside)) return false;
+  PauseAt("set-aside");
+  if (Renamed(download, target)) return true;
+  Renamed(aside, target);
   return false;
+}
+
+void RecoverProgram() {
+  const Text target = JoinText(RunDirectory(), "\\", kProgramFile);
+  const Text aside = SetAsideName(target);
+  if (FileSize(target) == -1 && FileSize(aside) != -1) Renamed(aside, target);
 }
 
 void HandOver(const Arrival& arrival) {
@@ -116,7 +186,9 @@ void HandOver(const Arrival& arrival) {
   if (!Genuine(arrival)) return GiveUp(download, "更新文件校验失败");
   const Text target = JoinText(RunDirectory(), "\\", Component().release.programName, ".exe");
   const bool installed = FileSize(target) != -1;
+  PauseAt("verified");
   if (!ReplaceProgram(download, target)) return GiveUp(download, "更新失败");
+  PauseAt("replaced");
   HeldProgram held(target);
   if (!held.Matches(arrival)) {
     held.Close();
@@ -124,8 +196,15 @@ void HandOver(const Arrival& arrival) {
     return GiveUp(download, "更新文件校验失败");
   }
   RecordRelease();
+  PauseAt("recorded");
   ShowMessage("下载完毕！\r\n\r\n即将升级程序", kInformationIcon, Text(), WindowHandle(kUpdateWindow));
   ShellRun(kOpenVerb, target);
+  // Held until now, so the program started is the one checked; it must still be there.
+  held.Close();
+  if (FileSize(target) == -1) {
+    RecoverProgram();
+    ShowMessage("更新失败", kErrorIcon, Text(), WindowHandle(kUpdateWindow));
+  }
   EndProgram(0);  // this host process, whatever else is called update.exe
 }
 

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "component.h"
+#include "download.h"
 #include "controls.h"
 #include "external.h"
 #include "files.h"
@@ -74,6 +75,9 @@ void StartRuntime() {
 
 // Opens the update window modally, without owner, and returns once it has closed.
 void RunUpdate() {
+  // Only one updater runs in a folder (the host sees to it): what an earlier one left
+  // half done is this one's to mend.
+  RecoverProgram();
   StartRuntime();
   ReadServerSettings();
   LoadWindow(kUpdateWindow, nullptr, true);

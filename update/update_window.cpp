@@ -1,6 +1,7 @@
 // The update window "在线更新", the release check that runs when it is created, and its
 // close guard.
 #include "component.h"
+#include "download.h"
 #include "files.h"
 #include "internet.h"
 #include "program.h"
@@ -55,8 +56,6 @@ static_assert(RowsInOrder(kUnits));
 static_assert(SettingsMatchKinds(kUnits));
 static_assert(sizeof kUnits / sizeof kUnits[0] == kUpdateUnitCount, "one row per unit");
 
-const char kProgramFile[] = "zanvo.exe";
-
 void SetCaption(int unit, const Text& text) { WriteProperty(kUpdateWindow, unit, Prop::Caption, text); }
 
 Text NotesPath() { return JoinText(RunDirectory(), "\\date\\updatelog.txt"); }
@@ -82,18 +81,31 @@ ReleaseReading ReadRelease(const ServerSettings& s) {
   return r;
 }
 
-// A new connection starts in the login folder, where the notes lie. False when the
-// window closed meanwhile.
+// Release notes larger than this are refused: they reach the user's disk.
+constexpr uint64_t kMostNotesBytes = uint64_t{1} << 20;
+
+// The notes, read into memory within their bound; nothing unless all of them arrived. A
+// new connection starts in the login folder, where they lie.
+std::optional<Bytes> FetchNotes(const ServerSettings& s) {
+  ConnectToServer(s);
+  std::string notes;
+  const FtpReadEnd end = FtpReadFile("zanvo\\updatelog.txt", kMostNotesBytes, [&](const char* data, size_t size) {
+    notes.append(data, size);
+    return true;
+  });
+  if (end != FtpReadEnd::Done) return std::nullopt;
+  return Bytes(std::move(notes));
+}
+
+// Complete notes replace the file in one step; without them the file stays as it was.
+// The box shows the file. False when the window closed meanwhile.
 bool ShowReleaseNotes() {
   const ServerSettings s = Component().server;
   const Text notes = NotesPath();
-  if (!RunWithEvents<int>(
-          [s, notes] {
-            ConnectToServer(s);
-            return FtpDownload("zanvo\\updatelog.txt", notes);
-          },
-          WindowClosed))
-    return false;
+  std::optional<std::optional<Bytes>> fetched =
+      RunWithEvents<std::optional<Bytes>>([s] { return FetchNotes(s); }, WindowClosed);
+  if (!fetched) return false;
+  if (*fetched) WriteWholeFile(notes, **fetched);
   WriteProperty(kUpdateWindow, 编辑框1, Prop::Content, ToText(ReadWholeFile(notes)));
   return true;
 }
@@ -154,9 +166,10 @@ Reply UpdateWindowCreated(const Event&) {
   return Reply::None;
 }
 
-// A running download keeps the window open.
+// The window closes at any moment; a running download is abandoned with it.
 Reply UpdateWindowCanClose(const Event&) {
-  return ReadText(kUpdateWindow, 按钮1, Prop::Caption) == Text(kDownloadingCaption) ? Reply::False : Reply::True;
+  AbandonDownload();
+  return Reply::True;
 }
 
 }  // namespace zanvo::update

@@ -1,6 +1,9 @@
 // update.exe: a hidden start window whose created event calls `更新` of update.dll.
 #include <windows.h>
 
+#include <cstdint>
+#include <string>
+
 #include "controls.h"
 #include "external.h"
 #include "window.h"
@@ -62,11 +65,67 @@ void Initialise() {
 }
 void Cleanup() {}
 
+std::wstring OwnPath() {
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+// One updater at a time for a program folder: two would write one download and move each
+// other's files. Held until the process ends. The name stands for the folder (upper case,
+// hashed) since a name may not hold backslashes.
+bool FirstUpdater(const std::wstring& path) {
+  std::wstring upper = path;
+  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  uint32_t hash = 2166136261u;
+  for (wchar_t c : upper) hash = (hash ^ static_cast<uint32_t>(c)) * 16777619u;
+  wchar_t name[64];
+  wsprintfW(name, L"Local\\Zanvo.update.%08x", hash);
+  HANDLE lock = CreateMutexW(nullptr, FALSE, name);
+  return lock && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
+struct Search {
+  std::wstring path;
+  HWND found = nullptr;
+};
+
+// The running updater's window: "在线更新", or a box it shows, of a process started from
+// the same file.
+BOOL CALLBACK FindUpdaterWindow(HWND window, LPARAM place) noexcept {
+  auto* search = reinterpret_cast<Search*>(place);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return TRUE;
+  wchar_t image[MAX_PATH * 4];
+  DWORD size = MAX_PATH * 4;
+  const bool same = QueryFullProcessImageNameW(process, 0, image, &size) && lstrcmpiW(image, search->path.c_str()) == 0;
+  CloseHandle(process);
+  if (!same) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+void BringUpdaterForward(const std::wstring& path) {
+  Search search{path};
+  EnumWindows(FindUpdaterWindow, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return;
+  if (IsIconic(search.found)) ShowWindow(search.found, SW_RESTORE);
+  SetForegroundWindow(search.found);
+}
+
 }  // namespace
 }  // namespace zanvo::host
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace zanvo;
+  const std::wstring path = host::OwnPath();
+  if (!host::FirstUpdater(path)) {
+    host::BringUpdaterForward(path);
+    return 0;
+  }
   static const WindowDef* const defs[] = {&host::kStartDef};
   return RunProgram(instance, defs, 1, host::kStartWindow, host::Initialise, host::Cleanup);
 }

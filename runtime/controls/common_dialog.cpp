@@ -1,5 +1,5 @@
 // CommonDialog: an invisible unit that keeps the settings of a file dialog and, after
-// the dialog, the chosen file name.
+// the dialog, the chosen file name and type.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -16,6 +16,7 @@ namespace {
 struct DialogState : KindState {
   Text fileName;
   std::vector<std::wstring> chosen;
+  int filterIndex = 0;  // the type chosen in the list when the dialog closed, from 1
 };
 
 HWND Create(Unit& u, HWND) {
@@ -83,7 +84,10 @@ bool Given(const char* s) { return s && *s; }
 
 const KindOps kCommonDialogOps = {.create = Create, .read = Read, .write = Write};
 
-bool OpenCommonDialog(int window, int unit) {
+namespace {
+
+// The unit's dialog, open or save; `folder` given stands in for the settings' folder.
+bool ShowDialog(int window, int unit, bool save, const std::wstring& folder) {
   Unit& u = LoadedUnitOrFatal(window, unit);
   LoadedWindow* w = u.window;
   if (u.def->kind != Kind::CommonDialog) return false;
@@ -94,7 +98,7 @@ bool OpenCommonDialog(int window, int unit) {
   std::wstring initial = ToWide(StateOf<DialogState>(u).fileName);
   initial.copy(file.data(), file.size() - 1);
 
-  std::wstring filter, title = ToWide(s.title), folder = ToWide(s.initialFolder),
+  std::wstring filter, title = ToWide(s.title), start = folder.empty() ? ToWide(s.initialFolder) : folder,
                        extension = ToWide(s.defaultExtension);
   OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof ofn;
@@ -108,15 +112,33 @@ bool OpenCommonDialog(int window, int unit) {
     ofn.nFilterIndex = s.filterIndex < 0 ? 1 : static_cast<DWORD>(s.filterIndex) + 1;
   }
   if (Given(s.title)) ofn.lpstrTitle = title.c_str();
-  if (Given(s.initialFolder)) ofn.lpstrInitialDir = folder.c_str();
+  if (!start.empty()) ofn.lpstrInitialDir = start.c_str();
   if (Given(s.defaultExtension)) ofn.lpstrDefExt = extension.c_str();
 
+  const BOOL confirmed = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
   // A timer handler may have unloaded the window while the dialog was open.
-  if (!GetOpenFileNameW(&ofn) || !WindowAlive(w)) return false;
+  if (!confirmed || !WindowAlive(w)) return false;
   DialogState& d = StateOf<DialogState>(u);
   d.fileName = PathFromWide(file.data());
-  d.chosen = ChosenPaths(file);
+  // Only a multi-select dialog writes several parts; another one leaves what is left of a
+  // longer name it was given behind its path's end.
+  d.chosen = s.multiSelect ? ChosenPaths(file) : std::vector<std::wstring>{file.data()};
+  d.filterIndex = static_cast<int>(ofn.nFilterIndex);
   return true;
+}
+
+}  // namespace
+
+bool OpenCommonDialog(int window, int unit) { return ShowDialog(window, unit, false, std::wstring()); }
+
+bool SaveCommonDialog(int window, int unit, const std::wstring& folder) {
+  return ShowDialog(window, unit, true, folder);
+}
+
+int ChosenFilterIndex(int window, int unit) {
+  Unit& u = LoadedUnitOrFatal(window, unit);
+  if (u.def->kind != Kind::CommonDialog) return 0;
+  return StateOf<DialogState>(u).filterIndex;
 }
 
 std::vector<std::wstring> ChosenFiles(int window, int unit) {

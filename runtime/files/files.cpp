@@ -76,15 +76,51 @@ Bytes ReadWholeFile(const Text& path) {
   return result;
 }
 
-bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t count) {
-  if (path.empty()) return false;
+namespace {
+
+// The folder part of a path as the platform takes it; "." for a bare name.
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return L".";
+  return path.substr(0, slash + (slash == 0 || path[slash - 1] == L':' ? 1 : 0));
+}
+
+// Writes the blocks into the new file `temporary` and forces them to the disk, so that
+// the file that replaces the target is whole before the target's name points to it.
+bool WriteFlushed(const std::wstring& temporary, const Bytes* const* blocks, size_t count) {
   FileHandle file(
-      CreateFileW(ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   for (size_t i = 0; i < count; ++i) {
     if (blocks[i] && !WriteAll(file.get(), *blocks[i])) return false;
   }
-  return file.Close();
+  return FlushFileBuffers(file.get()) && file.Close();
+}
+
+}  // namespace
+
+Text WriteBeside(const Text& path, const Bytes* const* blocks, size_t count) {
+  if (path.empty()) return Text();
+  // In the target's folder, on its volume, so that putting it in place is one rename.
+  wchar_t temporary[MAX_PATH + 1] = {};
+  if (!GetTempFileNameW(FolderOf(ToWide(path)).c_str(), L"zv", 0, temporary)) return Text();
+  if (WriteFlushed(temporary, blocks, count)) return PathFromWide(temporary);
+  DeleteFileW(temporary);
+  return Text();
+}
+
+bool PutInPlace(const Text& written, const Text& path) {
+  if (written.empty()) return false;
+  const std::wstring from = ToWide(written);
+  if (!path.empty() &&
+      MoveFileExW(from.c_str(), ToWide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  DeleteFileW(from.c_str());
+  return false;
+}
+
+bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t count) {
+  return PutInPlace(WriteBeside(path, blocks, count), path);
 }
 
 Written WriteNewFile(const Text& path, const Bytes& content) {

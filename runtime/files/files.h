@@ -27,10 +27,19 @@ constexpr size_t kMaxWholeFileSize = size_t{64} << 20;
 // unreadable file, zero length or a file past kMaxWholeFileSize give the empty block.
 Bytes ReadWholeFile(const Text& path);
 
-// Creates or truncates the file for exclusive writing and writes the blocks back to
-// back. False for an empty path, a missing folder (never created) or any failure;
-// a failed write may leave a truncated file.
+// Writes the blocks back to back into a new file beside `path`, forced to the disk, which
+// then takes the path's name in one step, replacing a file there. False for an empty
+// path, a missing folder (never created) or any failure; then a file at the path stays
+// as it was and the new one is gone.
 bool WriteWholeFileBlocks(const Text& path, const Bytes* const* blocks, size_t count);
+
+// The two steps of WriteWholeFileBlocks, for a caller that does something between them:
+// the blocks in a new file beside `path`, forced to the disk (its path; empty on any
+// failure, and then no file is left), and that file taking the path's name in one step,
+// replacing a file there (false: the new file is removed, a file at the path is as it
+// was).
+Text WriteBeside(const Text& path, const Bytes* const* blocks, size_t count);
+bool PutInPlace(const Text& written, const Text& path);
 
 template <typename... More>
 bool WriteWholeFile(const Text& path, const Bytes& first, const More&... more) {

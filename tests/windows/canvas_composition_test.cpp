@@ -18,6 +18,7 @@
 #include "desktop_state.h"
 #include "editor_in_process.h"
 #include "editor_process.h"
+#include "files.h"
 #include "gbk.h"
 #include "screen_capture.h"
 #include "test_files.h"

@@ -22,6 +22,7 @@
 #include "files.h"
 #include "gbk.h"
 #include "gif_encode.h"
+#include "small_volume.h"
 #include "test_files.h"
 #include "text.h"
 
@@ -275,7 +276,7 @@ Distance DistanceOf(const Picture& got, const std::vector<uint8_t>& want) {
   return d;
 }
 
-TEST_F(CanvasMenu, SaveAsWritesEachTypeAndAsksBeforeReplacing) {
+TEST_F(CanvasMenu, SaveAsWritesEachType) {
   HWND main = H(主窗口);
   const DWORD gui = GetCurrentThreadId();
   // A picture of the canvas's size at its top-left, nothing over it: the canvas shows it
@@ -324,31 +325,137 @@ TEST_F(CanvasMenu, SaveAsWritesEachTypeAndAsksBeforeReplacing) {
   }
   for (int o : overlays) WriteProperty(kMainWindow, o, Prop::Visible, true);
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+}
 
-  // The same name again: the dialog asks; "否" keeps the file, and nothing is written.
-  const std::wstring kept = desktop_ + L"\\plain.bmp";
-  ASSERT_TRUE(test_files::WriteFileBytes(kept, "not a picture"));
+// A visible dialog of the GUI thread other than `dialog`: the question before replacing.
+HWND Question(DWORD gui, HWND dialog) {
+  HWND ask = nullptr;
+  WaitUntil([&] {
+    for (ask = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); ask;
+         ask = FindWindowExW(nullptr, ask, L"#32770", nullptr))
+      if (ask != dialog && IsWindowVisible(ask) && GetWindowThreadProcessId(ask, nullptr) == gui) return true;
+    return false;
+  });
+  return ask;
+}
+
+BOOL CALLBACK CloseDialog(HWND h, LPARAM) {
+  wchar_t cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  if (IsWindowVisible(h) && lstrcmpW(cls, L"#32770") == 0) PostMessageW(h, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// A script that went wrong closes what it left open, so the handler returns and the test
+// fails instead of hanging.
+std::string Abandon(DWORD gui, const std::string& error) {
+  for (int i = 0; i < 20; ++i) {
+    EnumThreadWindows(gui, CloseDialog, 0);
+    Sleep(200);
+  }
+  return error;
+}
+
+void Confirm(HWND dialog) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+// A bare name with each type chosen in the list, over a file of the name the type gives:
+// the dialog asks about that very file (no other file of the name is there to ask about);
+// "否" writes nothing, "是" replaces it whole and writes no other file.
+TEST_F(CanvasMenu, SaveAsAsksAboutTheFileItWrites) {
+  HWND main = H(主窗口);
+  const DWORD gui = GetCurrentThreadId();
+  struct Case {
+    int type;  // in the dialog's list, from 0
+    const wchar_t* file;
+    PictureFormat format;
+  };
+  const Case cases[] = {{0, L"假期.png", PictureFormat::kPng},
+                        {1, L"假期.jpg", PictureFormat::kJpeg},
+                        {2, L"假期.bmp", PictureFormat::kBmp},
+                        {3, L"假期.gif", PictureFormat::kGif}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.file));
+    EmptyDesktop();
+    const std::wstring existing = desktop_ + L"\\" + c.file;
+    ASSERT_TRUE(test_files::WriteFileBytes(existing, "not a picture"));
+    for (bool replace : {false, true}) {
+      Choose(图片框1, L"另存为…", [&]() -> std::string {
+        HWND dialog = WaitForWindow(gui, L"#32770", L"另存为");
+        if (!dialog) return "no save dialog 另存为";
+        HWND types = GetDlgItem(dialog, cmb1);
+        SendMessageW(types, CB_SETCURSEL, c.type, 0);
+        for (WORD note : {CBN_SELCHANGE, CBN_SELENDOK})
+          SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, note), reinterpret_cast<LPARAM>(types));
+        Type(FileNameBox(dialog), desktop_ + L"\\假期");
+        Confirm(dialog);
+        HWND ask = Question(gui, dialog);
+        if (!ask) return Abandon(gui, "no question before replacing");
+        PostMessageW(ask, WM_COMMAND, replace ? IDYES : IDNO, 0);
+        if (replace) {
+          if (!WaitUntil([&] { return StatusOf(main) == Text("已保存"); }))
+            return Abandon(gui, "not saved: " + StatusOf(main).str());
+          return std::string();
+        }
+        if (!WaitUntil([&] { return IsWindowVisible(dialog) && !IsWindow(ask); }))
+          return Abandon(gui, "the dialog closed");
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+        if (!WaitUntil([&] { return !IsWindow(dialog); })) return Abandon(gui, "the dialog stayed open");
+        return std::string();
+      });
+      EXPECT_EQ(std::vector<std::wstring>{c.file}, DesktopFiles());
+      const Bytes bytes = ReadWholeFile(FromWide(existing));
+      if (!replace) {
+        EXPECT_EQ("not a picture", bytes.str());
+        continue;
+      }
+      EXPECT_EQ(c.format, RecognisePicture(bytes.data(), bytes.size()));
+      EXPECT_EQ(ReadInt(kMainWindow, 图片框1, Prop::Width), DecodePicture(bytes).width);
+    }
+  }
+}
+
+// A disk that is full: 另存为 over a picture keeps it byte for byte, 保存 leaves no part of
+// a file, and both say "保存失败".
+TEST_F(CanvasMenu, AFullDiskKeepsEveryFileAsItWas) {
+  const std::wstring volume = small_volume::Folder();
+  if (volume.empty()) GTEST_SKIP() << small_volume::kNoVolume;
+  HWND main = H(主窗口);
+  const DWORD gui = GetCurrentThreadId();
+  const std::wstring desktop = volume + L"\\桌面";
+  test_files::RemoveTree(desktop);
+  ASSERT_TRUE(CreateDirectoryW(desktop.c_str(), nullptr));
+  desktop_state::DesktopRedirect::Set(desktop);
+  const std::wstring original = desktop + L"\\原图.bmp";
+  const std::string kept(30000, 'o');
+  ASSERT_TRUE(test_files::WriteFileBytes(original, kept));
+  ASSERT_TRUE(small_volume::FillLeaving(desktop, L"filler", 0));
+  const std::vector<std::wstring> before = test_files::FilesIn(desktop);
+
   Choose(图片框1, L"另存为…", [&]() -> std::string {
     HWND dialog = WaitForWindow(gui, L"#32770", L"另存为");
     if (!dialog) return "no save dialog 另存为";
-    Type(FileNameBox(dialog), kept);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    HWND ask = nullptr;
-    if (!WaitUntil([&] {
-          ask = FindWindowExW(nullptr, nullptr, L"#32770", nullptr);
-          for (; ask; ask = FindWindowExW(nullptr, ask, L"#32770", nullptr))
-            if (ask != dialog && IsWindowVisible(ask) && GetWindowThreadProcessId(ask, nullptr) == gui) return true;
-          return false;
-        }))
-      return "no question before replacing";
-    PostMessageW(ask, WM_COMMAND, IDNO, 0);
-    if (!WaitUntil([&] { return IsWindowVisible(dialog) && GetForegroundWindow() != ask; })) return "the dialog closed";
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
-    if (!WaitUntil([&] { return !IsWindow(dialog); })) return "the dialog stayed open";
+    Type(FileNameBox(dialog), original);
+    Confirm(dialog);
+    HWND ask = Question(gui, dialog);
+    if (!ask) return Abandon(gui, "no question before replacing");
+    PostMessageW(ask, WM_COMMAND, IDYES, 0);
+    if (!WaitUntil([&] { return StatusOf(main) == Text("保存失败"); }))
+      return Abandon(gui, "另存为: " + StatusOf(main).str());
     return std::string();
   });
-  EXPECT_EQ("not a picture", test_files::ReadFileBytes(kept));
+  EXPECT_EQ(kept, test_files::ReadFileBytes(original));
+  EXPECT_EQ(before, test_files::FilesIn(desktop));
+
+  Choose(图片框1, L"保存", [&]() -> std::string {
+    if (!WaitUntil([&] { return StatusOf(main) == Text("保存失败"); })) return "保存: " + StatusOf(main).str();
+    return std::string();
+  });
+  EXPECT_EQ(before, test_files::FilesIn(desktop));
+  desktop_state::DesktopRedirect::Set(desktop_);
+  test_files::RemoveTree(desktop);
 }
 
 TEST_F(CanvasMenu, KeysOpenItOutsideTheEditBoxesOnly) {

@@ -12,6 +12,7 @@
 
 #include "files.h"
 #include "gbk.h"
+#include "small_volume.h"
 #include "temp_folder.h"
 #include "thread.h"
 
@@ -179,15 +180,40 @@ TEST_F(FilesTest, WriteWholeFileFailures) {
   EXPECT_FALSE(zanvo::WriteWholeFile(Path("无此夹\\a.bin"), block));
   EXPECT_FALSE(Exists(Path("无此夹")));
 
-  // Exclusive: a file that someone else has open, even only for reading, is left alone.
+  // The replacing step fails: a reader holds the file without letting it be deleted.
+  // The file keeps every byte, and the new file written beside it is gone.
   Put(Path("占用.bin"), "keep");
-  HANDLE reader =
-      CreateFileW(Wide(Path("占用.bin")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE reader = CreateFileW(Wide(Path("占用.bin")).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, reader);
   EXPECT_FALSE(zanvo::WriteWholeFile(Path("占用.bin"), block));
   CloseHandle(reader);
   EXPECT_EQ("keep", Get(Path("占用.bin")));
+  EXPECT_EQ(std::vector<std::wstring>{L"占用.bin"}, test_files::FilesIn(folder_));
+}
+
+// A disk that fills while the file is written: the file replaced keeps every byte, a new
+// file is not left half written, and nothing else stays behind.
+TEST(FullDisk, WritesThatDoNotFitLeaveEveryFileAsItWas) {
+  const std::wstring volume = small_volume::Folder();
+  if (volume.empty()) GTEST_SKIP() << small_volume::kNoVolume;
+  const std::wstring folder = volume + L"\\写满";
+  test_files::RemoveTree(folder);
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const Text original = Gbk(folder + L"\\原图.png"), fresh = Gbk(folder + L"\\新图.jpg");
+  const std::string kept(20000, 'o');
+  Put(original, kept);
+  ASSERT_TRUE(small_volume::FillLeaving(folder, L"filler", 16384));
+  const Bytes larger(std::string(64 * 1024, 'n'));
+
+  EXPECT_FALSE(zanvo::WriteWholeFile(original, larger));
+  EXPECT_EQ(kept, Get(original));
+  EXPECT_EQ(zanvo::Written::Failed, zanvo::WriteNewFile(fresh, larger));
+  EXPECT_FALSE(Exists(fresh));
+  std::vector<std::wstring> left = test_files::FilesIn(folder);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::wstring>{L"filler", L"原图.png"}), left);
+  test_files::RemoveTree(folder);
 }
 
 // ---- WriteNewFile

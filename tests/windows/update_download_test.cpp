@@ -125,7 +125,7 @@ class UpdateRun : public ::testing::Test {
     ASSERT_TRUE(Poll([&] { return (window = editor_process::TopWindowOf(host->pid(), L"在线更新")) != nullptr; }));
     button = editor_process::ChildWithText(window, L"更新");
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; })) << "the release check did not end";
+    ASSERT_TRUE(Poll([&] { return IsWindowEnabled(button) != FALSE; }, 60000)) << "the release check did not end";
     bar = FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr);
     ASSERT_NE(bar, nullptr);
     // update.exe's only window: on the taskbar, or the user cannot find it again.
@@ -190,14 +190,18 @@ class UpdateRun : public ::testing::Test {
     return o;
   }
 
-  // "更新" clicked and followed to its end: the completion box, then the host ending with 0.
-  void UpdateToTheEnd() {
-    Click();
-    Outcome o = Follow(false);
+  // The update went through: one box, "下载完毕", and the host ended with 0.
+  static void ExpectDone(const Outcome& o) {
     ASSERT_EQ(o.boxes.size(), 1u);
     EXPECT_EQ(o.boxes[0].text, kDone);
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.exitCode, 0u);
+  }
+
+  // "更新" clicked and followed to its end: the completion box, then the host ending with 0.
+  void UpdateToTheEnd() {
+    Click();
+    ExpectDone(Follow(false));
   }
 
   // Closing the window ends `更新`, and the host with 0.
@@ -206,6 +210,20 @@ class UpdateRun : public ::testing::Test {
     EXPECT_EQ(WaitForSingleObject(host->process(), 20000), WAIT_OBJECT_0) << "the window did not close";
     EXPECT_EQ(host->WaitForEnd(0), 0u);
   }
+
+  // update.exe started with the hand-over pausing at `steps` (a test build's named points).
+  void StartPausing(const wchar_t* steps) {
+    SetEnvironmentVariableW(L"ZANVO_UPDATE_PAUSE", steps);
+    StartHost();
+    SetEnvironmentVariableW(L"ZANVO_UPDATE_PAUSE", nullptr);
+  }
+
+  // True once the hand-over waits at `step`.
+  bool PausedAt(const std::wstring& step) {
+    return Poll([&] { return Exists(program + L"\\paused-" + step) || !host->running(); }, 60000) &&
+           Exists(program + L"\\paused-" + step);
+  }
+  void GoOn(const std::wstring& step) { DeleteFileW((program + L"\\paused-" + step).c_str()); }
 
   // What the stand-in wrote: its path, as UTF-16.
   std::wstring StartedPaths() {
@@ -231,21 +249,14 @@ TEST_F(UpdateRun, ReportsDownloadsReplacesStartsAndEnds) {
   zanvo::DateTime before = zanvo::CurrentTime();
   Click();
 
-  bool refused = false;
   int lowest = 101, highest = -1;
   Outcome o = Follow(false, [&] {
-    if (refused || ButtonText() != L"正在下载..") return;
+    if (ButtonText() != L"正在下载..") return;
     int pos = BarPosition();
     lowest = std::min(lowest, pos);
     highest = std::max(highest, pos);
-    if (pos > 0 && pos < 100) {
-      DWORD_PTR ignored;
-      SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
-      refused = IsWindow(window) != FALSE;
-    }
   });
   zanvo::DateTime after = zanvo::CurrentTime();
-  EXPECT_TRUE(refused) << "the window was not seen refusing to close while downloading";
   EXPECT_LT(lowest, 100) << "the bar was never seen below 100";
 
   ASSERT_EQ(o.boxes.size(), 1u);
@@ -569,6 +580,216 @@ TEST_F(UpdateRun, WorksInAFolderNamedOutsideGbk) {
   EXPECT_EQ(FilesIn(server + L"\\zanvo\\useruplog").size(), 1u) << "the report went from date\\";
   EXPECT_NE(ReadFileBytes(program + L"\\config.ini").find("i=7\r\nii=2.0\r\n"), std::string::npos);
   EXPECT_EQ(CheckAgain(), L"已经是最新版本！");
+}
+
+// The hand-over ended (the process killed) at each of its steps: afterwards a program is
+// at the installed path, the old or the new one whole, at once or after the next start
+// of update.exe; config.ini names the release whose program is there, or the old one.
+TEST_F(UpdateRun, KilledAtAnyStepLeavesAProgramInPlace) {
+  struct Case {
+    const wchar_t* step;
+    bool running;   // the old program held as a running one is: renamed, never replaced
+    bool replaced;  // the new program is in place
+  };
+  const Case cases[] = {
+      {L"verified", false, false},     {L"linked", false, false},   {L"replaced", false, true},
+      {L"verified", true, false},      {L"set-aside", true, false}, {L"replaced", true, true},
+      {L"config-beside", false, true}, {L"recorded", false, true},
+  };
+  const std::wstring installed = program + L"\\zanvo.exe";
+  const std::string oldProgram = signedProgram + "an older release";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zanvo::FromWide(c.step).str() + (c.running ? " (running)" : ""));
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(WriteFileBytes(installed, oldProgram));
+    // What a running program allows on Windows: reading and renaming, no writing.
+    HANDLE running = INVALID_HANDLE_VALUE;
+    if (c.running)
+      running = CreateFileW(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+    Serve(Release());
+    StartPausing(c.step);
+    Click();
+    ASSERT_TRUE(PausedAt(c.step));
+    TerminateProcess(host->process(), 9);
+    host->WaitForEnd();
+    if (running != INVALID_HANDLE_VALUE) CloseHandle(running);
+    if (!Exists(installed)) {
+      // The next update.exe puts it back before anything else.
+      GoOn(c.step);
+      EndHost();
+      host = std::make_unique<editor_process::RunningEditor>(program + L"\\update.exe", program);
+      EXPECT_TRUE(Poll([&] { return Exists(installed); })) << "the next update.exe did not put the program back";
+      EndHost();
+    }
+    const std::string there = ReadFileBytes(installed);
+    EXPECT_EQ(c.replaced ? signedProgram : oldProgram, there);
+    const std::string config = ReadFileBytes(program + L"\\config.ini");
+    const bool recorded = config.find("\r\ni=7\r\nii=2.0\r\n") != std::string::npos;
+    EXPECT_EQ(std::wstring(c.step) == L"recorded", recorded);
+    if (!recorded) { EXPECT_NE(config.find("\r\ni=6\r\nii=1.3.7.9\r\n"), std::string::npos) << config; }
+    GoOn(c.step);
+  }
+}
+
+// The new program changed between its move and its check: the old one goes back whole.
+TEST_F(UpdateRun, AProgramChangedAfterItsMoveIsReplacedByTheOldOne) {
+  const std::wstring installed = program + L"\\zanvo.exe";
+  const std::string oldProgram = signedProgram + "an older release";
+  for (bool running : {false, true}) {
+    SCOPED_TRACE(running ? "running" : "not running");
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(WriteFileBytes(installed, oldProgram));
+    HANDLE held = running ? CreateFileW(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr)
+                          : INVALID_HANDLE_VALUE;
+    Serve(Release());
+    StartPausing(L"replaced");
+    Click();
+    ASSERT_TRUE(PausedAt(L"replaced"));
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    ASSERT_TRUE(WriteFileBytes(installed, ByteChanged(signedProgram)));
+    GoOn(L"replaced");
+    Outcome o = Follow(true);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, kNotGenuine);
+    EXPECT_EQ(ReadFileBytes(installed), oldProgram);
+    EXPECT_FALSE(Exists(program + L"\\zanvo.exe.old"));
+    EXPECT_NE(ReadFileBytes(program + L"\\config.ini").find("i=6\r\n"), std::string::npos) << "nothing recorded";
+    ExpectClosable();
+    EXPECT_FALSE(Exists(program + L"\\standin_started.txt"));
+  }
+}
+
+// A virus scanner opens each new file for a moment, sharing nothing: the download just
+// after it arrived, then the new program just after its move. The update waits it out.
+TEST_F(UpdateRun, FilesHeldForAMomentByAScannerStillGoThrough) {
+  const std::wstring installed = program + L"\\zanvo.exe";
+  ASSERT_TRUE(WriteFileBytes(installed, signedProgram + "an older release"));
+  Serve(Release());
+  StartPausing(L"verified,replaced");
+  Click();
+  for (const wchar_t* step : {L"verified", L"replaced"}) {
+    SCOPED_TRACE(zanvo::FromWide(step).str());
+    ASSERT_TRUE(PausedAt(step));
+    const std::wstring file = std::wstring(step) == L"verified" ? program + L"\\zanvo.download" : installed;
+    HANDLE scanner = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+    GoOn(step);
+    Sleep(2000);
+    CloseHandle(scanner);
+  }
+  ExpectDone(Follow(false));
+  EXPECT_EQ(ReadFileBytes(installed), signedProgram);
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+}
+
+// Two updaters for one folder: the second brings the first one's window forward and ends
+// with 0; one window, one download.
+TEST_F(UpdateRun, ASecondUpdaterLeavesTheFirstAlone) {
+  Serve(Release());
+  StartHost();
+  editor_process::RunningEditor second(program + L"\\update.exe", program);
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.WaitForEnd(), 0u);
+  int windows = 0;
+  for (HWND w = FindWindowW(nullptr, L"在线更新"); w; w = FindWindowExW(nullptr, w, nullptr, L"在线更新"))
+    windows += IsWindowVisible(w) ? 1 : 0;
+  EXPECT_EQ(windows, 1);
+  UpdateToTheEnd();
+  const std::string log = ReadFileBytes(work + L"\\ftp.log");
+  size_t downloads = 0;
+  for (size_t at = log.find("RETR /zanvo/zanvo.exe"); at != std::string::npos;
+       at = log.find("RETR /zanvo/zanvo.exe", at + 1))
+    ++downloads;
+  EXPECT_EQ(downloads, 1u) << log;
+}
+
+// config.ini: an installed release that cannot be read refuses the update (any older
+// signed release would pass as newer), and one that cannot be written leaves the file
+// as it was, so the next check offers the release again.
+TEST_F(UpdateRun, ConfigThatCannotBeReadOrWritten) {
+  for (const char* installed : {"", "abc", "-1"}) {
+    SCOPED_TRACE(installed);
+    TearDown();
+    SetUp();
+    Serve(Release());
+    std::string config = ReadFileBytes(program + L"\\config.ini");
+    config.replace(config.find("i=6\r\n"), 5, std::string("i=") + installed + "\r\n");
+    ASSERT_TRUE(WriteFileBytes(program + L"\\config.ini", config));
+    StartHost();
+    Click();
+    Outcome o = Follow(true);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].text, kNotReplaced);
+    EXPECT_EQ(o.buttonAfterBox, L"更新");
+    EXPECT_FALSE(Exists(program + L"\\zanvo.exe"));
+    EXPECT_EQ(ReadFileBytes(work + L"\\ftp.log").find("RETR /zanvo/zanvo.exe"), std::string::npos);
+    ExpectClosable();
+  }
+
+  TearDown();
+  SetUp();
+  Serve(Release());
+  const std::string before = ReadFileBytes(program + L"\\config.ini");
+  StartHost();
+  HANDLE held = CreateFileW((program + L"\\config.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Click();
+  Outcome o = Follow(false);
+  CloseHandle(held);
+  ExpectDone(o);
+  EXPECT_EQ(ReadFileBytes(program + L"\\zanvo.exe"), signedProgram);
+  EXPECT_TRUE(Poll([&] { return !StartedPaths().empty(); }));
+  EXPECT_EQ(ReadFileBytes(program + L"\\config.ini"), before);
+  for (const std::wstring& name : FilesIn(program))
+    EXPECT_EQ(name.find(L".tmp"), std::wstring::npos) << "left: " << zanvo::FromWide(name).str();
+  EndHost();
+  StartHost();  // the release is offered again
+  EXPECT_TRUE(IsWindowEnabled(button));
+}
+
+// Release notes up to 1 MiB are kept whole; larger ones are refused and nothing is written.
+TEST_F(UpdateRun, ReleaseNotesAreBounded) {
+  for (size_t size : {size_t{1} << 20, (size_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    TearDown();
+    SetUp();
+    // In lines, as notes are: one line of a megabyte would only measure the edit box.
+    std::string notes;
+    while (notes.size() < size) notes += "新版特性 notes line\r\n";
+    notes.resize(size);
+    ASSERT_TRUE(WriteFileBytes(server + L"\\zanvo\\updatelog.txt", notes));
+    Serve(Release());
+    StartHost();
+    if (size == (size_t{1} << 20)) {
+      EXPECT_EQ(ReadFileBytes(program + L"\\date\\updatelog.txt"), notes);
+    } else {
+      EXPECT_FALSE(Exists(program + L"\\date\\updatelog.txt"));
+      EXPECT_TRUE(FilesIn(program + L"\\date").empty());
+    }
+    ExpectClosable();
+  }
+}
+
+// The window closes while the download hangs, and update.exe ends with 0 at once, not
+// after the bound on silence.
+TEST_F(UpdateRun, ClosingDuringAStalledDownloadEndsTheUpdater) {
+  Release r;
+  r.ftpOptions = L"--stall-after 4096";
+  Serve(r);
+  StartHost();
+  Click();
+  ASSERT_TRUE(Poll([&] {
+    return ButtonText() == L"正在下载.." && zanvo::FileSize(zanvo::FromWide(program + L"\\zanvo.download")) >= 4096;
+  }));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(host->process(), 2000), WAIT_OBJECT_0) << "update.exe still runs 2 s after the close";
+  EXPECT_EQ(host->WaitForEnd(), 0u);
+  EXPECT_FALSE(Exists(program + L"\\zanvo.exe"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 """update_seams_check.py OBJCOPY LIBRARY TEST_BUILD
 
 The names through which a test steers the update component (the variable naming stand-in
-servers, the setting naming another release key) must appear nowhere in the library,
+servers, the setting naming another release key, the variable naming the hand-over's
+pause points) must appear nowhere in the library,
 neither as it ships (stripped) nor with its debug information, in single-byte or UTF-16
 spelling. The test build must hold both, which shows the search finds them: a short
 name may be built from immediate values in the code, but the debug information still
@@ -12,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 
-NAMES = ["ZANVO_UPDATE_DEFAULTS", "publickey"]
+NAMES = ["ZANVO_UPDATE_DEFAULTS", "publickey", "ZANVO_UPDATE_PAUSE"]
 
 
 def found(data, name):

@@ -125,8 +125,8 @@ std::optional<uint64_t> ReleaseNumber(const Text& id) {
 }
 
 bool ReleaseIsNewer(const Text& signedId, const Text& installedId) {
-  std::optional<uint64_t> next = ReleaseNumber(signedId);
-  return next && *next > ReleaseNumber(installedId).value_or(0);
+  std::optional<uint64_t> next = ReleaseNumber(signedId), installed = ReleaseNumber(installedId);
+  return next && installed && *next > *installed;
 }
 
 }  // namespace zanvo

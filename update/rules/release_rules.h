@@ -43,7 +43,8 @@ Text ReleaseManifest(const Text& id, const Text& version, const Text& name, uint
 std::optional<uint64_t> ReleaseNumber(const Text& id);
 
 // Only forward: true when the signed id is a number greater than the installed one.
-// An installed id without a number (empty, unreadable) counts as 0.
+// An installed id without a number (empty, unreadable) allows nothing: counted as 0, it
+// would let every older signed release in again.
 bool ReleaseIsNewer(const Text& signedId, const Text& installedId);
 
 // The name an installed program is moved aside under while its successor takes its

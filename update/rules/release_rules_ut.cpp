@@ -181,14 +181,14 @@ TEST(ReleaseOrder, OnlyAGreaterSignedNumberMovesForward) {
       {"7", "07", false},
       {"10", "9", true},  // numbers, not texts
       {"9", "10", false},
-      {"1", "", true},  // nothing installed counts as 0
+      {"1", "", false},  // nothing installed to go forward from
       {"0", "", false},
-      {"1", "abc", true},  // an unreadable installed id too
-      {"1", " 5", true},
-      {"1", "5 ", true},
-      {"1", "-5", true},
-      {"1", "99999999999999999999", true},  // past 64 bits: no number
-      {"", "0", false},                     // a signed id must be a number
+      {"1", "abc", false},  // an unreadable installed id neither
+      {"1", " 5", false},
+      {"1", "5 ", false},
+      {"1", "-5", false},
+      {"1", "99999999999999999999", false},  // past 64 bits: no number
+      {"", "0", false},                      // a signed id must be a number
       {"", "", false},
       {"abc", "", false},
       {"7a", "6", false},
