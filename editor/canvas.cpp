@@ -10,6 +10,7 @@ namespace zanvo::editor {
 Reply ApplyDisplayMode(const Event&) {
   int mode = ReadInt(kMainWindow, 组合框1, Prop::Selection);
   if (mode >= 0 && mode <= 2) WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, mode);
+  RecordCanvas();
   return Reply::None;
 }
 
@@ -26,14 +27,17 @@ Reply ApplyCanvasSize(const Event&) {
   WriteProperty(kMainWindow, 图片框1, Prop::Height, height);
   WriteProperty(kMainWindow, 图片框1, Prop::Left, 10);
   WriteProperty(kMainWindow, 图片框1, Prop::Top, 10);
+  RecordCanvas();
   return Reply::None;
 }
 
-Reply RefreshSignature(const Event&) {
+namespace {
+
+void ShowSignature() {
   bool on = ReadBool(kMainWindow, 选择框1, Prop::Checked);
   WriteProperty(kMainWindow, 透明标签1, Prop::Visible, on);
   WriteProperty(kMainWindow, banquan, Prop::Disabled, !on);
-  if (!on) return Reply::None;
+  if (!on) return;
   WriteProperty(kMainWindow, 透明标签1, Prop::Caption,
                 JoinText("by：@", ReadText(kMainWindow, banquan, Prop::Content)));
   WriteProperty(kMainWindow, 透明标签1, Prop::TextColour, Colour{0xC0C0C0});
@@ -42,6 +46,14 @@ Reply RefreshSignature(const Event&) {
   int64_t top = static_cast<int64_t>(ToInt(ReadText(kMainWindow, y, Prop::Content))) - 9;
   WriteProperty(kMainWindow, 透明标签1, Prop::Top,
                 static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)));
+}
+
+}  // namespace
+
+// The line and its text typed between two ticks of the clock are one burst.
+Reply RefreshSignature(const Event&) {
+  ShowSignature();
+  RecordCanvas(banquan);
   return Reply::None;
 }
 

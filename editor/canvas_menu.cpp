@@ -1,6 +1,6 @@
 // The canvas's context menu: the right button on the canvas or a caption, or Shift+F10 and
 // the menu key while the focus is in no edit box. Its commands are those of the buttons
-// and keys, plus 另存为… and, on a caption, 描边.
+// and keys, plus 另存为… and, on a caption, 描边; 撤销 and 重做 come first.
 #include <windows.h>
 
 #include "editor_windows.h"
@@ -8,7 +8,7 @@
 namespace zanvo::editor {
 namespace {
 
-enum Command : UINT { kCopy = 1, kPaste, kSave, kSaveAs, kSaveAnimation, kOutline };
+enum Command : UINT { kCopy = 1, kPaste, kSave, kSaveAs, kSaveAnimation, kOutline, kUndo, kRedo };
 
 bool menuOpen;  // the menu key pressed again while it is open leaves it to the menu
 
@@ -17,6 +17,9 @@ bool IsOverlay(int unit) { return unit == wb1 || unit == wb2 || unit == wb3; }
 HMENU BuildMenu(int overlay) {
   HMENU menu = CreatePopupMenu();
   if (!menu) return nullptr;
+  AppendMenuW(menu, MF_STRING | (CanUndoCanvas() ? MF_ENABLED : MF_GRAYED), kUndo, L"撤销");
+  AppendMenuW(menu, MF_STRING | (CanRedoCanvas() ? MF_ENABLED : MF_GRAYED), kRedo, L"重做");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, kCopy, L"复制");
   AppendMenuW(menu, MF_STRING, kPaste, L"粘贴");
   AppendMenuW(menu, MF_STRING, kSave, L"保存");
@@ -42,7 +45,10 @@ void Run(UINT command, int overlay) {
     case kSaveAnimation: SaveAnimation(none); break;
     case kOutline:
       WriteProperty(kMainWindow, overlay, Prop::Outline, !ReadBool(kMainWindow, overlay, Prop::Outline));
+      RecordCanvas();
       break;
+    case kUndo: UndoCanvas(); break;
+    case kRedo: RedoCanvas(); break;
   }
 }
 

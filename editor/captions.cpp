@@ -29,37 +29,55 @@ bool Checked(const Event& e) { return ReadBool(kMainWindow, e.unit, Prop::Checke
 
 Reply ApplyCaption(const Event& e) {
   WriteProperty(kMainWindow, OverlayOf(e.unit), Prop::Caption, ReadText(kMainWindow, e.unit, Prop::Content));
+  RecordCanvas(e.unit);
   return Reply::None;
 }
 
 Reply ApplySize(const Event& e) {
   int i = ReadInt(kMainWindow, e.unit, Prop::Selection);
   if (i >= 0 && i <= 8) WriteFontField(kMainWindow, OverlayOf(e.unit), FontField::Size, 8 + i);
+  RecordCanvas();
   return Reply::None;
 }
 
 Reply ApplyColour(const Event& e) {
   WriteProperty(kMainWindow, OverlayOf(e.unit), Prop::TextColour, ReadColour(kMainWindow, e.unit, Prop::Colour));
+  RecordCanvas();
   return Reply::None;
 }
 
 Reply ApplyShown(const Event& e) {
   WriteProperty(kMainWindow, OverlayOf(e.unit), Prop::Visible, Checked(e));
+  RecordCanvas();
   return Reply::None;
 }
 
 Reply ApplyBold(const Event& e) {
   WriteFontField(kMainWindow, OverlayOf(e.unit), FontField::Bold, Checked(e));
+  RecordCanvas();
   return Reply::None;
 }
 
 Reply ApplyItalic(const Event& e) {
   WriteFontField(kMainWindow, OverlayOf(e.unit), FontField::Italic, Checked(e));
+  RecordCanvas();
   return Reply::None;
 }
 
 Reply ApplyCentred(const Event& e) {
   WriteProperty(kMainWindow, OverlayOf(e.unit), Prop::HAlign, Checked(e) ? 1 : 0);
+  RecordCanvas();
+  return Reply::None;
+}
+
+Reply NoteCaptionDrag(const Event&) {
+  HoldCanvasRecords(true);
+  return Reply::None;
+}
+
+Reply RecordCaptionPlace(const Event&) {
+  HoldCanvasRecords(false);
+  RecordCanvas();
   return Reply::None;
 }
 

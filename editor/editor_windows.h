@@ -95,6 +95,22 @@ Reply ApplyDisplayMode(const Event&);
 Reply ApplyCanvasSize(const Event&);
 Reply RefreshSignature(const Event&);
 
+// Undo and redo of what the canvas shows. A handler that changed it records the canvas once
+// it is done; changes with the same nonzero `burst` soon after one another are one step (a
+// caption's typing). A loaded picture is recorded with the picture itself.
+void StartCanvasHistory();
+void RecordCanvas(int burst = 0);
+void RecordCanvasPicture();
+bool CanUndoCanvas();
+bool CanRedoCanvas();
+void UndoCanvas();
+void RedoCanvas();
+// While a caption is dragged nothing is recorded (the clock ticks in the move loop): the
+// drag is one step, from where it was pressed to where it was let go.
+void HoldCanvasRecords(bool hold);
+Reply NoteCaptionDrag(const Event&);
+Reply RecordCaptionPlace(const Event&);
+
 // The about window "关于软件", its units in definition order, and the "联系我" handler.
 namespace about {
 enum Unit : int { 窗口 = 0, 标签6, 图片框3, 标签5, 图片框2, 标签4, 标签3, 标签2, 标签1, 图片框1, kUnitCount };

@@ -1,4 +1,4 @@
-// Ctrl+V in the main window: the clipboard's picture onto the canvas. A file list loads
+// Ctrl+V in the main window (and the canvas's undo keys): the clipboard's picture onto the canvas. A file list loads
 // its first file as a drop does; a bitmap (PNG, else a DIB) loads as "剪贴板图片". With the
 // focus in an edit box the key stays the edit box's, which pastes text: the runtime passes
 // the window only the keys no text field takes.
@@ -35,6 +35,7 @@ void PasteIntoCanvas(HWND main) {
     WriteProperty(kMainWindow, 主窗口, Prop::Caption, Text("剪贴板图片"));
     WriteProperty(kMainWindow, 图片框1, Prop::Picture, Value(std::move(picture)));
     WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
+    RecordCanvasPicture();
   }
 }
 
@@ -48,6 +49,13 @@ Reply ShortcutKey(const Event& e) {
   const bool ctrl = e.keys & kCtrlKey, shift = e.keys & kShiftKey, alt = e.keys & kAltKey;
   if (e.key == 'V' && ctrl && !alt) {
     PasteClipboardPicture();
+    return Reply::False;
+  }
+  if (ctrl && !alt && (e.key == 'Z' || e.key == 'Y')) {
+    if (e.key == 'Y' || shift)
+      RedoCanvas();
+    else
+      UndoCanvas();
     return Reply::False;
   }
   if (e.key == VK_APPS || (e.key == VK_F10 && shift)) {

@@ -14,6 +14,7 @@ Reply LoadLocalPicture(const Event&) {
   ChosenPicturePath() = ToBytes(ReadText(kMainWindow, 通用对话框1, Prop::FileName));
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, ReadWholeFile(ToText(ChosenPicturePath())));
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
+  RecordCanvasPicture();
   return Reply::None;
 }
 
@@ -33,6 +34,7 @@ void ShowLocalPicture(const Text& path) {
   WriteProperty(kMainWindow, 主窗口, Prop::Caption, JoinText("本地图片：", path));
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, ReadWholeFile(path));
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 690);
+  RecordCanvasPicture();
 }
 
 namespace {
@@ -64,6 +66,7 @@ Reply AddNetworkPicture(const Event&) {
     WriteProperty(kMainWindow, 图片框1, Prop::Picture, std::move(*picture));
     WriteProperty(kMainWindow, 主窗口, Prop::Caption, JoinText("网络图片：", address));
     WriteProperty(kMainWindow, 主窗口, Prop::Width, 705);
+    RecordCanvasPicture();
   }
   CloseNetworkWindow();
   return Reply::None;

@@ -35,6 +35,7 @@ Reply MainWindowCreated(const Event&) {
   WriteProperty(kMainWindow, wb2, Prop::Visible, false);
   WriteProperty(kMainWindow, wb3, Prop::Visible, false);
   for (int box : {组合框2, 组合框3, 组合框4}) WriteProperty(kMainWindow, box, Prop::Selection, 1);
+  StartCanvasHistory();
   CallExternal(kCheckForUpdates);
   return Reply::None;
 }
@@ -43,6 +44,7 @@ Reply CloseCanvas(const Event&) {
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
   WriteProperty(kMainWindow, 主窗口, Prop::Width, 270);
   WriteProperty(kMainWindow, 主窗口, Prop::Caption, Text("Zanvo"));
+  RecordCanvasPicture();
   return Reply::None;
 }
 

@@ -125,12 +125,16 @@ LRESULT OverlayProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
 bool Message(Unit& u, UINT m, WPARAM, LPARAM lp, LRESULT* result) {
   OverlayState& s = StateOf<OverlayState>(u);
   switch (m) {
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
       if (!RecordOf<LabelSettings>(u.def->s).dragMoves) return false;
-      // The platform's move loop takes the label along until the button is released.
-      SendMessageW(u.hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      // The platform's move loop takes the label along until the button is released; it
+      // takes the release too, so the label's own is fired once the drag is over.
+      HWND label = u.hwnd;
+      SendMessageW(label, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+      if (Unit* after = UnitFromHwnd(label)) FireEvent(*after, EventId::LeftButtonUp);
       *result = 0;
       return true;
+    }
     case WM_WINDOWPOSCHANGING: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
       // Copied bits would carry the old background along with the letters.

@@ -25,6 +25,7 @@ struct FontRecord {
   bool strikeout = false;
   int size = 0;  // points
   Text face;
+  friend bool operator==(const FontRecord&, const FontRecord&) = default;
 };
 
 enum class FontField { Angle = 0, Bold, Italic, Underline, Strikeout, Size, Face };

@@ -1,6 +1,6 @@
 // The canvas's context menu in the editor's main window, opened by the right button on
 // the canvas and on a caption and by the keyboard, read and answered from a second thread
-// as a user would: its items, 描边, each command against its button, and 另存为 in every
+// as a user would: its items, 描边, 撤销 and 重做, each command against its button, and 另存为 in every
 // type read back by the project's decoders.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -161,10 +161,24 @@ class CanvasMenu : public testing::Test {
 // With a still picture (or none) 保存为动图 is there but cannot be chosen.
 const std::vector<Item> kCanvasItems = {{L"复制"}, {L"粘贴"}, {L"保存"}, {L"另存为…"}, {L"保存为动图", false, false}};
 
-std::vector<Item> WithOutline(bool checked) {
+// 撤销 and 重做 come first, each enabled while there is a step to take back or do again.
+std::vector<Item> WithHistory(bool undo, bool redo, std::vector<Item> rest = kCanvasItems) {
+  std::vector<Item> items = {{L"撤销", false, undo}, {L"重做", false, redo}};
+  items.insert(items.end(), rest.begin(), rest.end());
+  return items;
+}
+
+// The items after 撤销 and 重做, whose state depends on what happened before.
+std::vector<Item> PastHistory(std::vector<Item> items) {
+  if (items.size() >= 2 && items[0].text == L"撤销" && items[1].text == L"重做")
+    items.erase(items.begin(), items.begin() + 2);
+  return items;
+}
+
+std::vector<Item> WithOutline(bool checked, bool undo, bool redo = false) {
   std::vector<Item> items = kCanvasItems;
   items.push_back({L"描边", checked});
-  return items;
+  return WithHistory(undo, redo, items);
 }
 
 TEST_F(CanvasMenu, ItemsOnTheCanvasAndOnACaptionWithItsOutline) {
@@ -176,11 +190,16 @@ TEST_F(CanvasMenu, ItemsOnTheCanvasAndOnACaptionWithItsOutline) {
     bool outlineAfter;  // wb1's
   };
   const Case cases[] = {
-      {"the canvas", 图片框1, L"", kCanvasItems, false},
-      {"a caption, outline off", wb1, L"描边", WithOutline(false), true},
-      {"a caption, outline on", wb1, L"", WithOutline(true), true},
-      {"the canvas does not change the caption", 图片框1, L"", kCanvasItems, true},
-      {"a caption, outline taken off", wb1, L"描边", WithOutline(true), false},
+      {"the canvas", 图片框1, L"", WithHistory(false, false), false},
+      {"a caption, outline off", wb1, L"描边", WithOutline(false, false), true},
+      {"a caption, outline on", wb1, L"", WithOutline(true, true), true},
+      {"the canvas does not change the caption", 图片框1, L"", WithHistory(true, false), true},
+      {"a caption, outline taken off", wb1, L"描边", WithOutline(true, true), false},
+      {"the outline taken off undone", 图片框1, L"撤销", WithHistory(true, false), true},
+      {"and done again", 图片框1, L"重做", WithHistory(true, true), false},
+      {"both undone", wb1, L"撤销", WithOutline(false, true), true},
+      {"nothing left to undo", wb1, L"撤销", WithOutline(true, true, true), false},
+      {"both to redo", 图片框1, L"", WithHistory(false, true), false},
   };
   // wb1 lies over the canvas.
   WriteProperty(kMainWindow, wb1, Prop::Left, 20);
@@ -480,7 +499,7 @@ TEST_F(CanvasMenu, KeysOpenItOutsideTheEditBoxesOnly) {
         PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
         WaitUntil([&] { return !IsWindowVisible(menu); });
         for (const Item& item : seen)
-          for (const Item& canvas : WithOutline(false))
+          for (const Item& canvas : WithOutline(false, false))
             if (item.text == canvas.text) return "a menu with the canvas's items opened: " + Describe(seen);
         return std::string();
       }
@@ -489,7 +508,7 @@ TEST_F(CanvasMenu, KeysOpenItOutsideTheEditBoxesOnly) {
     keys[VK_SHIFT] = 0;
     SetKeyboardState(keys);
     EXPECT_EQ("", error);
-    if (c.opens) { EXPECT_EQ(kCanvasItems, items) << Describe(items); }
+    if (c.opens) { EXPECT_EQ(kCanvasItems, PastHistory(items)) << Describe(items); }
   }
 }
 
@@ -545,11 +564,11 @@ TEST_F(CanvasMenu, AnimationIsSavedWithTheCaptionInEveryFrame) {
     SCOPED_TRACE(covered ? "covered by another window" : "in view");
     EmptyDesktop();
     std::unique_ptr<Cover> cover(covered ? new Cover : nullptr);
-    std::vector<Item> items = Choose(图片框1, L"保存为动图", [&]() -> std::string {
+    std::vector<Item> items = PastHistory(Choose(图片框1, L"保存为动图", [&]() -> std::string {
       if (!WaitUntil([&] { return StatusOf(main) == Text("已保存至桌面"); }))
         return "not saved: " + StatusOf(main).str();
       return std::string();
-    });
+    }));
     ASSERT_EQ(5u, items.size());
     EXPECT_TRUE(items[4].enabled) << "保存为动图 while the animation plays";
     std::vector<std::wstring> files = DesktopFiles();

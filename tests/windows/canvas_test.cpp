@@ -35,13 +35,6 @@ void PressOk(const char* width, const char* height) {
 std::vector<std::pair<uint32_t, Text>> looks;
 void LookAtStatusPane(uint32_t passed) { looks.emplace_back(passed, StatusText()); }
 
-// The timer's next tick, on a test clock.
-void NextTick() {
-  TestClock clock;
-  clock.Advance(2000);
-  ProcessEvents();
-}
-
 class Canvas : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(LoadEditorInProcess()); }

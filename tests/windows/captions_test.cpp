@@ -696,6 +696,7 @@ TEST_F(CaptionsPointer, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) 
     SCOPED_TRACE(c.what);
     SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, c.fullWindows, nullptr, 0);
     PlaceWb1(24, 40, "拖动 Drag", 16);
+    StartCanvasHistory();
     RECT before = RectOf(wb1);
     Ink was = InkOf(Capture(before), before, RGB(0, 0, 0));
     Drag d = DragFrom(OnALetter(), c.by, true);
@@ -711,6 +712,13 @@ TEST_F(CaptionsPointer, DraggingTheTextMovesTheOverlayWhereTheButtonIsReleased) 
     Ink now = InkOf(s, after, RGB(0, 0, 0));
     EXPECT_EQ(0, Differences(was, now));
     EXPECT_EQ(0, now.strangers);
+    // The whole drag is one step to take back.
+    UndoCanvas();
+    EXPECT_FALSE(CanUndoCanvas());
+    EXPECT_EQ(before.left, ReadInt(kMainWindow, wb1, Prop::Left));
+    EXPECT_EQ(before.top, ReadInt(kMainWindow, wb1, Prop::Top));
+    RedoCanvas();
+    EXPECT_EQ(before.left + dx, ReadInt(kMainWindow, wb1, Prop::Left));
   }
   SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, full, nullptr, 0);
 }

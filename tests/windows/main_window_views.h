@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "clock.h"
 #include "editor_in_process.h"
 #include "gbk.h"
 #include "screen_capture.h"
@@ -65,6 +66,13 @@ inline bool CanvasShowsRed() {
   if (shot.width <= 8 || shot.height <= 8) return false;
   COLORREF c = shot.At(8, 8);
   return GetRValue(c) > 0xE0 && GetGValue(c) < 0x20 && GetBValue(c) < 0x20;
+}
+
+// The main window's clock (时钟1) ticks once more, on a test clock.
+inline void NextTick() {
+  TestClock clock;
+  clock.Advance(2000);
+  ProcessEvents();
 }
 
 }  // namespace zanvo::editor
