@@ -107,10 +107,11 @@ class GifAnimation {
   bool single_ = false;
 };
 
-// Where a picture goes in a box, by display mode (clamped to 0..2):
+// Where a picture goes in a box, by display mode (clamped to 0..3):
 // 0 natural size at the top-left (the box cuts off the rest), 1 stretched over the
 // whole box, 2 centred, at natural size when it fits, else shrunk to fit keeping its
-// proportions (never enlarged).
+// proportions (never enlarged), 3 framed: a part of the picture fills the whole box
+// (see BoxView::source).
 struct PictureRect {
   int left = 0;
   int top = 0;
@@ -123,21 +124,29 @@ PictureRect PlacePicture(int box_width, int box_height, int picture_width, int p
 // Blends BGRA pixels over a colour 0x00BBGGRR in place; every alpha becomes 255.
 void BlendOverColour(std::vector<uint8_t>& bgra, uint32_t colour);
 
+constexpr int kFramedMode = 3;
+
 // What a box shows: its size, the display mode and the colour that transparency is
-// blended over (0x00BBGGRR).
+// blended over (0x00BBGGRR). Framed (mode 3), `source` is the part of the picture, in its
+// own pixels and cut to it, that fills the box: shrunk by area averaging to the box's
+// size, never enlarged (a part smaller than the box comes out at its own size, for the
+// drawing to enlarge).
 struct BoxView {
   int width = 0;
   int height = 0;
   int mode = 0;
   uint32_t background = 0;
+  PictureRect source;
   friend bool operator==(const BoxView&, const BoxView&) = default;
 };
 
 // How much of a picture a box needs: mode 0 the top-left part inside the box (`crop`),
 // modes 1 and 2 the placed size, but never more than the picture along either side
-// (enlarging is left to the drawing).
+// (enlarging is left to the drawing); mode 3 `source` shrunk to at most the box's size.
+// `source` is the part of the picture read: the whole picture except in modes 0 and 3.
 struct BoxFit {
   PictureRect placed;
+  PictureRect source;
   int width = 0;
   int height = 0;
   bool crop = false;
