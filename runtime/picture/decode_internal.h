@@ -67,7 +67,7 @@ class RowPlacer {
   void Down(std::vector<Sum>& now, std::vector<Sum>& next);
 
   int in_w_, in_h_, out_w_, out_h_;  // in_: the part placed
-  int left_, above_;                  // its first column; rows still to pass over
+  int left_, above_;                 // its first column; rows still to pass over
   bool crop_;
   uint32_t background_;
   PlacedPicture& into_;

@@ -327,8 +327,8 @@ TEST(PlacePng, OnePassShowsExactlyWhatTheWholeDecodeShows) {
       {"grey, 16 bits", fixtures::MakePng(palette, PngKind::kGray16)},
       {"interlaced (decoded whole)", fixtures::MakePng(photo, PngKind::kRgba, true)},
   };
-  const BoxView boxes[] = {{250, 250, 0, 0x00FFFFFF, {}}, {250, 250, 1, 0x00102030, {}},
-                           {250, 250, 2, 0x00F0F0F0, {}}, {700, 300, 2, 0, {}},
+  const BoxView boxes[] = {{250, 250, 0, 0x00FFFFFF, {}},   {250, 250, 1, 0x00102030, {}},
+                           {250, 250, 2, 0x00F0F0F0, {}},   {700, 300, 2, 0, {}},
                            {1000, 1000, 1, 0x0000FF00, {}}, {31, 7, 0, 0, {}}};
   for (const auto& f : files) {
     for (const BoxView& b : boxes) {
