@@ -379,7 +379,7 @@ struct Row {
 // The box's fast path against the whole picture decoded and shrunk the same way: the
 // mean and largest difference per channel.
 void PrintLook(const Bytes& bytes, int mode) {
-  const BoxView box{kCanvas, kCanvas, mode, GetSysColor(COLOR_BTNFACE)};
+  const BoxView box{kCanvas, kCanvas, mode, GetSysColor(COLOR_BTNFACE), {}};
   PlacedPicture fast = PlacePictureData(bytes.data(), bytes.size(), box);
   PlacedPicture whole = PlaceDecoded(DecodePicture(bytes), box);
   if (fast.empty() || fast.pixels.size() != whole.pixels.size()) {
@@ -438,7 +438,7 @@ void Compare(IWICImagingFactory* factory, Row& row, int runs) {
         });
     clear();
     // What the box did before it decoded only what it shows: everything, then placed.
-    const BoxView box{kCanvas, kCanvas, mode, GetSysColor(COLOR_BTNFACE)};
+    const BoxView box{kCanvas, kCanvas, mode, GetSysColor(COLOR_BTNFACE), {}};
     double whole = Time(runs, [&] { PlacedPicture p = PlaceDecoded(DecodePicture(bytes), box); });
     // Blending and shrinking alone, from a picture decoded beforehand.
     const Picture decoded = DecodePicture(bytes);

@@ -347,6 +347,10 @@ ByteVec EncodeJpeg(const Image& img, JpegKind kind) {
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 95, TRUE);
   if (kind == JpegKind::kProgressive) jpeg_simple_progression(&c);
+  if (kind == JpegKind::kRgb422 || kind == JpegKind::kRgb440) {
+    c.comp_info[0].h_samp_factor = kind == JpegKind::kRgb422 ? 2 : 1;
+    c.comp_info[0].v_samp_factor = kind == JpegKind::kRgb422 ? 1 : 2;
+  }
   jpeg_start_compress(&c, TRUE);
   ByteVec row;
   while (c.next_scanline < c.image_height) {

@@ -70,7 +70,9 @@ enum class PngKind { kRgba, kRgb, kPalette, kGray16 };
 ByteVec MakePng(const Indexed& image, PngKind kind, bool interlaced = false);
 ByteVec MakePng(const TrueColour& image, PngKind kind, bool interlaced = false);  // not kPalette
 
-enum class JpegKind { kRgb, kGray, kProgressive, kAdobeCmyk };
+// Colour is stored as 4:2:0 (colour at half the size both ways) unless 4:2:2 (half as
+// wide) or 4:4:0 (half as high) is asked for.
+enum class JpegKind { kRgb, kGray, kProgressive, kAdobeCmyk, kRgb422, kRgb440 };
 ByteVec MakeJpeg(const Indexed& image, JpegKind kind);
 ByteVec MakeJpeg(const TrueColour& image, JpegKind kind);
 

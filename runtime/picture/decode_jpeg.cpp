@@ -147,20 +147,12 @@ void CropColumns(jpeg_decompress_struct& c, PictureRect& part) {
   part.left -= static_cast<int>(x);
 }
 
-// Rows above the part are skipped, not decoded, down to the iMCU row before the one the
-// part starts in: smooth upsampling of a row's colour reads the colour rows above it, and
-// libjpeg has none after a skip. The rows of that one iMCU row are read and passed over.
+// Rows above the part are skipped, not decoded. libjpeg reads the iMCU row before the
+// first row it returns after a skip itself, when smooth colour upsampling needs its rows
+// as context, so the part's rows come out as in the whole picture. (Merged upsampling,
+// where skipping has had faults, is only used without smooth upsampling, which is on.)
 void SkipRows(jpeg_decompress_struct& c, PictureRect& part) {
-#if JPEG_LIB_VERSION >= 70
-  const JDIMENSION block = static_cast<JDIMENSION>(c.min_DCT_v_scaled_size);
-#else
-  const JDIMENSION block = static_cast<JDIMENSION>(c.min_DCT_scaled_size);
-#endif
-  const JDIMENSION rows = block * static_cast<JDIMENSION>(c.max_v_samp_factor);
-  const JDIMENSION imcu = rows > 0 ? static_cast<JDIMENSION>(part.top) / rows : 0;
-  if (imcu < 2) return;
-  const JDIMENSION skipped = jpeg_skip_scanlines(&c, (imcu - 1) * rows);
-  part.top -= static_cast<int>(skipped);
+  if (part.top > 0) part.top -= static_cast<int>(jpeg_skip_scanlines(&c, static_cast<JDIMENSION>(part.top)));
 }
 
 bool ReadRows(JpegJob* job) {

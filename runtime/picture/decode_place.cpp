@@ -163,6 +163,7 @@ RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t ba
   in_h_ = part.height;
   left_ = part.left;
   above_ = part.top;
+  if (in_w_ < 1 || in_h_ < 1) out_w_ = out_h_ = 0;  // nothing to average: nothing placed
   into_.width = out_w_;
   into_.height = out_h_;
   into_.pixels.assign(static_cast<size_t>(out_w_) * out_h_ * 4, 255);

@@ -311,6 +311,90 @@ TEST(PlaceJpeg, DamageAndCuts) {
   EXPECT_TRUE(Place(JpegWithSize(jpeg, 9000, 9000), 250, 250, 2).empty());
 }
 
+TEST(PlaceJpeg, FramedAtFullSizeIsTheWholeDecodesPart) {
+  // Parts no larger than the box are read at full size, cut by libjpeg to their columns
+  // and rows: the whole picture's own pixels, edges and colour upsampling included.
+  using fixtures::JpegKind;
+  const fixtures::TrueColour photo = fixtures::Photo(1203, 611, false);
+  const struct {
+    const char* what;
+    ByteVec jpeg;
+  } files[] = {
+      {"colour", fixtures::MakeJpeg(photo, JpegKind::kRgb)},
+      {"grey", fixtures::MakeJpeg(photo, JpegKind::kGray)},
+      {"progressive", fixtures::MakeJpeg(photo, JpegKind::kProgressive)},
+      {"CMYK", fixtures::MakeJpeg(photo, JpegKind::kAdobeCmyk)},
+      {"colour 4:2:2", fixtures::MakeJpeg(photo, JpegKind::kRgb422)},
+      {"colour 4:4:0", fixtures::MakeJpeg(photo, JpegKind::kRgb440)},
+  };
+  const PictureRect parts[] = {
+      {0, 0, 250, 250},       // the top-left corner
+      {37, 45, 200, 150},     // between block edges
+      {32, 48, 64, 32},       // on block edges
+      {16, 0, 100, 100},      // one block column in
+      {1100, 500, 103, 111},  // the bottom-right corner
+      {1150, 580, 200, 200},  // past the bottom-right
+      {-20, 300, 120, 40},    // past the left edge
+      {600, 305, 1, 1},       // one pixel
+      {400, 560, 300, 51},    // the last rows
+      {0, 0, 1203, 611},      // the whole picture
+  };
+  for (const auto& f : files) {
+    for (const PictureRect& part : parts) {
+      SCOPED_TRACE(testing::Message() << f.what << ", part " << part.left << "," << part.top << " " << part.width << "x"
+                                      << part.height);
+      const BoxView box = Framed(1300, 700, part);
+      const PlacedPicture fast = Place(f.jpeg, box), whole = PlaceWhole(f.jpeg, box);
+      EXPECT_TRUE(LooksTheSame(fast, whole, 0));
+      EXPECT_EQ(fast.pixels, whole.pixels);
+      EXPECT_EQ(fast.natural_width, 1203);
+      EXPECT_EQ(fast.natural_height, 611);
+    }
+  }
+}
+
+TEST(PlaceJpeg, FramedAndShrunkLooksLikeTheWholeDecodesPartShrunk) {
+  // A part larger than the box is read at a reduced scale: within a pixel of its place,
+  // and the colours close to the whole picture's.
+  using fixtures::JpegKind;
+  const fixtures::TrueColour photo = fixtures::Photo(1203, 611, false);
+  const fixtures::TrueColour tall = fixtures::Photo(97, 900, false);
+  const ByteVec colour = fixtures::MakeJpeg(photo, JpegKind::kRgb);
+  const ByteVec progressive = fixtures::MakeJpeg(photo, JpegKind::kProgressive);
+  const ByteVec narrow = fixtures::MakeJpeg(tall, JpegKind::kRgb);
+  const struct {
+    const ByteVec* jpeg;
+    PictureRect part;
+    int box_w, box_h;
+  } cases[] = {
+      {&colour, {0, 0, 1203, 611}, 300, 152},     // the whole picture
+      {&colour, {400, 100, 700, 450}, 250, 161},  // a part, a quarter or so
+      {&colour, {123, 77, 517, 333}, 97, 61},     // by no simple ratio
+      {&colour, {900, 400, 303, 211}, 150, 105},  // the bottom-right corner
+      {&colour, {-100, -50, 600, 400}, 125, 88},  // past the top-left
+      {&colour, {50, 50, 300, 300}, 299, 299},    // barely shrunk
+      {&colour, {601, 300, 600, 40}, 75, 5},      // a thin strip, by eight
+      {&progressive, {400, 100, 700, 450}, 250, 161}, {&progressive, {123, 77, 517, 333}, 97, 61},
+      {&narrow, {10, 300, 80, 500}, 20, 125},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "part " << c.part.left << "," << c.part.top << " " << c.part.width << "x"
+                                    << c.part.height << " in " << c.box_w << "x" << c.box_h);
+    const BoxView box = Framed(c.box_w, c.box_h, c.part);
+    EXPECT_TRUE(LooksTheSame(Place(*c.jpeg, box), PlaceWhole(*c.jpeg, box), 2));
+  }
+}
+
+TEST(PlaceJpeg, FramedReadsOnlyTheRowsShown) {
+  const ByteVec jpeg = fixtures::MakeJpeg(fixtures::Photo(320, 1200, false), fixtures::JpegKind::kRgb);
+  const ByteVec cut = Cut(jpeg, jpeg.size() * 3 / 4);
+  const BoxView above = Framed(250, 250, {40, 300, 200, 200}), below = Framed(250, 250, {40, 1000, 200, 200});
+  EXPECT_EQ(Place(cut, above).pixels, Place(jpeg, above).pixels);
+  EXPECT_FALSE(Place(jpeg, above).empty());
+  EXPECT_TRUE(Place(cut, below).empty());
+  EXPECT_TRUE(Place(jpeg, Framed(250, 250, {320, 0, 10, 10})).empty());
+}
+
 TEST(PlacePng, OnePassShowsExactlyWhatTheWholeDecodeShows) {
   using fixtures::PngKind;
   const fixtures::TrueColour photo = fixtures::Photo(613, 419, true);
@@ -342,6 +426,43 @@ TEST(PlacePng, OnePassShowsExactlyWhatTheWholeDecodeShows) {
   }
 }
 
+TEST(PlacePng, FramedShowsExactlyWhatTheWholeDecodeShows) {
+  using fixtures::PngKind;
+  const fixtures::TrueColour photo = fixtures::Photo(613, 419, true);
+  Indexed palette = fixtures::Pattern(301, 277, 16, 5);
+  palette.palette[1].a = 0;
+  palette.palette[2].a = 90;
+  const struct {
+    const char* what;
+    ByteVec png;
+  } files[] = {
+      {"alpha", fixtures::MakePng(photo, PngKind::kRgba)},
+      {"palette with transparency", fixtures::MakePng(palette, PngKind::kPalette)},
+      {"grey, 16 bits", fixtures::MakePng(palette, PngKind::kGray16)},
+      {"interlaced (decoded whole)", fixtures::MakePng(photo, PngKind::kRgba, true)},
+  };
+  const BoxView boxes[] = {
+      Framed(250, 250, {260, 170, 90, 80}, 0x00FFFFFF),    // the opaque middle of the photo
+      Framed(100, 70, {100, 50, 411, 301}, 0x00102030),    // shrunk by no simple ratio
+      Framed(250, 250, {-30, 200, 100, 500}, 0x0000FF00),  // past the left and the bottom
+      Framed(1, 1, {290, 200, 2, 3}, 0),                   // one pixel out
+      Framed(700, 500, {0, 0, 613, 419}, 0x00F0F0F0),      // the whole picture
+  };
+  for (const auto& f : files) {
+    for (const BoxView& b : boxes) {
+      SCOPED_TRACE(testing::Message() << f.what << ", part " << b.source.left << "," << b.source.top << " "
+                                      << b.source.width << "x" << b.source.height);
+      const PlacedPicture fast = Place(f.png, b), whole = PlaceWhole(f.png, b);
+      EXPECT_TRUE(LooksTheSame(fast, whole, 0));
+      EXPECT_EQ(fast.pixels, whole.pixels);
+      EXPECT_EQ(fast.blended, whole.blended);
+    }
+  }
+  // The photo's middle is opaque, the rows above and the columns beside it are not.
+  EXPECT_FALSE(Place(files[0].png, boxes[0]).blended);
+  EXPECT_TRUE(Place(files[0].png, boxes[1]).blended);
+}
+
 TEST(PlacePng, DamageAndCuts) {
   const ByteVec png = fixtures::MakePng(fixtures::Photo(300, 1500, false), fixtures::PngKind::kRgb);
   const ByteVec cut = Cut(png, png.size() * 3 / 4);
@@ -350,6 +471,11 @@ TEST(PlacePng, DamageAndCuts) {
   // Mode 0 reads only the rows it shows: a cut below them is not seen.
   EXPECT_EQ(Place(cut, 250, 250, 0).pixels, Place(png, 250, 250, 0).pixels);
   EXPECT_TRUE(Place(Cut(png, 200), 250, 250, 0).empty());
+  // So does a framed part above the cut.
+  const BoxView above = Framed(100, 100, {50, 500, 200, 200}), below = Framed(100, 100, {50, 1200, 200, 200});
+  EXPECT_EQ(Place(cut, above).pixels, Place(png, above).pixels);
+  EXPECT_FALSE(Place(png, above).empty());
+  EXPECT_TRUE(Place(cut, below).empty());
 }
 
 // ---------------------------------------------------------------- drawing helpers

@@ -33,6 +33,10 @@ inline PlacedPicture PlaceWhole(const ByteVec& v, int w, int h, int mode, uint32
 inline BoxView Framed(int w, int h, PictureRect part, uint32_t background = 0) {
   return BoxView{w, h, kFramedMode, background, part};
 }
+inline PlacedPicture Place(const ByteVec& v, const BoxView& box) { return PlacePictureData(v.data(), v.size(), box); }
+inline PlacedPicture PlaceWhole(const ByteVec& v, const BoxView& box) {
+  return PlaceDecoded(DecodePicture(v.data(), v.size()), box);
+}
 
 inline ByteVec Cut(const ByteVec& v, size_t n) { return ByteVec(v.begin(), v.begin() + std::min(n, v.size())); }
 

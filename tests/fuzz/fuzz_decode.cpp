@@ -26,7 +26,7 @@ bool WorthDecoding(const uint8_t* data, size_t size) {
 // of the file, which is the whole decode's first frame placed.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WorthDecoding(data, size)) return 0;
-  const zanvo::BoxView box{250, 250, 2, 0x123456};
+  const zanvo::BoxView box{250, 250, 2, 0x123456, {}};
   const zanvo::PlacedPicture shown = zanvo::PlaceGif(data, size, box);
   if (shown.pixels != zanvo::PlaceDecoded(zanvo::DecodeGif(data, size), box).pixels) std::abort();
   std::unique_ptr<zanvo::GifAnimation> gif = zanvo::GifAnimation::Open(data, size);
@@ -47,11 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 #elif defined(ZANVO_FUZZ_PLACER)
+// The part a framed box shows, from the input's last eight bytes (four signed 16-bit
+// numbers: left, top, width, height), which the formats ignore after their end.
+zanvo::PictureRect PartFrom(const uint8_t* data, size_t size) {
+  if (size < 8) return {};
+  const uint8_t* p = data + size - 8;
+  const auto at = [p](int i) { return static_cast<int>(static_cast<int16_t>(p[i * 2] | p[i * 2 + 1] << 8)); };
+  return {at(0), at(1), at(2), at(3)};
+}
+
 // A placing path: every display mode in the editor's box and in a tiny one; what comes
 // out must be what the box asked for.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WorthDecoding(data, size)) return 0;
-  const zanvo::BoxView boxes[] = {{250, 250, 0, 0x00FF00}, {250, 250, 1, 0}, {250, 250, 2, 0x123456}, {3, 5, 2, 0}};
+  const zanvo::PictureRect part = PartFrom(data, size);
+  const zanvo::BoxView boxes[] = {{250, 250, 0, 0x00FF00, {}},
+                                  {250, 250, 1, 0, {}},
+                                  {250, 250, 2, 0x123456, {}},
+                                  {3, 5, 2, 0, {}},
+                                  {250, 250, zanvo::kFramedMode, 0x654321, part},
+                                  {3, 5, zanvo::kFramedMode, 0, part}};
   for (const zanvo::BoxView& box : boxes) {
     const zanvo::PlacedPicture p = zanvo::ZANVO_FUZZ_PLACER(data, size, box);
     if (p.empty()) continue;

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   Write("jpeg", "gray.jpg", MakeJpeg(photo, JpegKind::kGray));
   Write("jpeg", "progressive.jpg", MakeJpeg(photo, JpegKind::kProgressive));
   Write("jpeg", "cmyk.jpg", MakeJpeg(photo, JpegKind::kAdobeCmyk));
+  Write("jpeg", "colour422.jpg", MakeJpeg(photo, JpegKind::kRgb422));
 
   Write("png", "rgba.png", MakePng(img, PngKind::kRgba));
   Write("png", "rgb_interlaced.png", MakePng(img, PngKind::kRgb, true));
