@@ -20,6 +20,15 @@ Picture NewPicture(int width, int height) {
   return picture;
 }
 
+PictureRect CutTo(const PictureRect& rect, int width, int height) {
+  const int64_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
+  const int64_t right = std::min(int64_t{rect.left} + std::max(rect.width, 0), int64_t{width});
+  const int64_t bottom = std::min(int64_t{rect.top} + std::max(rect.height, 0), int64_t{height});
+  if (right <= left || bottom <= top) return PictureRect();
+  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+          static_cast<int>(bottom - top)};
+}
+
 void NoteAlpha(Picture& picture) {
   picture.has_alpha = false;
   for (const PictureFrame& frame : picture.frames) {
@@ -70,11 +79,11 @@ Picture DecodePicture(const uint8_t* data, size_t size) {
 Picture DecodePicture(const Bytes& data) { return DecodePicture(data.data(), data.size()); }
 
 PictureRect PlacePicture(int box_width, int box_height, int picture_width, int picture_height, int mode) {
-  mode = std::clamp(mode, 0, 2);
+  mode = std::clamp(mode, 0, kFramedMode);
   int64_t bw = std::max(box_width, 0), bh = std::max(box_height, 0);
   int64_t pw = std::max(picture_width, 0), ph = std::max(picture_height, 0);
   if (mode == 0) return {0, 0, static_cast<int>(pw), static_cast<int>(ph)};
-  if (mode == 1) return {0, 0, static_cast<int>(bw), static_cast<int>(bh)};
+  if (mode == 1 || mode == kFramedMode) return {0, 0, static_cast<int>(bw), static_cast<int>(bh)};
   int64_t w = pw, h = ph;
   if (pw > 0 && ph > 0 && (pw > bw || ph > bh)) {
     // The larger reduction wins; rounded, but never shrunk to nothing.

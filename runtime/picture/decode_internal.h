@@ -25,6 +25,9 @@ inline bool SizeAllowed(int64_t width, int64_t height) {
          width * height <= kMaxPicturePixels;
 }
 
+// The part of `rect` inside a width x height picture; all zero when nothing of it is.
+PictureRect CutTo(const PictureRect& rect, int width, int height);
+
 // A one-frame picture of an allowed size, all pixels transparent black.
 Picture NewPicture(int width, int height);
 
@@ -32,16 +35,20 @@ Picture NewPicture(int width, int height);
 void NoteAlpha(Picture& picture);
 
 // Takes a picture's rows top-down, as a decoder delivers them, and builds what the box
-// shows: each row blended over the background, then cut (mode 0) or shrunk by averaging
-// the area each output pixel covers. Only a few rows of sums are kept, never the picture.
+// shows: the part `fit.source` of each row blended over the background, then copied
+// (mode 0's corner, or a part no larger than the output) or shrunk by averaging the area
+// each output pixel covers. Rows above the part and columns beside it are passed over
+// untouched. Only a few rows of sums are kept, never the picture.
 class RowPlacer {
  public:
-  // The rows are in_width x in_height (a decoder's reduced size, perhaps); `fit` says what
-  // comes out. `into` must outlive the placer. With `rgba` the rows come red first, which
-  // spares a decoder a pass putting blue first.
+  // The rows are in_width x in_height (a decoder's reduced or cut size, perhaps), and
+  // `fit.source` is the part to place in their pixels; `fit` says what comes out. `into`
+  // must outlive the placer. With `rgba` the rows come red first, which spares a decoder a
+  // pass putting blue first.
   RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t background, PlacedPicture& into,
             bool rgba = false);
-  // One row of BGRA (or RGBA), blended in place when it may hold transparency.
+  // One row of BGRA (or RGBA); the part placed is blended in place when it may hold
+  // transparency.
   void Add(uint8_t* bgra, bool may_have_alpha);
   // Every output row is complete: the rest of the picture is not needed.
   bool done() const { return row_ >= out_h_; }
@@ -59,7 +66,8 @@ class RowPlacer {
   template <class Sum>
   void Down(std::vector<Sum>& now, std::vector<Sum>& next);
 
-  int in_w_, in_h_, out_w_, out_h_;
+  int in_w_, in_h_, out_w_, out_h_;  // in_: the part placed
+  int left_, above_;                 // its first column; rows still to pass over
   bool crop_;
   uint32_t background_;
   PlacedPicture& into_;

@@ -86,26 +86,81 @@ void ToBgra(const jpeg_decompress_struct& c, const uint8_t* s, uint8_t* d, JDIME
   }
 }
 
+// Where an edge of the picture, `at` pixels along a side `whole` long, lies in the picture
+// reduced to n/8 (`scaled` long, libjpeg's size: the last pixel may cover less than
+// 8/n): rounded to the nearest edge between reduced pixels.
+int64_t ScaledEdge(int64_t at, int64_t whole, JDIMENSION scaled, int n) {
+  if (at >= whole) return scaled;
+  return std::min<int64_t>((at * n + 4) / 8, scaled);
+}
+
+// Whether a part `length` long of a side `whole` long gives, at n/8, twice the `out`
+// pixels it is shrunk to, short of a pixel lost to rounding. A whole side counts libjpeg's
+// size; a part its exact length, so that a part barely larger than the box is not read
+// at a scale that would have to be enlarged.
+bool ScaleSuffices(int length, int64_t whole, JDIMENSION scaled, int out, int n) {
+  const int64_t need = 2 * int64_t{out} - 1;
+  return length >= whole ? scaled >= need : int64_t{length} * n >= 8 * need;
+}
+
 // The smallest of libjpeg's reduced scales (n/8) that still gives twice the size the box
-// needs, short of a pixel lost to rounding: the DCT does most of the shrinking, the
-// placer's averaging the rest. At just the size needed, the reduced picture's pixels
-// (whole 8 x 8 blocks, colour from 16 x 16) straddle the box's pixels and edges come out
-// visibly softer than the whole picture shrunk.
+// needs of the part shown, short of a pixel lost to rounding: the DCT does most of the
+// shrinking, the placer's averaging the rest. At just the size needed, the reduced
+// picture's pixels (whole 8 x 8 blocks, colour from 16 x 16) straddle the box's pixels and
+// edges come out visibly softer than the whole picture shrunk.
 void ChooseScale(jpeg_decompress_struct& c, const BoxFit& fit) {
-  const auto w = static_cast<JDIMENSION>(fit.width) * 2 - 1, h = static_cast<JDIMENSION>(fit.height) * 2 - 1;
+  const PictureRect& part = fit.source;
   c.scale_denom = 8;
   for (c.scale_num = 1; c.scale_num < 8; ++c.scale_num) {
     jpeg_calc_output_dimensions(&c);
-    if (c.output_width >= w && c.output_height >= h) return;
+    const int n = static_cast<int>(c.scale_num);
+    if (ScaleSuffices(part.width, c.image_width, c.output_width, fit.width, n) &&
+        ScaleSuffices(part.height, c.image_height, c.output_height, fit.height, n))
+      return;
   }
 }
 
-// Mode 0 shows the top-left corner: libjpeg skips the columns beyond it. One column more
-// than shown is asked for, as the last column of a cut is upsampled from its own colour
-// only and so differs from the whole picture's.
-void CropColumns(jpeg_decompress_struct& c, const BoxFit& fit) {
-  JDIMENSION x = 0, width = std::min<JDIMENSION>(c.output_width, static_cast<JDIMENSION>(fit.width) + 1);
-  if (width < c.output_width) jpeg_crop_scanline(&c, &x, &width);
+// The part shown, in the pixels of the picture as libjpeg reduces it. Each edge lands
+// within half a reduced pixel of its place, and the scale keeps a reduced pixel at about
+// half an output pixel or less (ChooseScale), so the part comes out within a pixel of
+// where the whole picture, shrunk, has it. At full scale it is exact.
+PictureRect ScaledPart(const jpeg_decompress_struct& c, const PictureRect& part) {
+  const int n = static_cast<int>(c.scale_num * 8 / c.scale_denom);
+  const int64_t left = ScaledEdge(part.left, c.image_width, c.output_width, n);
+  const int64_t top = ScaledEdge(part.top, c.image_height, c.output_height, n);
+  const int64_t right = ScaledEdge(int64_t{part.left} + part.width, c.image_width, c.output_width, n);
+  const int64_t bottom = ScaledEdge(int64_t{part.top} + part.height, c.image_height, c.output_height, n);
+  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+          static_cast<int>(bottom - top)};
+}
+
+// libjpeg decodes only the columns of the part, from the iMCU column it starts in (the
+// part's left edge moves by as much). One column more than shown is asked for on either
+// side: libjpeg upsamples the colour of a cut's edge columns from their own colour only,
+// so they differ from the whole picture's.
+void CropColumns(jpeg_decompress_struct& c, PictureRect& part) {
+  JDIMENSION x = part.left > 0 ? static_cast<JDIMENSION>(part.left) - 1 : 0;
+  const JDIMENSION end = std::min<JDIMENSION>(c.output_width, static_cast<JDIMENSION>(part.left + part.width) + 1);
+  JDIMENSION width = end - x;
+  if (width >= c.output_width) return;
+  jpeg_crop_scanline(&c, &x, &width);
+  part.left -= static_cast<int>(x);
+}
+
+// Rows above the part are skipped, not decoded, down to the iMCU row before the one the
+// part starts in: smooth upsampling of a row's colour reads the colour rows above it, and
+// libjpeg has none after a skip. The rows of that one iMCU row are read and passed over.
+void SkipRows(jpeg_decompress_struct& c, PictureRect& part) {
+#if JPEG_LIB_VERSION >= 70
+  const JDIMENSION block = static_cast<JDIMENSION>(c.min_DCT_v_scaled_size);
+#else
+  const JDIMENSION block = static_cast<JDIMENSION>(c.min_DCT_scaled_size);
+#endif
+  const JDIMENSION rows = block * static_cast<JDIMENSION>(c.max_v_samp_factor);
+  const JDIMENSION imcu = rows > 0 ? static_cast<JDIMENSION>(part.top) / rows : 0;
+  if (imcu < 2) return;
+  const JDIMENSION skipped = jpeg_skip_scanlines(&c, (imcu - 1) * rows);
+  part.top -= static_cast<int>(skipped);
 }
 
 bool ReadRows(JpegJob* job) {
@@ -166,14 +221,18 @@ bool Run(JpegJob* job) {
     job->placed.natural_height = static_cast<int>(c.image_height);
     job->placed.placed = fit.placed;
     if (fit.width < 1 || fit.height < 1) return false;
+    // Mode 0 shows the picture's own pixels: never reduced.
     if (!fit.crop) ChooseScale(c, fit);
   }
   jpeg_start_decompress(&c);
   if (!detail::SizeAllowed(c.output_width, c.output_height)) return false;
   if (job->box) {
-    if (fit.crop) CropColumns(c, fit);
-    job->placer = std::make_unique<detail::RowPlacer>(static_cast<int>(c.output_width),
-                                                      static_cast<int>(c.output_height), fit, 0, job->placed);
+    // From here on the part is in the pixels of the rows libjpeg delivers.
+    fit.source = ScaledPart(c, fit.source);
+    CropColumns(c, fit.source);
+    SkipRows(c, fit.source);
+    job->placer = std::make_unique<detail::RowPlacer>(
+        static_cast<int>(c.output_width), static_cast<int>(c.output_height - c.output_scanline), fit, 0, job->placed);
   } else {
     job->picture = detail::NewPicture(static_cast<int>(c.output_width), static_cast<int>(c.output_height));
   }

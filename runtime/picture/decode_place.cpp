@@ -2,6 +2,7 @@
 // decoders that can deliver rows one by one never hold the picture at full size.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -146,14 +147,22 @@ bool UseSse2(bool on) {
 
 RowPlacer::RowPlacer(int in_width, int in_height, const BoxFit& fit, uint32_t background, PlacedPicture& into,
                      bool rgba)
-    : in_w_(in_width),
-      in_h_(in_height),
+    : in_w_(0),
+      in_h_(0),
       out_w_(fit.width),
       out_h_(fit.height),
+      left_(0),
+      above_(0),
       crop_(fit.crop),
       background_(background),
       into_(into),
       rgba_(rgba) {
+  // Never beyond the rows delivered, whatever the caller worked out.
+  const PictureRect part = CutTo(fit.source, in_width, in_height);
+  in_w_ = part.width;
+  in_h_ = part.height;
+  left_ = part.left;
+  above_ = part.top;
   into_.width = out_w_;
   into_.height = out_h_;
   into_.pixels.assign(static_cast<size_t>(out_w_) * out_h_ * 4, 255);
@@ -292,6 +301,11 @@ void RowPlacer::Down(std::vector<Sum>& now_sums, std::vector<Sum>& next) {
 
 void RowPlacer::Add(uint8_t* bgra, bool may_have_alpha) {
   if (done()) return;
+  if (above_ > 0) {
+    --above_;
+    return;
+  }
+  bgra += static_cast<size_t>(left_) * 4;
   if (may_have_alpha) Blend(bgra);
   if (copy_) {
     uint8_t* out = into_.pixels.data() + static_cast<size_t>(row_) * out_w_ * 4;
@@ -315,14 +329,21 @@ void RowPlacer::Add(uint8_t* bgra, bool may_have_alpha) {
 
 BoxFit FitInBox(int picture_width, int picture_height, const BoxView& box) {
   BoxFit fit;
-  fit.placed = PlacePicture(box.width, box.height, picture_width, picture_height, box.mode);
-  if (std::clamp(box.mode, 0, 2) == 0) {
+  const int mode = std::clamp(box.mode, 0, kFramedMode);
+  fit.placed = PlacePicture(box.width, box.height, picture_width, picture_height, mode);
+  if (mode == 0) {
     fit.crop = true;
     fit.width = std::clamp(box.width, 0, picture_width);
     fit.height = std::clamp(box.height, 0, picture_height);
+    fit.source = {0, 0, fit.width, fit.height};
+  } else if (mode == kFramedMode) {
+    fit.source = detail::CutTo(box.source, picture_width, picture_height);
+    fit.width = std::clamp(box.width, 0, fit.source.width);
+    fit.height = std::clamp(box.height, 0, fit.source.height);
   } else {
     fit.width = std::clamp(fit.placed.width, 0, picture_width);
     fit.height = std::clamp(fit.placed.height, 0, picture_height);
+    fit.source = {0, 0, picture_width, picture_height};
   }
   return fit;
 }
@@ -334,13 +355,18 @@ PlacedPicture PlaceFrame(const uint8_t* bgra, int width, int height, bool may_ha
   const BoxFit fit = FitInBox(width, height, box);
   placed.placed = fit.placed;
   if (fit.width < 1 || fit.height < 1) return placed;
-  detail::RowPlacer placer(width, height, fit, box.background, placed);
+  // Only the part's rows are handed over, each whole; the placer reads the part's columns.
+  const PictureRect part = fit.source;
+  BoxFit from_top = fit;
+  from_top.source.top = 0;
+  detail::RowPlacer placer(width, part.height, from_top, box.background, placed);
+  const size_t left = static_cast<size_t>(part.left) * 4, right = left + static_cast<size_t>(part.width) * 4;
   std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-  for (int y = 0; y < height && !placer.done(); ++y) {
+  for (int y = part.top; y < part.top + part.height && !placer.done(); ++y) {
     const uint8_t* from = bgra + static_cast<size_t>(y) * width * 4;
     // Blending works in place, on a copy; an opaque row (most rows of most frames) needs none.
-    if (may_have_alpha && !detail::RowIsOpaque(from, width)) {
-      std::copy(from, from + row.size(), row.begin());
+    if (may_have_alpha && !detail::RowIsOpaque(from + left, part.width)) {
+      std::copy(from + left, from + right, row.begin() + static_cast<std::ptrdiff_t>(left));
       placer.Add(row.data(), true);
     } else {
       placer.Add(const_cast<uint8_t*>(from), false);  // not written without blending

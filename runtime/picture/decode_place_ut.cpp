@@ -28,25 +28,50 @@ testing::AssertionResult LooksTheSame(const PlacedPicture& fast, const PlacedPic
 }
 
 TEST(FitInBox, WhatTheBoxNeeds) {
+  // `part` is the box's source, read only when framed; `source` the part read in any mode.
   struct Case {
     int pic_w, pic_h, box_w, box_h, mode;
+    PictureRect part;
     int want_w, want_h;
     bool crop;
+    PictureRect source;
   } cases[] = {
-      {4000, 3000, 250, 250, 2, 250, 188, false},
-      {4000, 3000, 250, 250, 1, 250, 250, false},
-      {4000, 3000, 250, 250, 0, 250, 250, true},
-      {100, 400, 250, 250, 1, 100, 250, false},  // no enlarging
-      {100, 50, 250, 250, 0, 100, 50, true},
-      {100, 50, 250, 250, 2, 100, 50, false},
-      {100, 50, 0, 0, 2, 0, 0, false},
-      {100, 50, 0, 10, 0, 0, 10, true},
+      {4000, 3000, 250, 250, 2, {}, 250, 188, false, {0, 0, 4000, 3000}},
+      {4000, 3000, 250, 250, 1, {}, 250, 250, false, {0, 0, 4000, 3000}},
+      {4000, 3000, 250, 250, 0, {}, 250, 250, true, {0, 0, 250, 250}},
+      {100, 400, 250, 250, 1, {}, 100, 250, false, {0, 0, 100, 400}},  // no enlarging
+      {100, 50, 250, 250, 0, {}, 100, 50, true, {0, 0, 100, 50}},
+      {100, 50, 250, 250, 2, {}, 100, 50, false, {0, 0, 100, 50}},
+      {100, 50, 0, 0, 2, {}, 0, 0, false, {0, 0, 100, 50}},
+      {100, 50, 0, 10, 0, {}, 0, 10, true, {0, 0, 0, 10}},
+      {4000, 3000, 250, 250, 2, {10, 10, 20, 20}, 250, 188, false, {0, 0, 4000, 3000}},  // not framed: ignored
+      // Framed: the part cut to the picture, shrunk to the box, never enlarged.
+      {4000, 3000, 250, 250, 3, {1000, 500, 750, 750}, 250, 250, false, {1000, 500, 750, 750}},
+      {4000, 3000, 250, 250, 3, {0, 0, 4000, 3000}, 250, 250, false, {0, 0, 4000, 3000}},
+      {4000, 3000, 250, 250, 3, {100, 200, 120, 90}, 120, 90, false, {100, 200, 120, 90}},
+      {4000, 3000, 250, 250, 3, {100, 200, 500, 90}, 250, 90, false, {100, 200, 500, 90}},
+      {4000, 3000, 250, 250, 3, {-300, -100, 700, 400}, 250, 250, false, {0, 0, 400, 300}},
+      {4000, 3000, 250, 250, 3, {3900, 2950, 700, 400}, 100, 50, false, {3900, 2950, 100, 50}},
+      {4000, 3000, 250, 250, 3, {1999, 1499, 1, 1}, 1, 1, false, {1999, 1499, 1, 1}},
+      {4000, 3000, 250, 250, 3, {4000, 0, 10, 10}, 0, 0, false, {}},  // beside the picture
+      {4000, 3000, 250, 250, 3, {-20, 5, 20, 10}, 0, 0, false, {}},
+      {4000, 3000, 250, 250, 3, {5, 5, 0, 10}, 0, 0, false, {}},
+      {4000, 3000, 250, 250, 3, {5, 5, -10, 10}, 0, 0, false, {}},
+      {4000, 3000, 250, 250, 3, {2147483000, 5, 2147483000, 10}, 0, 0, false, {}},  // no overflow
+      {4000, 3000, 0, 250, 3, {0, 0, 100, 100}, 0, 100, false, {0, 0, 100, 100}},
+      {4000, 3000, 250, 250, 9, {0, 0, 100, 100}, 100, 100, false, {0, 0, 100, 100}},  // clamped to 3
   };
   for (const Case& c : cases) {
-    const BoxFit f = FitInBox(c.pic_w, c.pic_h, BoxView{c.box_w, c.box_h, c.mode, 0});
-    EXPECT_EQ(f.width, c.want_w) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
-    EXPECT_EQ(f.height, c.want_h) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
-    EXPECT_EQ(f.crop, c.crop) << c.pic_w << "x" << c.pic_h << " mode " << c.mode;
+    const BoxFit f = FitInBox(c.pic_w, c.pic_h, BoxView{c.box_w, c.box_h, c.mode, 0, c.part});
+    SCOPED_TRACE(testing::Message() << c.pic_w << "x" << c.pic_h << " in " << c.box_w << "x" << c.box_h << " mode "
+                                    << c.mode << ", part " << c.part.left << "," << c.part.top << " " << c.part.width
+                                    << "x" << c.part.height);
+    EXPECT_EQ(f.width, c.want_w);
+    EXPECT_EQ(f.height, c.want_h);
+    EXPECT_EQ(f.crop, c.crop);
+    EXPECT_EQ(f.source, c.source) << f.source.left << "," << f.source.top << " " << f.source.width << "x"
+                                  << f.source.height;
+    EXPECT_EQ(f.placed, PlacePicture(c.box_w, c.box_h, c.pic_w, c.pic_h, c.mode));
   }
 }
 
@@ -56,7 +81,7 @@ TEST(PlaceFrame, ShrinkingAveragesTheAreaEachPixelCovers) {
   std::vector<uint8_t> bgra;
   for (auto& row : levels)
     for (uint8_t v : row) bgra.insert(bgra.end(), {v, v, v, 255});
-  const PlacedPicture p = PlaceFrame(bgra.data(), 6, 2, false, BoxView{4, 1, 1, 0});
+  const PlacedPicture p = PlaceFrame(bgra.data(), 6, 2, false, BoxView{4, 1, 1, 0, {}});
   ASSERT_EQ(p.width, 4);
   ASSERT_EQ(p.height, 1);
   // (0 + 60 / 2) / 1.5, (60 / 2 + 120) / 1.5, (180 + 240 / 2) / 1.5, (240 / 2 + 30) / 1.5
@@ -68,7 +93,7 @@ TEST(PlaceFrame, ShrinkingAveragesTheAreaEachPixelCovers) {
   }
   // Not shrunk: the pixels as they are, blended first.
   std::vector<uint8_t> clear = {10, 20, 30, 0, 10, 20, 30, 255};
-  const PlacedPicture same = PlaceFrame(clear.data(), 2, 1, true, BoxView{250, 250, 2, 0x00CCBBAA});
+  const PlacedPicture same = PlaceFrame(clear.data(), 2, 1, true, BoxView{250, 250, 2, 0x00CCBBAA, {}});
   EXPECT_EQ(same.pixels, (std::vector<uint8_t>{0xCC, 0xBB, 0xAA, 255, 10, 20, 30, 255}));
   EXPECT_TRUE(same.blended);
   EXPECT_EQ(same.placed, (PictureRect{124, 124, 2, 1}));
@@ -124,7 +149,7 @@ TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
       const size_t row = i / 4 / static_cast<size_t>(c.w);
       if (i % 4 == 3 && c.opaque_every && row % c.opaque_every == 0) bgra[i] = 255;
     }
-    const BoxView box{c.out_w, c.out_h, 1, 0x00405060};
+    const BoxView box{c.out_w, c.out_h, 1, 0x00405060, {}};
     const std::vector<uint8_t> want = AreaAverage(bgra, c.w, c.h, c.out_w, c.out_h, box.background);
     for (bool sse2 : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.out_w << "x" << c.out_h
@@ -140,6 +165,81 @@ TEST(PlaceFrame, FastAndPlainPathsGiveTheAreaAverage) {
   }
 }
 
+// The part of a BGRA picture inside `part` (which lies within it), as a picture of its own.
+std::vector<uint8_t> CutOut(const std::vector<uint8_t>& bgra, int w, const PictureRect& part) {
+  std::vector<uint8_t> out;
+  for (int y = part.top; y < part.top + part.height; ++y) {
+    const auto row = bgra.begin() + (static_cast<std::ptrdiff_t>(y) * w + part.left) * 4;
+    out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(part.width) * 4);
+  }
+  return out;
+}
+
+bool AnyClear(const std::vector<uint8_t>& bgra) {
+  for (size_t i = 3; i < bgra.size(); i += 4)
+    if (bgra[i] != 255) return true;
+  return false;
+}
+
+TEST(PlaceFrame, FramedShowsThePartCutOutThenShrunk) {
+  // Transparency only left of column 25 and above row 20: parts beyond are opaque
+  // although the rows and columns around them are not.
+  const int w = 41, h = 29;
+  std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
+  uint32_t seed = 11;
+  for (size_t i = 0; i < bgra.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    bgra[i] = static_cast<uint8_t>(seed >> 24);
+    const int x = static_cast<int>(i / 4 % w), y = static_cast<int>(i / 4 / w);
+    if (i % 4 == 3 && (x >= 25 || y >= 20)) bgra[i] = 255;
+  }
+  const struct {
+    const char* what;
+    PictureRect source;
+    int box_w, box_h;
+    PictureRect part;  // what of the picture is shown
+    int out_w, out_h;
+  } cases[] = {
+      {"top-left corner", {0, 0, 10, 8}, 4, 3, {0, 0, 10, 8}, 4, 3},
+      {"bottom-right corner, opaque", {31, 21, 10, 8}, 7, 5, {31, 21, 10, 8}, 7, 5},
+      {"middle", {13, 9, 15, 11}, 6, 4, {13, 9, 15, 11}, 6, 4},
+      {"opaque columns of rows with transparency", {26, 0, 15, 19}, 6, 7, {26, 0, 15, 19}, 6, 7},
+      {"opaque rows below rows with transparency", {0, 21, 24, 8}, 9, 3, {0, 21, 24, 8}, 9, 3},
+      {"past the top-left", {-5, -3, 20, 12}, 10, 10, {0, 0, 15, 9}, 10, 9},
+      {"past the bottom-right", {35, 25, 20, 20}, 4, 4, {35, 25, 6, 4}, 4, 4},
+      {"one pixel", {20, 14, 1, 1}, 250, 250, {20, 14, 1, 1}, 1, 1},
+      {"the whole picture", {0, 0, 41, 29}, 41, 29, {0, 0, 41, 29}, 41, 29},
+      {"the whole picture shrunk", {0, 0, 41, 29}, 17, 13, {0, 0, 41, 29}, 17, 13},
+      {"smaller than the box", {5, 5, 12, 9}, 250, 250, {5, 5, 12, 9}, 12, 9},
+      {"narrower than the box", {2, 3, 30, 5}, 20, 20, {2, 3, 30, 5}, 20, 5},
+      {"one column, shrunk down", {40, 0, 1, 29}, 3, 3, {40, 0, 1, 29}, 1, 3},
+  };
+  const uint32_t background = 0x00405060;
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> cut = CutOut(bgra, w, c.part);
+    const std::vector<uint8_t> want = AreaAverage(cut, c.part.width, c.part.height, c.out_w, c.out_h, background);
+    for (bool sse2 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (sse2 ? ", SSE2" : ", plain"));
+      const bool was = detail::UseSse2(sse2);
+      const PlacedPicture p = PlaceFrame(bgra.data(), w, h, true, Framed(c.box_w, c.box_h, c.source, background));
+      detail::UseSse2(was);
+      EXPECT_EQ(p.natural_width, w);
+      EXPECT_EQ(p.natural_height, h);
+      EXPECT_EQ(p.placed, (PictureRect{0, 0, c.box_w, c.box_h}));
+      ASSERT_EQ(p.width, c.out_w);
+      ASSERT_EQ(p.height, c.out_h);
+      EXPECT_EQ(p.pixels, want);
+      EXPECT_EQ(p.blended, AnyClear(cut));
+    }
+  }
+  // Nothing of the picture in the box: nothing shown.
+  for (const PictureRect& away : {PictureRect{41, 0, 5, 5}, PictureRect{0, -5, 5, 5}, PictureRect{3, 3, 0, 3}}) {
+    const PlacedPicture p = PlaceFrame(bgra.data(), w, h, true, Framed(250, 250, away));
+    EXPECT_TRUE(p.empty());
+    EXPECT_EQ(p.natural_width, w);
+  }
+}
+
 TEST(PlaceFrame, RoundsJustBelowHalfDownForTheLargestNarrowSums) {
   // A mean of 254.4999999: 254, where a quotient taken from the reciprocal without its
   // correction comes out one too high (only for sums this large).
@@ -148,7 +248,7 @@ TEST(PlaceFrame, RoundsJustBelowHalfDownForTheLargestNarrowSums) {
   std::vector<uint8_t> bgra(pixels * 4, 254);
   std::fill(bgra.begin(), bgra.begin() + static_cast<std::ptrdiff_t>(high * 4), 255);
   for (size_t i = 3; i < bgra.size(); i += 4) bgra[i] = 255;
-  const PlacedPicture p = PlaceFrame(bgra.data(), w, h, false, BoxView{1, 1, 1, 0});
+  const PlacedPicture p = PlaceFrame(bgra.data(), w, h, false, BoxView{1, 1, 1, 0, {}});
   EXPECT_EQ(p.pixels, (std::vector<uint8_t>{254, 254, 254, 255}));
 }
 
@@ -160,7 +260,7 @@ TEST(PlaceFrame, PicturesTooLargeForNarrowSumsShrinkTheSame) {
   std::vector<uint8_t> many, two;
   for (int y = 0; y < tall; ++y) many.insert(many.end(), row.begin(), row.end());
   for (int y = 0; y < 2; ++y) two.insert(two.end(), row.begin(), row.end());
-  const BoxView box{250, 1, 1, 0x00112233};
+  const BoxView box{250, 1, 1, 0x00112233, {}};
   const PlacedPicture big = PlaceFrame(many.data(), w, tall, true, box);
   const PlacedPicture small = PlaceFrame(two.data(), w, 2, true, box);
   ASSERT_EQ(big.width, 250);
@@ -227,8 +327,9 @@ TEST(PlacePng, OnePassShowsExactlyWhatTheWholeDecodeShows) {
       {"grey, 16 bits", fixtures::MakePng(palette, PngKind::kGray16)},
       {"interlaced (decoded whole)", fixtures::MakePng(photo, PngKind::kRgba, true)},
   };
-  const BoxView boxes[] = {{250, 250, 0, 0x00FFFFFF}, {250, 250, 1, 0x00102030},   {250, 250, 2, 0x00F0F0F0},
-                           {700, 300, 2, 0},          {1000, 1000, 1, 0x0000FF00}, {31, 7, 0, 0}};
+  const BoxView boxes[] = {{250, 250, 0, 0x00FFFFFF, {}},   {250, 250, 1, 0x00102030, {}},
+                           {250, 250, 2, 0x00F0F0F0, {}},   {700, 300, 2, 0, {}},
+                           {1000, 1000, 1, 0x0000FF00, {}}, {31, 7, 0, 0, {}}};
   for (const auto& f : files) {
     for (const BoxView& b : boxes) {
       SCOPED_TRACE(testing::Message() << f.what << " in " << b.width << "x" << b.height << ", mode " << b.mode);
@@ -268,7 +369,8 @@ TEST(PlacePicture, DisplayModes) {
       {250, 250, 500, 100, 0, {0, 0, 500, 100}},   // cut off by the box
       {250, 250, 500, 100, 1, {0, 0, 250, 250}},
       {250, 250, 10, 10, 1, {0, 0, 250, 250}},
-      {250, 250, 500, 100, 7, {0, 100, 250, 50}},  // mode clamped to 2
+      {250, 250, 500, 100, 3, {0, 0, 250, 250}},   // framed: the part fills the box
+      {250, 250, 500, 100, 7, {0, 0, 250, 250}},   // mode clamped to 3
       {250, 250, 500, 100, -3, {0, 0, 500, 100}},  // and to 0
       {0, 0, 500, 100, 2, {0, 0, 0, 0}},
   };

@@ -21,12 +21,17 @@ using fixtures::Rgba;
 
 inline Picture Decode(const ByteVec& v) { return DecodePicture(v.data(), v.size()); }
 inline PlacedPicture Place(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
-  return PlacePictureData(v.data(), v.size(), BoxView{w, h, mode, background});
+  return PlacePictureData(v.data(), v.size(), BoxView{w, h, mode, background, {}});
 }
 
 // The reference every fast path is held to: the whole picture decoded, then placed.
 inline PlacedPicture PlaceWhole(const ByteVec& v, int w, int h, int mode, uint32_t background = 0) {
-  return PlaceDecoded(DecodePicture(v.data(), v.size()), BoxView{w, h, mode, background});
+  return PlaceDecoded(DecodePicture(v.data(), v.size()), BoxView{w, h, mode, background, {}});
+}
+
+// A w x h box showing `part` of the picture.
+inline BoxView Framed(int w, int h, PictureRect part, uint32_t background = 0) {
+  return BoxView{w, h, kFramedMode, background, part};
 }
 
 inline ByteVec Cut(const ByteVec& v, size_t n) { return ByteVec(v.begin(), v.begin() + std::min(n, v.size())); }
