@@ -1,7 +1,10 @@
-// Canvas size, display mode and the grey signature line.
+// Canvas size, display mode, framing and the grey signature line.
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdint>
 
+#include "picture_box.h"
 #include "text.h"
 #include "editor_windows.h"
 
@@ -9,9 +12,62 @@ namespace zanvo::editor {
 
 Reply ApplyDisplayMode(const Event&) {
   int mode = ReadInt(kMainWindow, 组合框1, Prop::Selection);
-  if (mode >= 0 && mode <= 2) WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, mode);
+  if (mode >= 0 && mode <= 3) WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, mode);
   RecordCanvas();
   return Reply::None;
+}
+
+namespace {
+
+// Turns of the wheel, and key presses, soon after one another are one step each.
+constexpr int kWheelBurst = 图片框1;
+constexpr int kKeyBurst = -图片框1;
+
+void ShowFramed(int burst) {
+  WriteProperty(kMainWindow, 组合框1, Prop::Selection, 3);
+  RecordCanvas(burst);
+}
+
+}  // namespace
+
+// A drag is one step: nothing is recorded while it moves the picture.
+Reply NoteFraming(const Event& e) {
+  if (e.x == 2) {
+    HoldCanvasRecords(true);
+    return Reply::None;
+  }
+  if (e.x == 1) HoldCanvasRecords(false);
+  ShowFramed(e.x == 1 ? 0 : kWheelBurst);
+  return Reply::None;
+}
+
+// Arrow keys move the picture (Shift: ten pixels), + and - zoom around the canvas's centre,
+// 0 returns to the display mode framing started from. False: the key was taken.
+Reply FrameFromKeys(const Event& e) {
+  if (e.keys & (kCtrlKey | kAltKey)) return Reply::None;
+  const int step = (e.keys & kShiftKey) ? 10 : 1;
+  bool framed = false;
+  switch (e.key) {
+    case VK_LEFT: framed = MovePictureBoxPicture(kMainWindow, 图片框1, -step, 0); break;
+    case VK_RIGHT: framed = MovePictureBoxPicture(kMainWindow, 图片框1, step, 0); break;
+    case VK_UP: framed = MovePictureBoxPicture(kMainWindow, 图片框1, 0, -step); break;
+    case VK_DOWN: framed = MovePictureBoxPicture(kMainWindow, 图片框1, 0, step); break;
+    case VK_ADD:
+    case VK_OEM_PLUS: framed = ZoomPictureBoxPicture(kMainWindow, 图片框1, kZoomStep); break;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS: framed = ZoomPictureBoxPicture(kMainWindow, 图片框1, 1 / kZoomStep); break;
+    case '0':
+    case VK_NUMPAD0: {
+      if (ReadInt(kMainWindow, 图片框1, Prop::DisplayMode) != 3) return Reply::None;
+      WriteProperty(kMainWindow, 组合框1, Prop::Selection, UnframePictureBox(kMainWindow, 图片框1));
+      RecordCanvas();
+      return Reply::False;
+    }
+    default: return Reply::None;
+  }
+  if (!framed) return Reply::None;
+  ShowFramed(kKeyBurst);
+  return Reply::False;
 }
 
 Reply ApplyCanvasSize(const Event&) {

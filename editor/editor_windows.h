@@ -92,6 +92,8 @@ Reply MakeGif(const Event&);
 Reply ShowAbout(const Event&);
 
 Reply ApplyDisplayMode(const Event&);
+Reply NoteFraming(const Event&);
+Reply FrameFromKeys(const Event&);
 Reply ApplyCanvasSize(const Event&);
 Reply RefreshSignature(const Event&);
 

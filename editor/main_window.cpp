@@ -32,8 +32,10 @@ constexpr ButtonSettings kDefault{.defaultButton = true};
 constexpr EditBoxSettings kCentredLine{.edge = Edge::Sunken, .hAlign = HAlign::Centre};
 constexpr EditBoxSettings kCentredLine3{.edge = Edge::Sunken, .hAlign = HAlign::Centre, .maxLength = 3};
 constexpr EditBoxSettings kSignatureBox{.edge = Edge::Sunken, .maxLength = 16, .multiLine = true};
-constexpr ComboBoxSettings kModeBox{
-    .style = ComboStyle::DropDownList, .items = "图片居左上\n缩放图片\n图片居中", .selection = 0, .itemHeightAdd = 1};
+constexpr ComboBoxSettings kModeBox{.style = ComboStyle::DropDownList,
+                                    .items = "图片居左上\n缩放图片\n图片居中\n自由调整",
+                                    .selection = 0,
+                                    .itemHeightAdd = 1};
 constexpr CommonDialogSettings kOpenDialog{
     .title = "打开-选择一个图片", .fileMustExist = true, .folderMustExist = true, .askOverwrite = true};
 // 另存为: the types in the order of SaveType (editor/export.cpp). With a default
@@ -48,7 +50,9 @@ constexpr CommonDialogSettings kSaveDialog{
     .keepCurrentFolder = true,
     .defaultExtension = "png"};
 constexpr TimerSettings kClock{.period = 2000};
-constexpr PictureBoxSettings kCanvas{.edge = Edge::None, .displayMode = DisplayMode::TopLeft, .animate = true};
+// The user drags and zooms the picture on the canvas.
+constexpr PictureBoxSettings kCanvas{
+    .edge = Edge::None, .displayMode = DisplayMode::TopLeft, .animate = true, .framing = true};
 constexpr MenuItemSettings kBar{.level = 0};
 constexpr MenuItemSettings kItem{.level = 1};
 constexpr MenuItemSettings kSubItem{.level = 2};
@@ -129,7 +133,7 @@ constexpr UnitDef kUnits[] = {
     {状态条1, K::StatusBar, "状态条1", "", 0, 0, 0, 0, "", kShown, kNone},
     {时钟1, K::Timer, "时钟1", "", 0, 0, 0, 0, "", 0, kClock, {{EventId::Periodic, RefreshSignature}}},
     {图片框1, K::PictureBox, "图片框1", "", 8, 8, 250, 250, "", kShown, kCanvas,
-     {{EventId::RightButtonUp, ShowCanvasMenu}}},
+     {{EventId::RightButtonUp, ShowCanvasMenu}, {EventId::Framed, NoteFraming}}},
     // The menu: level 0 is the menu bar, deeper levels open below the item before them.
     {菜单文件, K::MenuItem, "", "", 0, 0, 0, 0, "文件", kShown, kBar},
     {菜单加入图片, K::MenuItem, "", "", 0, 0, 0, 0, "加入图片", kShown, kItem},

@@ -62,7 +62,7 @@ Reply ShortcutKey(const Event& e) {
     ShowCanvasMenuFromKeys();
     return Reply::False;
   }
-  return Reply::None;
+  return FrameFromKeys(e);
 }
 
 }  // namespace zanvo::editor

@@ -38,12 +38,15 @@ constexpr Place kTracked[] = {
     {x, Prop::Content}, {y, Prop::Content}, {图片框1, Prop::Left}, {图片框1, Prop::Top}, {图片框1, Prop::Width},
     {图片框1, Prop::Height}, {组合框1, Prop::Selection}, {图片框1, Prop::DisplayMode},
     {主窗口, Prop::Caption}, {主窗口, Prop::Width},
-    {图片框1, Prop::Picture},
+    // The framing after the picture: a new picture framed is fitted, an undo puts back
+    // the framing it had.
+    {图片框1, Prop::Picture}, {图片框1, Prop::Framing},
 };
 // clang-format on
 constexpr int kTrackedCount = static_cast<int>(std::size(kTracked));
 // The picture is read only when one was loaded: copying it on every change would cost.
-constexpr int kPictureKey = kTrackedCount - 1;
+constexpr int kPictureKey = kTrackedCount - 2;
+static_assert(kTracked[kPictureKey].prop == Prop::Picture);
 
 struct CanvasHistory {
   History steps;

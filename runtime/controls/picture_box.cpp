@@ -1,6 +1,8 @@
 // PictureBox: a picture area drawn by the runtime. The picture property keeps the exact
 // bytes written; what they show is decided by the decoders, from the bytes alone.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -32,6 +34,15 @@ struct View {
   }
 };
 
+// Where the whole picture lies while framed, in the box's pixels.
+struct Framing {
+  double left = 0, top = 0, width = 0, height = 0;
+  bool empty() const { return !(width > 0 && height > 0); }
+  friend bool operator==(const Framing&, const Framing&) = default;
+};
+
+constexpr double kMinZoom = 1.0 / 64, kMaxZoom = 8;
+
 struct PictureState : KindState {
   Bytes picture;  // exactly as written
   // What the box shows of it, for `placedFor` and `placedFrame`; placed anew from the bytes
@@ -48,6 +59,19 @@ struct PictureState : KindState {
   int displayMode = 0;
   bool animate = true;
   int frame = 0;
+  // The picture's own size, once a placement has read it.
+  int naturalWidth = 0, naturalHeight = 0;
+  Framing framing;
+  bool fitPending = false;  // a new picture framed: centred and fitted once its size is known
+  int unframedMode = 2;     // the mode framing started from
+  SIZE size{};              // the box's, to keep the framing around its centre
+  Framing viewFraming;      // what the view was drawn for
+  Framing placedFraming;    // what the part placed was placed for
+  struct Drag {
+    bool on = false, moved = false;
+    POINT from{};
+    Framing start;
+  } drag;
   std::unique_ptr<PicturePlayer> player;
   // An animation whose first frame is shown; its drawing thread starts once that is painted.
   std::unique_ptr<GifAnimation> starting;
@@ -114,27 +138,154 @@ RECT PlacementByMode(const PlacedPicture& p, int mode) {
   return RECT{r.left, r.top, r.left + r.width, r.top + r.height};
 }
 
+PlacedPicture PlaceFor(PictureState& s, const BoxView& box) {
+  if (s.player) return s.player->Place(box);
+  if (s.starting) {
+    const GifAnimation& a = *s.starting;
+    PlacedPicture p = PlaceFrame(a.frame().data(), a.width(), a.height(), true, box);
+    if (a.still()) s.starting.reset();  // placed again from the bytes when the box changes
+    return p;
+  }
+  if (!s.picture.empty()) return PlacePictureData(s.picture.data(), s.picture.size(), box);
+  return PlacedPicture();
+}
+
+void NotePlaced(PictureState& s, const BoxView& box) {
+  s.placedValid = true;
+  s.placedFor = box;
+  s.placedFrame = s.frame;
+  if (s.placed.natural_width > 0) {
+    s.naturalWidth = s.placed.natural_width;
+    s.naturalHeight = s.placed.natural_height;
+  }
+}
+
+RECT RoundedRect(const Framing& f) {
+  auto at = [](double v) { return static_cast<LONG>(std::clamp(std::lround(v), -(1L << 30), 1L << 30)); };
+  return RECT{at(f.left), at(f.top), at(f.left + f.width), at(f.top + f.height)};
+}
+
+Framing FramingOf(const PictureRect& r) {
+  return Framing{double(r.left), double(r.top), double(r.width), double(r.height)};
+}
+
+// The picture's size, placing it once by `mode` when no placement has read it yet.
+bool KnowSize(const RECT& client, PictureState& s, int mode) {
+  if (s.naturalWidth > 0) return true;
+  const BoxView box{std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1), mode, ToColorRef(s.background)};
+  s.view.at = RECT{};
+  s.placed = PlaceFor(s, box);
+  NotePlaced(s, box);
+  if (mode != kFramedMode) s.placement = PlacementByMode(s.placed, mode);
+  return s.naturalWidth > 0;
+}
+
+// A new picture framed starts where the centred mode would show it.
+void FitPending(const RECT& client, PictureState& s) {
+  if (!s.fitPending || !KnowSize(client, s, 2)) return;
+  s.fitPending = false;
+  s.framing = FramingOf(PlacePicture(client.right, client.bottom, s.naturalWidth, s.naturalHeight, 2));
+}
+
+// The part of the picture placed while framed: what the box shows and a box's width and
+// height around it, so that a drag moves over pixels placed already.
+PictureRect SourceAround(const RECT& shown, const RECT& client, const Framing& f, int width, int height) {
+  const double sx = f.width / width, sy = f.height / height;
+  const double margin_x = client.right, margin_y = client.bottom;
+  const double x0 = std::floor((shown.left - margin_x - f.left) / sx),
+               x1 = std::ceil((shown.right + margin_x - f.left) / sx);
+  const double y0 = std::floor((shown.top - margin_y - f.top) / sy),
+               y1 = std::ceil((shown.bottom + margin_y - f.top) / sy);
+  const int left = static_cast<int>(std::clamp(x0, 0.0, double(width))),
+            right = static_cast<int>(std::clamp(x1, 0.0, double(width)));
+  const int top = static_cast<int>(std::clamp(y0, 0.0, double(height))),
+            bottom = static_cast<int>(std::clamp(y1, 0.0, double(height)));
+  return PictureRect{left, top, right - left, bottom - top};
+}
+
+// Whether the part placed holds every pixel shown, at the scale shown.
+bool PlacedHolds(const PictureState& s, const RECT& shown, const Framing& f, const BoxView& box) {
+  if (!s.placedValid || s.placedFrame != s.frame || s.placedFor.mode != kFramedMode) return false;
+  if (s.placed.blended && s.placedFor.background != box.background) return false;
+  if (!(s.placedFraming.width == f.width && s.placedFraming.height == f.height)) return false;
+  const PictureRect& had = s.placedFor.source;
+  const double sx = f.width / s.naturalWidth, sy = f.height / s.naturalHeight;
+  // At the picture's own edges the part placed ends where the picture does.
+  const bool left = had.left == 0 || f.left + had.left * sx <= shown.left;
+  const bool top = had.top == 0 || f.top + had.top * sy <= shown.top;
+  const bool right = had.left + had.width == s.naturalWidth || f.left + (had.left + had.width) * sx >= shown.right;
+  const bool bottom = had.top + had.height == s.naturalHeight || f.top + (had.top + had.height) * sy >= shown.bottom;
+  return left && top && right && bottom;
+}
+
+void PlaceFramed(const RECT& client, PictureState& s) {
+  FitPending(client, s);
+  if (!KnowSize(client, s, 2)) return;
+  const Framing& f = s.framing;
+  s.placement = RoundedRect(f);
+  RECT shown;
+  const uint32_t background = ToColorRef(s.background);
+  if (f.empty() || !IntersectRect(&shown, &s.placement, &client)) {
+    s.placed = PlacedPicture();
+    s.placedValid = false;
+    return;
+  }
+  BoxView box{0, 0, kFramedMode, background, {}};
+  if (PlacedHolds(s, shown, f, box)) return;
+  box.source = SourceAround(shown, client, f, s.naturalWidth, s.naturalHeight);
+  // Shrunk to the framing's scale, never enlarged: the drawing enlarges.
+  box.width = std::clamp(static_cast<int>(std::lround(box.source.width * f.width / s.naturalWidth)), 1,
+                         std::max(box.source.width, 1));
+  box.height = std::clamp(static_cast<int>(std::lround(box.source.height * f.height / s.naturalHeight)), 1,
+                          std::max(box.source.height, 1));
+  s.view.at = RECT{};
+  s.placed = PlacedPicture();
+  s.placed = PlaceFor(s, box);
+  NotePlaced(s, box);
+  s.placedFraming = f;
+  s.viewFraming = Framing{};  // the view is drawn anew
+}
+
 // Places the picture for the box as it is now: decoding only what it shows.
 void Place(const RECT& client, PictureState& s) {
+  if (s.displayMode == kFramedMode) {
+    PlaceFramed(client, s);
+    return;
+  }
   const BoxView box{client.right, client.bottom, s.displayMode, ToColorRef(s.background)};
   if (PlacedFor(s, box)) return;
   // The next frame, or the next picture, usually fills a view of the same size: the
   // bitmap stays and is drawn again.
   s.view.at = RECT{};
   s.placed = PlacedPicture();  // the old pixels go before the new ones come
-  if (s.player) {
-    s.placed = s.player->Place(box);
-  } else if (s.starting) {
-    const GifAnimation& a = *s.starting;
-    s.placed = PlaceFrame(a.frame().data(), a.width(), a.height(), true, box);
-    if (a.still()) s.starting.reset();  // placed again from the bytes when the box changes
-  } else if (!s.picture.empty()) {
-    s.placed = PlacePictureData(s.picture.data(), s.picture.size(), box);
-  }
-  s.placedValid = true;
-  s.placedFor = box;
-  s.placedFrame = s.frame;
+  s.placed = PlaceFor(s, box);
+  NotePlaced(s, box);
   s.placement = PlacementByMode(s.placed, box.mode);
+}
+
+// Each pixel of `at` takes the placed pixel under its centre: enlarged pixels show as
+// blocks, and a part shrunk to the framing's scale is copied one to one.
+bool DrawFramedView(View& v, const PlacedPicture& p, const BoxView& box, const Framing& f, int width, int height,
+                    const RECT& at) {
+  if (!MakeViewBitmap(v, at.right - at.left, at.bottom - at.top)) return false;
+  v.at = at;
+  const PictureRect& src = box.source;
+  auto index = [](double box_pixel, double origin, double scale, int from, int n, int out) {
+    const double in_picture = (box_pixel + 0.5 - origin) / scale;
+    const double i = std::floor((in_picture - from) * out / n);
+    return static_cast<int>(std::clamp(i, 0.0, double(out - 1)));
+  };
+  std::vector<int> column(at.right - at.left);
+  for (int x = at.left; x < at.right; ++x)
+    column[x - at.left] = index(x, f.left, f.width / width, src.left, src.width, p.width);
+  GdiFlush();
+  for (int y = at.top; y < at.bottom; ++y) {
+    const int row = index(y, f.top, f.height / height, src.top, src.height, p.height);
+    const uint32_t* from = reinterpret_cast<const uint32_t*>(p.pixels.data()) + static_cast<size_t>(row) * p.width;
+    uint32_t* to = reinterpret_cast<uint32_t*>(v.bits) + static_cast<size_t>(y - at.top) * column.size();
+    for (size_t x = 0; x < column.size(); ++x) to[x] = from[column[x]];
+  }
+  return true;
 }
 
 // Draws placed pixels into `v` for `at`, the part of `placement` inside the box.
@@ -172,6 +323,11 @@ bool UpdateView(const RECT& client, PictureState& s) {
   }
   RECT at;
   if (!IntersectRect(&at, &s.placement, &client)) return false;
+  if (s.displayMode == kFramedMode) {
+    if (s.view.bitmap && EqualRect(&s.view.at, &at) && s.viewFraming == s.framing) return true;
+    s.viewFraming = s.framing;
+    return DrawFramedView(s.view, s.placed, s.placedFor, s.framing, s.naturalWidth, s.naturalHeight, at);
+  }
   if (s.view.bitmap && EqualRect(&s.view.at, &at)) return true;
   return DrawView(s.view, s.placed, s.placement, at);
 }
@@ -255,6 +411,8 @@ void ShowPicture(HWND hwnd, PictureState& s) {
   s.placed = PlacedPicture();
   s.placedValid = false;
   s.frame = 0;
+  s.naturalWidth = s.naturalHeight = 0;
+  s.fitPending = s.displayMode == kFramedMode;
   OpenAnimation(hwnd, s);
 }
 
@@ -271,6 +429,109 @@ void ShowFrame(Unit& u, PictureState& s) {
   Repaint(u.hwnd, false);
 }
 
+RECT ClientOf(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return r;
+}
+
+// Framing starts from where the mode shown placed the picture; false without a picture.
+bool StartFraming(HWND hwnd, PictureState& s) {
+  const RECT client = ClientOf(hwnd);
+  if (s.displayMode == kFramedMode) {
+    FitPending(client, s);
+    return KnowSize(client, s, 2) && !s.framing.empty();
+  }
+  if (!KnowSize(client, s, s.displayMode)) return false;
+  s.framing = FramingOf(PlacePicture(client.right, client.bottom, s.naturalWidth, s.naturalHeight, s.displayMode));
+  s.unframedMode = s.displayMode;
+  s.displayMode = kFramedMode;
+  s.fitPending = false;
+  return true;
+}
+
+// A size a rounding off a limit is at it.
+double AtLimit(double size, int natural) {
+  for (double limit : {kMinZoom, kMaxZoom})
+    if (std::abs(size - limit * natural) < 1e-9 * natural) return limit * natural;
+  return size;
+}
+
+// Each side stays within the zoom's limits; one already past them only comes back.
+void ZoomBy(PictureState& s, double factor, double x, double y) {
+  Framing& f = s.framing;
+  const double sx = f.width / s.naturalWidth, sy = f.height / s.naturalHeight;
+  if (factor > 1)
+    factor = std::max(1.0, std::min({factor, kMaxZoom / sx, kMaxZoom / sy}));
+  else
+    factor = std::min(1.0, std::max({factor, kMinZoom / sx, kMinZoom / sy}));
+  f.left = x - (x - f.left) * factor;
+  f.top = y - (y - f.top) * factor;
+  f.width = AtLimit(f.width * factor, s.naturalWidth);
+  f.height = AtLimit(f.height * factor, s.naturalHeight);
+}
+
+void NoteFramed(Unit& u, int dragged) {
+  Event ev;
+  ev.x = dragged;
+  FireEvent(u, EventId::Framed, ev);
+}
+
+void StartDrag(HWND hwnd, PictureState& s, LPARAM lp) {
+  s.drag = PictureState::Drag{};
+  s.drag.on = true;
+  s.drag.from = POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  SetCapture(hwnd);
+}
+
+void DragTo(Unit& u, PictureState& s, LPARAM lp) {
+  const POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  if (!s.drag.moved) {
+    // A click that does not move leaves the mode as it was.
+    if (at.x == s.drag.from.x && at.y == s.drag.from.y) return;
+    if (!StartFraming(u.hwnd, s)) return;
+    s.drag.moved = true;
+    s.drag.start = s.framing;
+    const HWND hwnd = u.hwnd;
+    NoteFramed(u, 2);
+    if (!IsWindow(hwnd)) return;  // the unit went with its window
+  }
+  s.framing.left = s.drag.start.left + (at.x - s.drag.from.x);
+  s.framing.top = s.drag.start.top + (at.y - s.drag.from.y);
+  Repaint(u.hwnd, true);
+}
+
+void EndDrag(Unit& u, PictureState& s) {
+  const bool moved = s.drag.moved;
+  s.drag = PictureState::Drag{};
+  if (GetCapture() == u.hwnd) ReleaseCapture();
+  if (moved) NoteFramed(u, 1);
+}
+
+// `lp` holds the pointer on the screen, wherever the message was sent.
+bool Wheel(Unit& u, PictureState& s, WPARAM wp, LPARAM lp) {
+  POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  RECT area;
+  GetWindowRect(u.hwnd, &area);
+  if (!IsWindowVisible(u.hwnd) || !PtInRect(&area, at) || !StartFraming(u.hwnd, s)) return false;
+  ScreenToClient(u.hwnd, &at);
+  ZoomBy(s, std::pow(kZoomStep, GET_WHEEL_DELTA_WPARAM(wp) / double(WHEEL_DELTA)), at.x, at.y);
+  Repaint(u.hwnd, true);
+  NoteFramed(u, 0);
+  return true;
+}
+
+// A resized box keeps the framing around its centre.
+void Resized(PictureState& s, int width, int height) {
+  if (s.displayMode == kFramedMode && (s.size.cx || s.size.cy)) {
+    s.framing.left += (width - s.size.cx) / 2.0;
+    s.framing.top += (height - s.size.cy) / 2.0;
+  }
+  s.size = SIZE{width, height};
+}
+
+bool Framable(const Unit& u) { return RecordOf<PictureBoxSettings>(u.def->s).framing; }
+
 LRESULT PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
   Unit* u = UnitFromHwnd(hwnd);
   switch (m) {
@@ -284,6 +545,31 @@ LRESULT PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_ERASEBKGND: return 1;
+    case WM_SIZE:
+      if (u) Resized(StateOf<PictureState>(*u), LOWORD(lp), HIWORD(lp));
+      break;
+    case WM_LBUTTONDOWN:
+      if (u && Framable(*u) && !StateOf<PictureState>(*u).picture.empty()) {
+        StartDrag(hwnd, StateOf<PictureState>(*u), lp);
+        return 0;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (u && StateOf<PictureState>(*u).drag.on) DragTo(*u, StateOf<PictureState>(*u), lp);
+      break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (u && StateOf<PictureState>(*u).drag.on) EndDrag(*u, StateOf<PictureState>(*u));
+      break;
+    case WM_MOUSEWHEEL:
+      if (u && Framable(*u) && Wheel(*u, StateOf<PictureState>(*u), wp, lp)) return 0;
+      break;
+    case WM_SETCURSOR:
+      if (u && Framable(*u) && LOWORD(lp) == HTCLIENT && !StateOf<PictureState>(*u).picture.empty()) {
+        SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32646)));  // IDC_SIZEALL
+        return TRUE;
+      }
+      break;
     case kNextFrameMessage:
       if (u) ShowFrame(*u, StateOf<PictureState>(*u));
       return 0;
@@ -300,15 +586,49 @@ HWND Create(Unit& u, HWND parent) {
   RegisterKindClass(L"WTPicture", GuardedProc<PictureProc>, CS_HREDRAW | CS_VREDRAW);
   PictureState& s = StateOf<PictureState>(u);
   const PictureBoxSettings& set = RecordOf<PictureBoxSettings>(u.def->s);
-  s.displayMode = ClampInt(static_cast<int>(set.displayMode), 0, 2);
+  s.displayMode = ClampInt(static_cast<int>(set.displayMode), 0, kFramedMode);
   s.background = set.look.background;
   s.animate = set.animate;
   if (set.picture) s.picture = Bytes(set.picture, set.pictureSize);
   DWORD style = 0, ex = 0;
   AddEdge(set.edge, &style, &ex);
   HWND hwnd = CreateChild(u, parent, L"WTPicture", style, ex, "");
+  if (hwnd) {
+    const RECT client = ClientOf(hwnd);
+    s.size = SIZE{client.right, client.bottom};
+  }
   if (hwnd && !s.picture.empty()) ShowPicture(hwnd, s);
   return hwnd;
+}
+
+Text FramingText(const Framing& f) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g", f.left, f.top, f.width, f.height);
+  return Text(text);
+}
+
+// Anything else than four numbers with a width and height is no framing.
+bool ReadFraming(const Text& t, Framing& out) {
+  Framing f;
+  char rest = 0;
+  if (std::sscanf(t.c_str(), "%lf %lf %lf %lf %c", &f.left, &f.top, &f.width, &f.height, &rest) != 4) return false;
+  if (!std::isfinite(f.left) || !std::isfinite(f.top) || !std::isfinite(f.width) || !std::isfinite(f.height) ||
+      f.empty())
+    return false;
+  out = f;
+  return true;
+}
+
+void SetMode(Unit& u, PictureState& s, int mode) {
+  if (mode != kFramedMode) {
+    s.displayMode = mode;
+    return;
+  }
+  if (u.hwnd && StartFraming(u.hwnd, s)) return;
+  // No picture yet: the next one is fitted.
+  s.unframedMode = s.displayMode;
+  s.displayMode = kFramedMode;
+  s.fitPending = true;
 }
 
 bool Read(Unit& u, Prop p, Value& out) {
@@ -317,6 +637,10 @@ bool Read(Unit& u, Prop p, Value& out) {
     case Prop::Picture: out = s.picture; return true;
     case Prop::DisplayMode: out = static_cast<int32_t>(s.displayMode); return true;
     case Prop::BackColour: out = s.background; return true;
+    case Prop::Framing:
+      if (u.hwnd && s.displayMode == kFramedMode) FitPending(ClientOf(u.hwnd), s);
+      out = FramingText(s.framing);
+      return true;
     default: return false;
   }
 }
@@ -338,9 +662,17 @@ bool Write(Unit& u, Prop p, const Value& v) {
       break;
     }
     case Prop::DisplayMode: {  // the next paint places anew
-      int mode = ClampInt(AsInt(v), 0, 2);
+      int mode = ClampInt(AsInt(v), 0, kFramedMode);
       if (mode == s.displayMode) return true;
-      s.displayMode = mode;
+      SetMode(u, s, mode);
+      break;
+    }
+    case Prop::Framing: {
+      Framing f;
+      if (!ReadFraming(AsText(v), f) || f == s.framing) return true;
+      s.framing = f;
+      s.fitPending = false;
+      if (s.displayMode != kFramedMode) return true;
       break;
     }
     case Prop::BackColour:  // transparency was blended over the old colour: the next paint places anew
@@ -403,11 +735,14 @@ Composition Compose(Unit& u, const uint8_t* frame, int width, int height) {
     Paint(u.hwnd, target.dc, s);
   } else {
     UpdateView(client, s);  // the placement for the box as it is now
-    if (s.placed.natural_width != width || s.placed.natural_height != height) return {};
+    if (s.naturalWidth != width || s.naturalHeight != height) return {};
     const PlacedPicture p = PlaceFrame(frame, width, height, true, s.placedFor);
     Target view;
     RECT at;
-    const bool shown = !p.empty() && IntersectRect(&at, &s.placement, &client) && DrawView(view, p, s.placement, at);
+    const bool shown = !p.empty() && IntersectRect(&at, &s.placement, &client) &&
+                       (s.displayMode == kFramedMode
+                            ? DrawFramedView(view, p, s.placedFor, s.framing, s.naturalWidth, s.naturalHeight, at)
+                            : DrawView(view, p, s.placement, at));
     PaintWith(target.dc, client, shown ? &view : nullptr, s);
   }
   DrawOverlays(u.hwnd, target.dc, client);
@@ -437,9 +772,54 @@ Composition ComposeLoaded(int window, int unit, const uint8_t* frame, int width,
   } catch (const std::bad_alloc&) { return {}; }
 }
 
+// The wheel goes to the window with the focus, which passes it up to the main window: the
+// box under the pointer zooms.
+bool WindowMessage(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (m != WM_MOUSEWHEEL || !u.hwnd || !Framable(u) || !Wheel(u, StateOf<PictureState>(u), wp, lp)) return false;
+  *result = 0;
+  return true;
+}
+
+// On the GUI thread, from a handler: nothing when the window or the box is gone.
+template <class Change>
+bool Frame(int window, int unit, Change change) {
+  LoadedWindow* w = FindLoaded(window);
+  if (!w || unit < 0 || unit >= static_cast<int>(w->units.size())) return false;
+  Unit& u = w->units[unit];
+  if (u.def->kind != Kind::PictureBox || !u.hwnd) return false;
+  PictureState& s = StateOf<PictureState>(u);
+  if (s.picture.empty() || !StartFraming(u.hwnd, s)) return false;
+  change(s);
+  Repaint(u.hwnd, true);
+  return true;
+}
+
 }  // namespace
 
-const KindOps kPictureBoxOps = {.create = Create, .read = Read, .write = Write, .take = Take, .destroy = Destroy};
+const KindOps kPictureBoxOps = {
+    .create = Create, .read = Read, .write = Write, .take = Take, .destroy = Destroy, .windowMessage = WindowMessage};
+
+bool MovePictureBoxPicture(int window, int unit, int dx, int dy) {
+  return Frame(window, unit, [&](PictureState& s) {
+    s.framing.left += dx;
+    s.framing.top += dy;
+  });
+}
+
+bool ZoomPictureBoxPicture(int window, int unit, double factor, int x, int y) {
+  return Frame(window, unit, [&](PictureState& s) { ZoomBy(s, factor, x, y); });
+}
+
+bool ZoomPictureBoxPicture(int window, int unit, double factor) {
+  return Frame(window, unit, [&](PictureState& s) { ZoomBy(s, factor, s.size.cx / 2.0, s.size.cy / 2.0); });
+}
+
+int UnframePictureBox(int window, int unit) {
+  Unit& u = LoadedUnitOrFatal(window, unit);
+  PictureState& s = StateOf<PictureState>(u);
+  if (s.displayMode == kFramedMode) WriteProperty(window, unit, Prop::DisplayMode, s.unframedMode);
+  return s.displayMode;
+}
 
 Composition ComposePictureBox(int window, int unit) { return ComposeLoaded(window, unit, nullptr, 0, 0); }
 

@@ -13,6 +13,7 @@ enum class DisplayMode {
   TopLeft = 0,    // natural size at the top-left; the box cuts off the rest
   Stretched = 1,  // over the whole box
   Centred = 2,    // natural size when it fits, else shrunk keeping its proportions
+  Framed = 3,     // where the user dragged and zoomed it (see `framing`)
 };
 
 struct PictureBoxSettings {
@@ -20,9 +21,32 @@ struct PictureBoxSettings {
   Edge edge = Edge::None;
   DisplayMode displayMode = DisplayMode::TopLeft;
   bool animate = true;
+  // The user frames the picture: dragging it with the left button moves it, the wheel
+  // zooms around the pointer; either switches the box to DisplayMode::Framed and fires
+  // EventId::Framed.
+  bool framing = false;
   const unsigned char* picture = nullptr;
   unsigned pictureSize = 0;
 };
+
+// Framing (DisplayMode::Framed): the picture lies where the user put it, at 1/64 to 8 times
+// its own size along each side; enlarged pixels show as blocks, a shrunk picture is
+// averaged. Entering the mode starts from where the mode before placed the picture; a
+// new picture written while framed starts centred and fitted; a resized box keeps the
+// framing around its centre. Prop::Framing reads and writes it as the text
+// "left top width height" (the box's pixels, decimals), kept while another mode shows.
+//
+// The gestures, for keys and tests as the mouse does them: each switches the box to
+// framing. False, and nothing changes, when the box shows no picture (or the window is
+// gone). A zoom is around (x, y) in the box's client pixels; it stops at the limits.
+bool MovePictureBoxPicture(int window, int unit, int dx, int dy);
+bool ZoomPictureBoxPicture(int window, int unit, double factor, int x, int y);
+bool ZoomPictureBoxPicture(int window, int unit, double factor);  // around the box's centre
+// Zoom factor of one step (a notch of the wheel, a key).
+constexpr double kZoomStep = 1.25;
+// Back to the mode the framing started from; returns that mode (or the mode shown when
+// not framed).
+int UnframePictureBox(int window, int unit);
 
 // Whether the box plays an animation now (its first frame may still be on its way).
 bool PictureBoxAnimates(int window, int unit);

@@ -12,7 +12,7 @@ enum class Prop {
   Caption, Content, Checked, Selection, Picture, DisplayMode, TextColour, BackColour, Font,
   HAlign, VAlign, WordWrap, Effect, Colour, Period, Minimum, Maximum, Position, FileName,
   AcceptText, AcceptHtml, AcceptUrl, AcceptFiles,
-  Outline,
+  Outline, Framing,
 };
 // clang-format on
 

@@ -26,6 +26,9 @@ enum class EventId {
   Periodic,                                  // Timer
   ColourChosen,                              // ColourPicker
   TextDropped, HtmlDropped, UrlDropped, FilesDropped,  // DropTarget
+  // PictureBox: the user moved or zoomed the picture; x is 0 for a turn of the wheel, 2
+  // when a drag began to move the picture and 1 when it ended.
+  Framed,
   // Window: a key pressed anywhere in the window while the focus is in no field that
   // types text; false from the handler keeps the key from the unit with the focus.
   KeyPressed,

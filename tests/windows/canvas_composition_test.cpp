@@ -1,7 +1,9 @@
 // The canvas composes what it shows: the composition against the screen for every
 // display mode, a still picture and an animation, captions with outline and alignment,
 // the signature line on and off; and 截图, 保存 and 另存为 of a canvas that lies partly
-// off the screen or under another window, which still hold the whole canvas.
+// off the screen or under another window, which still hold the whole canvas. The picture
+// framed by the mouse and the keys lies where the gestures put it, in the composition, in
+// 截图, 保存 and every frame of 保存为动图.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -20,6 +22,9 @@
 #include "editor_process.h"
 #include "files.h"
 #include "gbk.h"
+#include "key_presses.h"
+#include "main_window_views.h"
+#include "picture_box.h"
 #include "screen_capture.h"
 #include "test_files.h"
 #include "text.h"
@@ -238,10 +243,14 @@ TEST_F(CanvasComposition, EqualsTheScreenPixelForPixel) {
                   {"an animation on its second frame", Animation()}};
   for (const auto& p : pictures) {
     WriteProperty(kMainWindow, 图片框1, Prop::Picture, p.picture);
-    for (int mode : {0, 1, 2}) {
+    for (int mode : {0, 1, 2, 3}) {
       WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, mode);
+      // Framed: enlarged past the canvas's top-left corner, then shrunk below the middle.
+      if (mode == 3) WriteProperty(kMainWindow, 图片框1, Prop::Framing, Text("-37.5 -20.25 620 410"));
       for (const Captions& c : looks) {
         SCOPED_TRACE(std::string(p.what) + ", mode " + std::to_string(mode) + ", " + c.what);
+        if (mode == 3 && c.what == looks[1].what)
+          WriteProperty(kMainWindow, 图片框1, Prop::Framing, Text("60.25 130 97.5 71"));
         // wb1 runs over the canvas's right edge, wb3 is hidden over it.
         Caption(wb1, "超出边缘的文字 Edge", 150, 30, c.align, c.outline, Colour{0x2020E0}, true);
         Caption(wb2, "居中 Middle", 20, 120, c.align, c.outline, Colour{0xF0F0F0}, true);
@@ -329,6 +338,222 @@ TEST_F(CanvasComposition, ACanvasOffTheScreenOrCoveredStillLeavesWhole) {
   DestroyWindow(cover);
   Signature(false);
   WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+}
+
+// A picture 200 x 100, red, with its top-left 50 x 50 blue: where its red and blue lie in
+// a composition gives its place, its scale and which way round it is.
+fixtures::Indexed Marked(int width = 200, int height = 100, uint8_t corner = 1) {
+  fixtures::Indexed m{width,
+                      height,
+                      std::vector<uint8_t>(static_cast<size_t>(width) * height, 0),
+                      {{255, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}}};
+  for (int y = 0; y < 50 && y < height; ++y)
+    for (int x = 0; x < 50 && x < width; ++x) m.index[static_cast<size_t>(y) * width + x] = corner;
+  return m;
+}
+
+// The bounding box of the pixels near a colour; empty when there are none.
+RECT Where(const Shot& s, uint32_t colour) {
+  RECT r{s.width, s.height, 0, 0};
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const uint32_t c = s.px[static_cast<size_t>(y) * s.width + x];
+      int worst = 0;
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst,
+                         std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)));
+      if (worst > 48) continue;
+      r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
+      r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
+    }
+  return IsRectEmpty(&r) ? RECT{} : r;
+}
+
+// Edges within a pixel: an edge that cuts a pixel averages it.
+std::string Off(const RECT& got, const RECT& want) {
+  if (std::abs(got.left - want.left) <= 1 && std::abs(got.top - want.top) <= 1 &&
+      std::abs(got.right - want.right) <= 1 && std::abs(got.bottom - want.bottom) <= 1)
+    return "";
+  auto text = [](const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+  };
+  return text(got) + " where " + text(want) + " was expected";
+}
+
+// A key with Shift held in the thread's key state, to the focused control.
+void PressWithShift(HWND focus, UINT vk) {
+  BYTE keys[256], before[256];
+  GetKeyboardState(keys);
+  CopyMemory(before, keys, sizeof keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  key_presses::Press(focus, vk);
+  SetKeyboardState(before);
+}
+
+void PickMode(int item) {
+  SendMessageW(H(组合框1), CB_SETCURSEL, item, 0);
+  SendMessageW(H(主窗口), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(H(组合框1)), CBN_SELENDOK),
+               reinterpret_cast<LPARAM>(H(组合框1)));
+  ProcessEvents();
+}
+
+TEST_F(CanvasComposition, GesturesFrameThePicture) {
+  Caption(wb1, "", 300, 0, 0, false, Colour{0}, false);
+  Caption(wb2, "", 300, 0, 0, false, Colour{0}, false);
+  Caption(wb3, "", 300, 0, 0, false, Colour{0}, false);
+  Signature(false);
+  PickMode(0);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, AsBytes(fixtures::MakePng(Marked(), fixtures::PngKind::kRgb)));
+  HWND button = H(按钮2);  // the focus: keys and the wheel reach the window from there
+  SetFocus(button);
+  const struct {
+    const char* what;
+    std::function<void()> gesture;
+    RECT red, blue;  // where the picture and its corner lie, cut at the canvas
+    int mode;        // the list's item
+  } steps[] = {
+      {"as placed by 图片居左上", [] {}, {0, 0, 200, 100}, {0, 0, 50, 50}, 0},
+      {"dragged by (30, 20)", [] { DragCanvasPicture(100, 50, 130, 70); }, {30, 20, 230, 120}, {30, 20, 80, 70}, 3},
+      {"a turn of the wheel at its corner",
+       [&] { TurnWheelOverCanvas(button, 30, 20, 1); },
+       {30, 20, 280, 145},
+       {30, 20, 93, 83},
+       3},
+      {"right, then down with Shift",
+       [&] {
+         key_presses::Press(button, VK_RIGHT);
+         PressWithShift(button, VK_DOWN);
+       },
+       {31, 30, 281, 155},
+       {31, 30, 94, 93},
+       3},
+      {"- zooms out around the centre",
+       [&] { key_presses::Press(button, VK_OEM_MINUS); },
+       {50, 49, 250, 149},
+       {50, 49, 100, 99},
+       3},
+      {"0 returns to 图片居左上", [&] { key_presses::Press(button, '0'); }, {0, 0, 200, 100}, {0, 0, 50, 50}, 0},
+      {"自由调整 chosen keeps the place", [] { PickMode(3); }, {0, 0, 200, 100}, {0, 0, 50, 50}, 3},
+      {"+ on the keypad zooms in around the centre",
+       [&] { key_presses::Press(button, VK_ADD); },
+       {0, 0, 219, 94},
+       {0, 0, 31, 31},
+       3},
+      {"图片居中 chosen", [] { PickMode(2); }, {25, 75, 225, 175}, {25, 75, 75, 125}, 2},
+      {"缩放图片 chosen, then dragged left",
+       [] {
+         PickMode(1);
+         DragCanvasPicture(100, 100, 50, 100);
+       },
+       {0, 0, 200, 250},
+       {0, 0, 13, 125},
+       3},
+      {"a resized canvas keeps the framing around its centre",
+       [] {
+         SetWindowTextW(H(x), L"200");
+         SetWindowTextW(H(y), L"200");
+         SendMessageW(H(按钮1), BM_CLICK, 0, 0);
+         ProcessEvents();
+       },
+       {0, 0, 175, 200},
+       {},
+       3},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.gesture();
+    const Shot c = Composed();
+    EXPECT_EQ("", Off(Where(c, 0xFF0000), step.red)) << "the picture";
+    EXPECT_EQ("", Off(Where(c, 0x0000FF), step.blue)) << "its corner";
+    EXPECT_EQ(step.mode, ReadInt(kMainWindow, 组合框1, Prop::Selection));
+    EXPECT_EQ(step.mode, ReadInt(kMainWindow, 图片框1, Prop::DisplayMode));
+  }
+  SetWindowTextW(H(x), L"250");
+  SetWindowTextW(H(y), L"250");
+  SendMessageW(H(按钮1), BM_CLICK, 0, 0);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+  PickMode(0);
+}
+
+// The zoom stops at 1/64 and at 8 times the picture's own size; a click without a move
+// changes nothing; without a picture no gesture frames anything.
+TEST_F(CanvasComposition, FramingStopsAtItsLimits) {
+  PickMode(0);
+  EXPECT_FALSE(ZoomPictureBoxPicture(kMainWindow, 图片框1, 2, 0, 0)) << "no picture";
+  DragCanvasPicture(10, 10, 40, 40);
+  EXPECT_EQ(0, ReadInt(kMainWindow, 组合框1, Prop::Selection)) << "no picture";
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, AsBytes(fixtures::MakePng(Marked(), fixtures::PngKind::kRgb)));
+  DragCanvasPicture(10, 10, 10, 10);
+  EXPECT_EQ(0, ReadInt(kMainWindow, 图片框1, Prop::DisplayMode)) << "a click";
+  TurnWheelOverCanvas(H(图片框1), 0, 0, 40);
+  EXPECT_EQ(Text("0 0 1600 800"), ReadText(kMainWindow, 图片框1, Prop::Framing));
+  TurnWheelOverCanvas(H(图片框1), 0, 0, -80);
+  EXPECT_EQ(Text("0 0 3.125 1.5625"), ReadText(kMainWindow, 图片框1, Prop::Framing));
+  const Shot c = Composed();
+  EXPECT_EQ("", Off(Where(c, 0xFF0000), RECT{0, 0, 3, 2}));
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+  PickMode(0);
+}
+
+// Framed and partly past the canvas: 截图 and 保存 hold what the canvas shows, and every
+// frame of 保存为动图 holds the picture where the canvas shows it.
+TEST_F(CanvasComposition, FramedCanvasIsWhatIsSaved) {
+  Caption(wb1, "描边的字 Outline", 10, 40, 0, true, Colour{0x2020E0}, true);
+  Caption(wb2, "", 300, 0, 0, false, Colour{0}, false);
+  Caption(wb3, "", 300, 0, 0, false, Colour{0}, false);
+  Signature(true);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, LargePicture());
+  PickMode(3);
+  WriteProperty(kMainWindow, 图片框1, Prop::Framing, Text("-83.5 41.25 300 225"));
+  Settle();
+  const Shot seen = OnScreen();
+  ASSERT_EQ("", Difference(Composed(), seen));
+  EmptyDesktop();
+  test::WithTimePassing([] { SendMessageW(H(按钮2), BM_CLICK, 0, 0); });
+  EXPECT_EQ("", Difference(OfClipboard(), seen)) << "截图";
+  test::WithTimePassing([] { SendMessageW(H(按钮3), BM_CLICK, 0, 0); });
+  std::vector<std::wstring> files = DesktopFiles();
+  ASSERT_EQ(1u, files.size());
+  const Shot saved = OfFile(ReadWholeFile(FromWide(desktop_ + L"\\" + files[0])));
+  EXPECT_LE(MeanDistance(saved, seen), 3.0) << "保存";
+  EXPECT_LE(Farthest(saved, seen), 64) << "保存";
+  Caption(wb1, "", 300, 0, 0, false, Colour{0}, false);
+  Signature(false);
+
+  // Two frames, red and blue but for a green corner 50 x 40, enlarged twice past the top.
+  std::vector<fixtures::GifFrame> frames(2);
+  for (int i = 0; i < 2; ++i) {
+    frames[i].image = Marked(60, 40, 2);
+    for (uint8_t& index : frames[i].image.index) index = index == 2 ? 2 : static_cast<uint8_t>(i);
+    frames[i].image.palette.clear();
+    frames[i].delay_cs = 20;
+  }
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture,
+                AsBytes(fixtures::MakeGif(
+                    60, 40, {{255, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255}, {0, 0, 0, 255}}, frames)));
+  WriteProperty(kMainWindow, 图片框1, Prop::Framing, Text("20 -10 120 80"));
+  EmptyDesktop();
+  SaveAnimation(Event());
+  for (DWORD start = GetTickCount();
+       StatusText() != Text("已保存至桌面") && GetTickCount() - start < cross_thread::kWaitMs;) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    ProcessEvents();
+  }
+  files = DesktopFiles();
+  ASSERT_EQ(1u, files.size()) << StatusText().str();
+  const Picture gif = DecodePicture(ReadWholeFile(FromWide(desktop_ + L"\\" + files[0])));
+  ASSERT_EQ(2u, gif.frames.size());
+  const uint32_t colours[] = {0xFF0000, 0x0000FF};
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE(f);
+    const Shot frame = FromBgra(gif.width, gif.height, gif.frames[f].pixels.data());
+    EXPECT_EQ("", Off(Where(frame, colours[f]), RECT{120, 0, 140, 70}));
+    EXPECT_EQ("", Off(Where(frame, 0x00FF00), RECT{20, 0, 120, 70})) << "the corner, cut at the top";
+  }
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+  PickMode(0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "clock.h"
@@ -72,6 +73,27 @@ inline bool CanvasShowsRed() {
 inline void NextTick() {
   TestClock clock;
   clock.Advance(2000);
+  ProcessEvents();
+}
+
+// The picture dragged on the canvas with the left button, in client pixels: pressed,
+// moved half way, then to the end, and let go there.
+inline void DragCanvasPicture(int fromX, int fromY, int toX, int toY) {
+  HWND canvas = H(图片框1);
+  SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, fromY));
+  SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((fromX + toX) / 2, (fromY + toY) / 2));
+  SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toX, toY));
+  SendMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(toX, toY));
+  ProcessEvents();
+}
+
+// Turns of the wheel (positive: away from the user) with the pointer over the canvas at
+// (x, y), sent to `to` as the platform sends them to the window with the focus.
+inline void TurnWheelOverCanvas(HWND to, int x, int y, int turns) {
+  POINT at{x, y};
+  ClientToScreen(H(图片框1), &at);
+  for (int i = 0; i < std::abs(turns); ++i)
+    SendMessageW(to, WM_MOUSEWHEEL, MAKEWPARAM(0, turns > 0 ? WHEEL_DELTA : -WHEEL_DELTA), MAKELPARAM(at.x, at.y));
   ProcessEvents();
 }
 

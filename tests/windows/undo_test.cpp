@@ -185,7 +185,20 @@ TEST_F(Undo, EachActionGoesBackAndForthAsOneStep) {
          Click(按钮1);
        }},
       {"the display mode", [] { Pick(组合框1, 1); }},
-      {"another picture", [&] { ShowLocalPicture(FromWide(pattern)); }},
+      {"the picture dragged", [] { DragCanvasPicture(100, 100, 140, 90); }},
+      {"a burst of wheel turns", [] { TurnWheelOverCanvas(H(按钮2), 60, 60, 3); }},
+      {"arrow keys and a zoom key",
+       [] {
+         SetFocus(H(按钮2));  // outside the text fields
+         for (UINT vk : {VK_LEFT, VK_LEFT, VK_UP, VK_OEM_MINUS}) key_presses::Post(H(按钮2), vk);
+         ProcessEvents();
+       }},
+      {"another picture, framed", [&] { ShowLocalPicture(FromWide(pattern)); }},
+      {"0 back to the display mode",
+       [] {
+         SetFocus(H(按钮2));
+         key_presses::Press(H(按钮2), '0');
+       }},
       {"the canvas closed", [] { CloseCanvas(Event{}); }},
   };
   for (const Action& a : actions) {
