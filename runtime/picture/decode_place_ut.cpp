@@ -267,20 +267,27 @@ TEST(PlaceFrame, PicturesTooLargeForNarrowSumsShrinkTheSame) {
   EXPECT_EQ(big.pixels, small.pixels);
 }
 
-TEST(PlaceJpeg, ShowsWhatTheWholeDecodeShows) {
+struct NamedJpeg {
+  const char* what;
+  ByteVec jpeg;
+};
+
+// A photo in every kind of JPEG that libjpeg decodes by a path of its own.
+std::vector<NamedJpeg> EveryJpegKind(const fixtures::TrueColour& photo) {
   using fixtures::JpegKind;
-  const fixtures::TrueColour photo = fixtures::Photo(1203, 611, false);
-  const fixtures::TrueColour tall = fixtures::Photo(97, 900, false);
-  const struct {
-    const char* what;
-    ByteVec jpeg;
-  } files[] = {
+  return {
       {"colour", fixtures::MakeJpeg(photo, JpegKind::kRgb)},
       {"grey", fixtures::MakeJpeg(photo, JpegKind::kGray)},
       {"progressive", fixtures::MakeJpeg(photo, JpegKind::kProgressive)},
       {"CMYK", fixtures::MakeJpeg(photo, JpegKind::kAdobeCmyk)},
-      {"tall and narrow", fixtures::MakeJpeg(tall, JpegKind::kRgb)},
+      {"colour 4:2:2", fixtures::MakeJpeg(photo, JpegKind::kRgb422)},
+      {"colour 4:4:0", fixtures::MakeJpeg(photo, JpegKind::kRgb440)},
   };
+}
+
+TEST(PlaceJpeg, ShowsWhatTheWholeDecodeShows) {
+  std::vector<NamedJpeg> files = EveryJpegKind(fixtures::Photo(1203, 611, false));
+  files.push_back({"tall and narrow", fixtures::MakeJpeg(fixtures::Photo(97, 900, false), fixtures::JpegKind::kRgb)});
   const struct {
     int w, h, mode;
   } boxes[] = {{250, 250, 2}, {250, 250, 1}, {250, 250, 0}, {256, 256, 0}, {77, 31, 1}, {500, 700, 2}};
@@ -314,19 +321,7 @@ TEST(PlaceJpeg, DamageAndCuts) {
 TEST(PlaceJpeg, FramedAtFullSizeIsTheWholeDecodesPart) {
   // Parts no larger than the box are read at full size, cut by libjpeg to their columns
   // and rows: the whole picture's own pixels, edges and colour upsampling included.
-  using fixtures::JpegKind;
-  const fixtures::TrueColour photo = fixtures::Photo(1203, 611, false);
-  const struct {
-    const char* what;
-    ByteVec jpeg;
-  } files[] = {
-      {"colour", fixtures::MakeJpeg(photo, JpegKind::kRgb)},
-      {"grey", fixtures::MakeJpeg(photo, JpegKind::kGray)},
-      {"progressive", fixtures::MakeJpeg(photo, JpegKind::kProgressive)},
-      {"CMYK", fixtures::MakeJpeg(photo, JpegKind::kAdobeCmyk)},
-      {"colour 4:2:2", fixtures::MakeJpeg(photo, JpegKind::kRgb422)},
-      {"colour 4:4:0", fixtures::MakeJpeg(photo, JpegKind::kRgb440)},
-  };
+  const std::vector<NamedJpeg> files = EveryJpegKind(fixtures::Photo(1203, 611, false));
   const PictureRect parts[] = {
       {0, 0, 250, 250},       // the top-left corner
       {37, 45, 200, 150},     // between block edges
@@ -411,37 +406,13 @@ TEST(PlacePng, OnePassShowsExactlyWhatTheWholeDecodeShows) {
       {"grey, 16 bits", fixtures::MakePng(palette, PngKind::kGray16)},
       {"interlaced (decoded whole)", fixtures::MakePng(photo, PngKind::kRgba, true)},
   };
-  const BoxView boxes[] = {{250, 250, 0, 0x00FFFFFF, {}},   {250, 250, 1, 0x00102030, {}},
-                           {250, 250, 2, 0x00F0F0F0, {}},   {700, 300, 2, 0, {}},
-                           {1000, 1000, 1, 0x0000FF00, {}}, {31, 7, 0, 0, {}}};
-  for (const auto& f : files) {
-    for (const BoxView& b : boxes) {
-      SCOPED_TRACE(testing::Message() << f.what << " in " << b.width << "x" << b.height << ", mode " << b.mode);
-      const PlacedPicture fast = Place(f.png, b.width, b.height, b.mode, b.background);
-      const PlacedPicture whole = PlaceWhole(f.png, b.width, b.height, b.mode, b.background);
-      EXPECT_TRUE(LooksTheSame(fast, whole, 0));
-      EXPECT_EQ(fast.pixels, whole.pixels);
-      EXPECT_EQ(fast.blended, f.what != std::string("colour") && f.what != std::string("grey, 16 bits"));
-    }
-  }
-}
-
-TEST(PlacePng, FramedShowsExactlyWhatTheWholeDecodeShows) {
-  using fixtures::PngKind;
-  const fixtures::TrueColour photo = fixtures::Photo(613, 419, true);
-  Indexed palette = fixtures::Pattern(301, 277, 16, 5);
-  palette.palette[1].a = 0;
-  palette.palette[2].a = 90;
-  const struct {
-    const char* what;
-    ByteVec png;
-  } files[] = {
-      {"alpha", fixtures::MakePng(photo, PngKind::kRgba)},
-      {"palette with transparency", fixtures::MakePng(palette, PngKind::kPalette)},
-      {"grey, 16 bits", fixtures::MakePng(palette, PngKind::kGray16)},
-      {"interlaced (decoded whole)", fixtures::MakePng(photo, PngKind::kRgba, true)},
-  };
   const BoxView boxes[] = {
+      {250, 250, 0, 0x00FFFFFF, {}},
+      {250, 250, 1, 0x00102030, {}},
+      {250, 250, 2, 0x00F0F0F0, {}},
+      {700, 300, 2, 0, {}},
+      {1000, 1000, 1, 0x0000FF00, {}},
+      {31, 7, 0, 0, {}},
       Framed(250, 250, {260, 170, 90, 80}, 0x00FFFFFF),    // the opaque middle of the photo
       Framed(100, 70, {100, 50, 411, 301}, 0x00102030),    // shrunk by no simple ratio
       Framed(250, 250, {-30, 200, 100, 500}, 0x0000FF00),  // past the left and the bottom
@@ -450,17 +421,21 @@ TEST(PlacePng, FramedShowsExactlyWhatTheWholeDecodeShows) {
   };
   for (const auto& f : files) {
     for (const BoxView& b : boxes) {
-      SCOPED_TRACE(testing::Message() << f.what << ", part " << b.source.left << "," << b.source.top << " "
-                                      << b.source.width << "x" << b.source.height);
+      SCOPED_TRACE(testing::Message() << f.what << " in " << b.width << "x" << b.height << ", mode " << b.mode
+                                      << ", part " << b.source.left << "," << b.source.top << " " << b.source.width
+                                      << "x" << b.source.height);
       const PlacedPicture fast = Place(f.png, b), whole = PlaceWhole(f.png, b);
       EXPECT_TRUE(LooksTheSame(fast, whole, 0));
       EXPECT_EQ(fast.pixels, whole.pixels);
       EXPECT_EQ(fast.blended, whole.blended);
+      if (b.mode != kFramedMode) {
+        EXPECT_EQ(fast.blended, f.what != std::string("colour") && f.what != std::string("grey, 16 bits"));
+      }
     }
   }
   // The photo's middle is opaque, the rows above and the columns beside it are not.
-  EXPECT_FALSE(Place(files[0].png, boxes[0]).blended);
-  EXPECT_TRUE(Place(files[0].png, boxes[1]).blended);
+  EXPECT_FALSE(Place(files[0].png, boxes[6]).blended);
+  EXPECT_TRUE(Place(files[0].png, boxes[7]).blended);
 }
 
 TEST(PlacePng, DamageAndCuts) {
