@@ -12,7 +12,9 @@ namespace zanvo::editor {
 
 Reply ApplyDisplayMode(const Event&) {
   int mode = ReadInt(kMainWindow, 组合框1, Prop::Selection);
-  if (mode >= 0 && mode <= 3) WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, mode);
+  // 自由调整 starts where the picture lies now: a move by nothing frames it there.
+  const bool framedHere = mode == 3 && MovePictureBoxPicture(kMainWindow, 图片框1, 0, 0);
+  if (!framedHere && mode >= 0 && mode <= 3) WriteProperty(kMainWindow, 图片框1, Prop::DisplayMode, mode);
   RecordCanvas();
   return Reply::None;
 }

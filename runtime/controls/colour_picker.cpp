@@ -340,8 +340,13 @@ bool Write(Unit& u, Prop p, const Value& v) {
   return true;
 }
 
+// The keys that open the palette and move in it are the picker's own.
+bool PaletteKey(Unit&, UINT key) {
+  return key == VK_SPACE || key == VK_F4 || key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
+}
+
 }  // namespace
 
-const KindOps kColourPickerOps = {.create = Create, .read = Read, .write = Write};
+const KindOps kColourPickerOps = {.create = Create, .read = Read, .write = Write, .wantsKey = PaletteKey};
 
 }  // namespace zanvo

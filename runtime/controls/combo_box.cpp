@@ -78,8 +78,11 @@ HBRUSH Colour_(Unit& u, HDC dc) {
   return FieldColours(u, dc, &s.brush, &s.brushColour);
 }
 
-// With its list open, Enter picks and Esc closes the list.
-bool ListOpen(Unit& u, UINT) { return SendMessageW(u.hwnd, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+bool IsArrow(UINT key) { return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT; }
+
+// With its list open, Enter picks and Esc closes the list; open or not, the arrow keys
+// choose the item.
+bool ListKey(Unit& u, UINT key) { return SendMessageW(u.hwnd, CB_GETDROPPEDSTATE, 0, 0) != 0 || IsArrow(key); }
 
 }  // namespace
 
@@ -89,6 +92,6 @@ const KindOps kComboBoxOps = {.create = Create,
                               .command = Command,
                               .colour = Colour_,
                               .message = Message,
-                              .wantsKey = ListOpen};
+                              .wantsKey = ListKey};
 
 }  // namespace zanvo

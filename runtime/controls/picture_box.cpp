@@ -172,7 +172,8 @@ Framing FramingOf(const PictureRect& r) {
 // The picture's size, placing it once by `mode` when no placement has read it yet.
 bool KnowSize(const RECT& client, PictureState& s, int mode) {
   if (s.naturalWidth > 0) return true;
-  const BoxView box{std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1), mode, ToColorRef(s.background)};
+  const BoxView box{
+      std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1), mode, ToColorRef(s.background), {}};
   s.view.at = RECT{};
   s.placed = PlaceFor(s, box);
   NotePlaced(s, box);
@@ -252,7 +253,7 @@ void Place(const RECT& client, PictureState& s) {
     PlaceFramed(client, s);
     return;
   }
-  const BoxView box{client.right, client.bottom, s.displayMode, ToColorRef(s.background)};
+  const BoxView box{client.right, client.bottom, s.displayMode, ToColorRef(s.background), {}};
   if (PlacedFor(s, box)) return;
   // The next frame, or the next picture, usually fills a view of the same size: the
   // bitmap stays and is drawn again.
@@ -607,28 +608,26 @@ Text FramingText(const Framing& f) {
   return Text(text);
 }
 
-// Anything else than four numbers with a width and height is no framing.
+// Four numbers, the width and height not negative (zero: none yet, as a box starts).
 bool ReadFraming(const Text& t, Framing& out) {
   Framing f;
   char rest = 0;
   if (std::sscanf(t.c_str(), "%lf %lf %lf %lf %c", &f.left, &f.top, &f.width, &f.height, &rest) != 4) return false;
   if (!std::isfinite(f.left) || !std::isfinite(f.top) || !std::isfinite(f.width) || !std::isfinite(f.height) ||
-      f.empty())
+      f.width < 0 || f.height < 0)
     return false;
   out = f;
   return true;
 }
 
-void SetMode(Unit& u, PictureState& s, int mode) {
-  if (mode != kFramedMode) {
-    s.displayMode = mode;
-    return;
+// Framed again as the framing was left (an undo writes it back so); without a framing yet
+// the picture is fitted.
+void SetMode(PictureState& s, int mode) {
+  if (mode == kFramedMode) {
+    s.unframedMode = s.displayMode;
+    s.fitPending = s.framing.empty();
   }
-  if (u.hwnd && StartFraming(u.hwnd, s)) return;
-  // No picture yet: the next one is fitted.
-  s.unframedMode = s.displayMode;
-  s.displayMode = kFramedMode;
-  s.fitPending = true;
+  s.displayMode = mode;
 }
 
 bool Read(Unit& u, Prop p, Value& out) {
@@ -664,14 +663,15 @@ bool Write(Unit& u, Prop p, const Value& v) {
     case Prop::DisplayMode: {  // the next paint places anew
       int mode = ClampInt(AsInt(v), 0, kFramedMode);
       if (mode == s.displayMode) return true;
-      SetMode(u, s, mode);
+      SetMode(s, mode);
       break;
     }
     case Prop::Framing: {
       Framing f;
-      if (!ReadFraming(AsText(v), f) || f == s.framing) return true;
+      if (!ReadFraming(AsText(v), f)) return true;
+      s.fitPending = false;  // what is written is what is read back
+      if (f == s.framing) return true;
       s.framing = f;
-      s.fitPending = false;
       if (s.displayMode != kFramedMode) return true;
       break;
     }

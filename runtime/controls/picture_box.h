@@ -31,10 +31,10 @@ struct PictureBoxSettings {
 
 // Framing (DisplayMode::Framed): the picture lies where the user put it, at 1/64 to 8 times
 // its own size along each side; enlarged pixels show as blocks, a shrunk picture is
-// averaged. Entering the mode starts from where the mode before placed the picture; a
-// new picture written while framed starts centred and fitted; a resized box keeps the
-// framing around its centre. Prop::Framing reads and writes it as the text
-// "left top width height" (the box's pixels, decimals), kept while another mode shows.
+// averaged. A gesture starts from where the mode before placed the picture; writing the
+// mode shows the framing kept (fitted when there is none); a new picture written while
+// framed starts centred and fitted; a resized box keeps the framing around its centre. Prop::Framing reads and writes
+// it as the text "left top width height" (the box's pixels, decimals), kept while another mode shows.
 //
 // The gestures, for keys and tests as the mouse does them: each switches the box to
 // framing. False, and nothing changes, when the box shows no picture (or the window is

@@ -117,6 +117,7 @@ bool PreviewWindowKey(const MSG& msg) {
   LoadedWindow* w = WindowOfMessage(msg.hwnd);
   if (!w || !w->hwnd || !IsWindowEnabled(w->hwnd) || !HasBinding(w->units[0], EventId::KeyPressed) || FocusTypesText())
     return false;
+  if (WantsKey(FocusedUnit(*w), static_cast<UINT>(msg.wParam))) return false;
   Event ev;
   ev.key = static_cast<int>(msg.wParam);
   ev.keys = KeyState();

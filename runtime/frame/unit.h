@@ -95,7 +95,8 @@ struct KindOps {
   // Messages to the unit's window (its timer ticks, the window's new size); return true
   // when handled and no other unit nor the default handling should see it.
   bool (*windowMessage)(Unit& u, UINT m, WPARAM wp, LPARAM lp, LRESULT* result) = nullptr;
-  // The focused unit takes Enter or Esc itself, instead of the window's rules for them.
+  // The focused unit takes the key itself: Enter or Esc instead of the window's rules for
+  // them, any other key before the window's KeyPressed sees it (a list's arrow keys).
   bool (*wantsKey)(Unit& u, UINT key) = nullptr;
   // The focus arrived by Tab or Shift+Tab.
   void (*tabbedInto)(Unit& u) = nullptr;

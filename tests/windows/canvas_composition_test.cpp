@@ -309,7 +309,7 @@ TEST_F(CanvasComposition, ACanvasOffTheScreenOrCoveredStillLeavesWhole) {
     c.arrange();
     Settle();
     // What the window could still read back of itself has lost what lies off the screen.
-    if (c.offScreen) EXPECT_NE("", Difference(OnScreen(), seen)) << "the window's own pixels held the whole canvas";
+    if (c.offScreen) { EXPECT_NE("", Difference(OnScreen(), seen)) << "the window's own pixels held the whole canvas"; }
 
     EmptyDesktop();
     test::WithTimePassing([] { SendMessageW(H(按钮2), BM_CLICK, 0, 0); });
@@ -418,7 +418,7 @@ TEST_F(CanvasComposition, GesturesFrameThePicture) {
       {"dragged by (30, 20)", [] { DragCanvasPicture(100, 50, 130, 70); }, {30, 20, 230, 120}, {30, 20, 80, 70}, 3},
       {"a turn of the wheel at its corner",
        [&] { TurnWheelOverCanvas(button, 30, 20, 1); },
-       {30, 20, 280, 145},
+       {30, 20, 250, 145},
        {30, 20, 93, 83},
        3},
       {"right, then down with Shift",
@@ -426,7 +426,7 @@ TEST_F(CanvasComposition, GesturesFrameThePicture) {
          key_presses::Press(button, VK_RIGHT);
          PressWithShift(button, VK_DOWN);
        },
-       {31, 30, 281, 155},
+       {31, 30, 250, 155},
        {31, 30, 94, 93},
        3},
       {"- zooms out around the centre",

@@ -273,14 +273,14 @@ TEST_F(PictureBoxTest, TransparencyShowsTheBackgroundColour) {
 TEST_F(PictureBoxTest, DisplayModeWritesRepaintAtOnceAndClamp) {
   Show(B(MakeBmp(Solid(100, 50, kRed), {})), 0);
   WriteProperty(kForm, 画框, Prop::DisplayMode, 7);
-  EXPECT_EQ(2, ReadInt(kForm, 画框, Prop::DisplayMode));
+  EXPECT_EQ(3, ReadInt(kForm, 画框, Prop::DisplayMode));
   // No events processed: the write itself painted.
   ExpectShot(
       Capture(H(画框)),
       [&](int x, int y) -> long {
         return x >= 75 && x < 175 && y >= 100 && y < 150 ? Ref(kRed) : static_cast<long>(face);
       },
-      "mode 2 right after the write");
+      "framed, with no framing yet fitted as mode 2 places it, right after the write");
   WriteProperty(kForm, 画框, Prop::DisplayMode, -3);
   EXPECT_EQ(0, ReadInt(kForm, 画框, Prop::DisplayMode));
   WriteProperty(kForm, 画框, Prop::DisplayMode, 1);

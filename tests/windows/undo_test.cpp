@@ -217,11 +217,14 @@ TEST_F(Undo, EachActionGoesBackAndForthAsOneStep) {
   }
   // All the way back, then forward again.
   const Shown last = Now();
-  while (CanUndoCanvas()) UndoCanvas();
+  // Bounded: an undo that records a step of its own would go on for ever.
+  for (int i = 0; i < 100 && CanUndoCanvas(); ++i) UndoCanvas();
+  EXPECT_FALSE(CanUndoCanvas());
   EXPECT_EQ(0, ReadInt(kMainWindow, 组合框1, Prop::Selection));
   EXPECT_EQ(Text(), ReadText(kMainWindow, 编辑框1, Prop::Content));
   EXPECT_TRUE(ReadBytes(kMainWindow, 图片框1, Prop::Picture).empty());
-  while (CanRedoCanvas()) RedoCanvas();
+  for (int i = 0; i < 100 && CanRedoCanvas(); ++i) RedoCanvas();
+  EXPECT_FALSE(CanRedoCanvas());
   EXPECT_TRUE(Now() == last);
 }
 
