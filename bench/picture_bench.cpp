@@ -3,8 +3,9 @@
 //   picture_bench.exe            all measurements
 //   picture_bench.exe --gif      the animation's first frame and playback alone
 //   picture_bench.exe --canvas   playback under two captions, and 截图/保存 of a photo
-// It starts itself again with --memory FILE for the memory measurement, so that the
-// pictures this program makes up front do not count in the peak.
+//   picture_bench.exe --framing  a photo dragged and zoomed in the box, a framed animation
+// It starts itself again with --memory FILE (--framing-memory FILE) for the memory
+// measurement, so that the pictures this program makes up front do not count in the peak.
 #include <windows.h>
 #include <psapi.h>
 #include <wincodec.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -315,9 +317,9 @@ double Now() {
   return t.QuadPart * 1000.0 / freq.QuadPart;
 }
 
-// The fastest of several runs, in milliseconds (the machine is shared: slower runs measure
-// the neighbours); `between` runs untimed before each run.
-double Time(int runs, const std::function<void()>& run, const std::function<void()>& between = nullptr) {
+// Each run's time in milliseconds; `between` runs untimed before each run.
+std::vector<double> TimeEach(int runs, const std::function<void()>& run,
+                             const std::function<void()>& between = nullptr) {
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
     if (between) between();
@@ -325,7 +327,24 @@ double Time(int runs, const std::function<void()>& run, const std::function<void
     run();
     ms.push_back(Now() - start);
   }
+  return ms;
+}
+
+// The fastest of several runs (the machine is shared: slower runs measure the neighbours).
+double Time(int runs, const std::function<void()>& run, const std::function<void()>& between = nullptr) {
+  std::vector<double> ms = TimeEach(runs, run, between);
   return *std::min_element(ms.begin(), ms.end());
+}
+
+// Where a user waits on every step, the typical and the worst steps count, not the fastest.
+struct Spread {
+  double median = 0, p95 = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> ms) {
+  if (ms.empty()) return {};
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back()};
 }
 
 // Kernel plus user time in ms, as GetProcessTimes and GetThreadTimes give them.
@@ -376,6 +395,36 @@ struct Row {
   std::vector<Floor> floors;
 };
 
+// Two pictures of one size (BGRA) compared colour channel by channel: the mean and largest
+// difference, and the detail kept (the sum of the differences between neighbouring pixels
+// in `ours` against the same in `reference`; below 1 is softer).
+struct Likeness {
+  double mean = 0;
+  int largest = 0;
+  double detail = 0;
+};
+
+Likeness LikenessOf(const uint8_t* ours, const uint8_t* reference, int width, int height) {
+  double sum = 0, detailOurs = 0, detailReference = 0;
+  int largest = 0;
+  auto step = [](const uint8_t* px, size_t a, size_t b) { return abs(px[a] - px[b]); };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const size_t at = (static_cast<size_t>(y) * width + x) * 4 + c;
+        const int d = abs(ours[at] - reference[at]);
+        sum += d;
+        largest = std::max(largest, d);
+        for (size_t next : {x + 1 < width ? at + 4 : at, y + 1 < height ? at + static_cast<size_t>(width) * 4 : at}) {
+          detailOurs += step(ours, next, at);
+          detailReference += step(reference, next, at);
+        }
+      }
+    }
+  }
+  return {sum / (static_cast<double>(width) * height * 3), largest, detailOurs / std::max(detailReference, 1.0)};
+}
+
 // The box's fast path against the whole picture decoded and shrunk the same way: the
 // mean and largest difference per channel.
 void PrintLook(const Bytes& bytes, int mode) {
@@ -386,15 +435,9 @@ void PrintLook(const Bytes& bytes, int mode) {
     printf("    looks: sizes differ\n");
     return;
   }
-  double sum = 0;
-  int largest = 0;
-  for (size_t i = 0; i < fast.pixels.size(); ++i) {
-    int d = abs(fast.pixels[i] - whole.pixels[i]);
-    sum += d;
-    largest = std::max(largest, d);
-  }
-  printf("    looks: %dx%d, mean difference %.2f levels (goal <= %s), largest %d\n", fast.width, fast.height,
-         sum / (fast.pixels.size() / 4 * 3), mode == 0 ? "0" : "2", largest);
+  const Likeness look = LikenessOf(fast.pixels.data(), whole.pixels.data(), fast.width, fast.height);
+  printf("    looks: %dx%d, mean difference %.2f levels (goal <= %s), largest %d\n", fast.width, fast.height, look.mean,
+         mode == 0 ? "0" : "2", look.largest);
 }
 
 void Compare(IWICImagingFactory* factory, Row& row, int runs) {
@@ -569,7 +612,9 @@ int GiflibIndicesOnly(const Bytes& file) {
   return frames;
 }
 
-void PlayGifCpu(int side, bool captions) {
+// Returns the share of one core while playing; `framing` (the box's text for it) frames the
+// animation, else it shows centred.
+double PlayGifCpu(int side, bool captions, const char* framing = nullptr) {
   Bytes gif = [side] {
     ByteVec v = EncodeGif(side, 100, 10);
     return Bytes(v.data(), v.size());
@@ -582,6 +627,10 @@ void PlayGifCpu(int side, bool captions) {
   double idle = (CpuMs() - cpu0) / (Now() - wall0) * 100;
   ShowCaptions(captions);
   ShowInBox(gif);
+  if (framing) {
+    WriteProperty(kBenchWindow, 画框, Prop::Framing, Text(framing));
+    SetMode(kFramedMode);
+  }
   RunLoop(500);
   cpu0 = CpuMs();
   double gui0 = GuiCpuMs();
@@ -591,13 +640,16 @@ void PlayGifCpu(int side, bool captions) {
   double playing = (CpuMs() - cpu0) / wall * 100, gui = (GuiCpuMs() - gui0) / wall * 100;
   ShowInBox(Bytes());
   ShowCaptions(false);
+  SetMode(2);
   int frames = 0;
   const double perFrame = Time(3, [&] { frames = GiflibIndicesOnly(gif); }) / std::max(frames, 1);
   printf(
-      "100-frame %dx%d GIF at 10 frames a second in the canvas%s: %.2f %% of one core (goal <= 1.0 %%; idle loop "
-      "%.2f %%), of which the GUI thread %.2f %%\n"
+      "100-frame %dx%d GIF at 10 frames a second in the canvas%s%s%s: %.2f %% of one core (goal <= %s %%; idle "
+      "loop %.2f %%), of which the GUI thread %.2f %%\n"
       "    giflib reading each frame's colour indices alone: %.2f ms a frame = %.2f %% of one core at 10 a second\n",
-      side, side, captions ? " under two captions" : "", playing, idle, gui, perFrame, perFrame * 10 / 1000 * 100);
+      side, side, captions ? " under two captions" : "", framing ? ", framed at " : "", framing ? framing : "", playing,
+      framing ? "1.5" : "1.0", idle, gui, perFrame, perFrame * 10 / 1000 * 100);
+  return playing;
 }
 
 // The first frame of an animation against one frame's decoding: the whole animation
@@ -634,24 +686,251 @@ void GifFirstFrame(const ByteVec& file) {
       shown, taking, frame, frames, all, first, shown / frame, (shown - taking) / frame, handed / frame);
 }
 
+// --- framing: the photo dragged and zoomed in the box ---
+
+constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
+constexpr double kDecodedPhoto = 4.0 * kPhotoWidth * kPhotoHeight;
+constexpr double kZooms[] = {1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 4, 8};
+
+std::string ZoomName(double zoom) {
+  char name[32];
+  if (zoom < 1)
+    snprintf(name, sizeof name, "1/%g", 1 / zoom);
+  else
+    snprintf(name, sizeof name, "%g", zoom);
+  return name;
+}
+
+void SetFraming(double left, double top, double width, double height) {
+  char text[128];
+  snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g", left, top, width, height);
+  WriteProperty(kBenchWindow, 画框, Prop::Framing, Text(text));
+  GdiFlush();
+}
+
+// The photo at `zoom` times its size, centred on the box.
+void FrameCentred(double zoom) {
+  SetFraming((kCanvas - kPhotoWidth * zoom) / 2, (kCanvas - kPhotoHeight * zoom) / 2, kPhotoWidth * zoom,
+             kPhotoHeight * zoom);
+}
+
+// The photo framed at `zoom`, centred, placed and painted.
+void ShowFramed(const Bytes& photo, double zoom) {
+  SetMode(2);
+  ShowInBox(photo);
+  FrameCentred(zoom);
+  SetMode(kFramedMode);
+  GdiFlush();
+}
+
+// The part of the photo a box shows at 1:1 with the photo's corner at (left, top), in the
+// photo's pixels.
+RECT ShownAt(int left, int top) {
+  const RECT box{-left, -top, kCanvas - left, kCanvas - top}, photo{0, 0, kPhotoWidth, kPhotoHeight};
+  RECT shown{};
+  IntersectRect(&shown, &box, &photo);
+  return shown;
+}
+
+// The box places the part shown and a box's width and height around it, and draws from
+// that until a step shows something outside it.
+RECT PlacedAround(const RECT& shown) {
+  RECT around = shown, photo{0, 0, kPhotoWidth, kPhotoHeight};
+  InflateRect(&around, kCanvas, kCanvas);
+  IntersectRect(&around, &around, &photo);
+  return around;
+}
+
+bool Holds(const RECT& placed, const RECT& shown) {
+  return placed.left <= shown.left && placed.top <= shown.top && placed.right >= shown.right &&
+         placed.bottom >= shown.bottom;
+}
+
+BoxView FramedView(const RECT& part) {
+  return BoxView{kCanvas,
+                 kCanvas,
+                 kFramedMode,
+                 GetSysColor(COLOR_BTNFACE),
+                 {part.left, part.top, part.right - part.left, part.bottom - part.top}};
+}
+
+// A drag at 1:1: legs of 3-pixel steps right, down, left and up, each step timed as shown
+// (the box repaints before the move returns). The peer places the part shown from the
+// bytes, as the box would on every step without the part placed around it (timed on every
+// tenth step).
+void DragSteps(const Bytes& photo) {
+  ShowFramed(photo, 1);
+  int left = (kCanvas - kPhotoWidth) / 2, top = (kCanvas - kPhotoHeight) / 2;  // as ShowFramed put it
+  RECT placed = PlacedAround(ShownAt(left, top));
+  const POINT legs[] = {{3, 0}, {0, 3}, {-3, 0}, {0, -3}};
+  constexpr int kStepsALeg = 100;
+  std::vector<double> steps, drawn, placing, peer;
+  for (const POINT& leg : legs) {
+    for (int i = 0; i < kStepsALeg; ++i) {
+      left += leg.x, top += leg.y;
+      const RECT shown = ShownAt(left, top);
+      const bool again = !Holds(placed, shown);
+      if (again) placed = PlacedAround(shown);
+      const double start = Now();
+      MovePictureBoxPicture(kBenchWindow, 画框, leg.x, leg.y);
+      GdiFlush();
+      const double ms = Now() - start;
+      steps.push_back(ms);
+      (again ? placing : drawn).push_back(ms);
+      if (i % 10 == 0) {
+        const BoxView view = FramedView(shown);
+        const double from = Now();
+        PlacedPicture p = PlacePictureData(photo.data(), photo.size(), view);
+        peer.push_back(Now() - from);
+      }
+    }
+  }
+  const Spread all = SpreadOf(steps), alone = SpreadOf(drawn), again = SpreadOf(placing), each = SpreadOf(peer);
+  printf(
+      "  drag at 1:1, %zu steps of 3 px: each step shown in median %.2f ms, p95 %.2f, max %.2f (goal <= 8 ms)\n"
+      "      %zu steps placed again (median %.1f ms, max %.1f), the rest drawn from what was placed (median %.2f ms, "
+      "max %.2f)\n"
+      "      placing the part shown from the bytes on %zu of the steps: median %.1f ms, max %.1f "
+      "(ours / that: median %.3f, max %.3f)\n",
+      steps.size(), all.median, all.p95, all.max, placing.size(), again.median, again.max, alone.median, alone.max,
+      peer.size(), each.median, each.max, all.median / each.median, all.max / each.median);
+}
+
+// What the box shows of the photo framed centred at `zoom`: the part alone, without what
+// the box places around it, at that zoom.
+BoxView ShownPart(double zoom) {
+  const double left = (kCanvas - kPhotoWidth * zoom) / 2, top = (kCanvas - kPhotoHeight * zoom) / 2;
+  // Every photo pixel a box pixel touches.
+  auto first = [zoom](double origin, int whole) {
+    return static_cast<int>(std::clamp(std::floor(-origin / zoom), 0.0, double(whole)));
+  };
+  auto end = [zoom](double origin, int whole) {
+    return static_cast<int>(std::clamp(std::ceil((kCanvas - origin) / zoom), 0.0, double(whole)));
+  };
+  const RECT part{first(left, kPhotoWidth), first(top, kPhotoHeight), end(left, kPhotoWidth), end(top, kPhotoHeight)};
+  BoxView view = FramedView(part);
+  view.width = std::clamp(static_cast<int>(std::lround(view.source.width * zoom)), 1, view.source.width);
+  view.height = std::clamp(static_cast<int>(std::lround(view.source.height * zoom)), 1, view.source.height);
+  return view;
+}
+
+// A zoom step in and out around the centre from each zoom, against decoding the whole
+// photo; the framing is written back (untimed) before each step. Beside it, placing only
+// the part shown at the new zoom: what a step would cost without the part placed around it
+// for the drags that follow.
+void ZoomSteps(const Bytes& photo, double library) {
+  ShowFramed(photo, 1);
+  printf(
+      "  zoom step by %.2f around the centre (goal <= 40 ms), median of 5 (max); / library's full decode %.1f ms:\n"
+      "    from   step  ours median (max)  / library   the part shown alone placed\n",
+      kZoomStep, library);
+  double worst = 0;
+  for (double zoom : kZooms) {
+    for (double factor : {kZoomStep, 1 / kZoomStep}) {
+      const double to = zoom * factor;
+      if (to > 8 || to < 1.0 / 64) continue;  // at a limit nothing changes
+      const Spread s = SpreadOf(TimeEach(
+          5, [&] { ZoomPictureBoxPicture(kBenchWindow, 画框, factor), GdiFlush(); }, [&] { FrameCentred(zoom); }));
+      const BoxView part = ShownPart(to);
+      const Spread alone =
+          SpreadOf(TimeEach(3, [&] { PlacedPicture p = PlacePictureData(photo.data(), photo.size(), part); }));
+      worst = std::max(worst, s.max);
+      printf("    %-5s  %-4s %8.1f (%5.1f) ms    %.3f    %6.1f ms\n", ZoomName(zoom).c_str(), factor > 1 ? "in" : "out",
+             s.median, s.max, s.median / library, alone.median);
+    }
+  }
+  printf("    slowest step %.1f ms = library %.3f\n", worst, worst / library);
+}
+
+// The box's composition at zooms from 1/8 to 1 against the whole photo decoded and the
+// same part shrunk by area averaging (LikenessOf). Each zoom shows a whole number of the photo's pixels, once with the
+// photo on the box's pixel grid and once centred, where a box pixel may fall half-way between the placed pixels (the
+// box shows the one under its centre).
+void Sharpness(const Bytes& photo) {
+  ShowFramed(photo, 1);
+  const Picture whole = DecodePicture(photo);
+  printf(
+      "  sharpness against the whole photo decoded and shrunk by area (goal: a small difference, detail kept ~1):\n"
+      "    zoom   photo px   on the grid: mean, largest, detail    centred: mean, largest, detail\n");
+  for (int part : {2000, 1600, 1000, 800, 625, 500, 400, 320, 250}) {
+    const double zoom = double(kCanvas) / part;
+    printf("    %.3f  %4d", zoom, part);
+    // On the grid the part's corner, and the part placed around it, lie on whole box pixels.
+    const int grid = part / std::gcd(part, kCanvas);
+    for (bool onGrid : {true, false}) {
+      int x0 = (kPhotoWidth - part) / 2, y0 = (kPhotoHeight - part) / 2;
+      if (onGrid) x0 = x0 / grid * grid, y0 = y0 / grid * grid;
+      SetFraming(-x0 * zoom, -y0 * zoom, kPhotoWidth * zoom, kPhotoHeight * zoom);
+      const Composition ours = ComposePictureBox(kBenchWindow, 画框);
+      const PlacedPicture ref = PlaceFrame(whole.frames[0].pixels.data(), whole.width, whole.height, false,
+                                           FramedView(RECT{x0, y0, x0 + part, y0 + part}));
+      if (ours.width != ref.width || ours.height != ref.height) {
+        printf("   sizes differ");
+        continue;
+      }
+      const Likeness look = LikenessOf(ours.bgra.data(), ref.pixels.data(), ours.width, ours.height);
+      printf("   %19.2f %5d %7.3f   ", look.mean, look.largest, look.detail);
+    }
+    printf("\n");
+  }
+}
+
+void FramingCosts(const ByteVec& jpeg) {
+  const Bytes photo(jpeg.data(), jpeg.size());
+  const double library = Time(3, [&] {
+    std::vector<uint8_t> out;
+    DirectJpeg(jpeg, out);
+  });
+  printf("Framing a 12-megapixel JPEG (%dx%d) in the %dx%d box:\n", kPhotoWidth, kPhotoHeight, kCanvas, kCanvas);
+  DragSteps(photo);
+  ZoomSteps(photo, library);
+  Sharpness(photo);
+  SetMode(2);
+  ShowInBox(Bytes());
+}
+
+// A 250x250 animation enlarged twice around the box's centre, against it shown centred.
+void FramedGifCpu() {
+  const double centred = PlayGifCpu(kCanvas, false);
+  const double framed = PlayGifCpu(kCanvas, false, "-125 -125 500 500");
+  printf("    framed / centred: %.2f\n", framed / centred);
+}
+
 // The child: the editor-like window idle, then one picture shown; peak growth against
 // the decoded size (for an animation, one frame's) and the file.
-int MeasureMemory(const wchar_t* file) {
-  StartRuntime();
+Bytes ReadWholeFile(const wchar_t* file) {
   HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 1;
+  if (h == INVALID_HANDLE_VALUE) return Bytes();
   std::string data(GetFileSize(h, nullptr), '\0');
   DWORD got = 0;
   ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr);
   CloseHandle(h);
-  Bytes bytes{std::move(data)};
+  return Bytes{std::move(data)};
+}
+
+// A child's start: the window up, the picture read from `file` (empty when it cannot be),
+// the window left to settle before the baseline is taken.
+Bytes StartChild(const wchar_t* file) {
+  StartRuntime();
+  Bytes bytes = ReadWholeFile(file);
   RunLoop(300);
-  PROCESS_MEMORY_COUNTERS before{}, after{};
-  before.cb = after.cb = sizeof before;
-  GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+  return bytes;
+}
+
+PROCESS_MEMORY_COUNTERS_EX MemoryNow() {
+  PROCESS_MEMORY_COUNTERS_EX m{};
+  m.cb = sizeof m;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m);
+  return m;
+}
+
+int MeasureMemory(const wchar_t* file) {
+  const Bytes bytes = StartChild(file);
+  if (bytes.empty()) return 1;
+  const PROCESS_MEMORY_COUNTERS_EX before = MemoryNow();
   ShowInBox(bytes);
   RunLoop(5000);  // the bench's animation goes round once and on
-  GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+  const PROCESS_MEMORY_COUNTERS_EX after = MemoryNow();
   Picture probe = DecodePicture(bytes);  // after the measurement: only for the size
   const bool animated = probe.frames.size() > 1;
   double frame = static_cast<double>(probe.width) * probe.height * 4;
@@ -668,7 +947,36 @@ int MeasureMemory(const wchar_t* file) {
   return 0;
 }
 
-int MeasureMemoryInChild(const ByteVec& picture) {
+// The child, framing: the photo shown framed (fitted), then at each zoom dragged past the
+// part placed around what is shown and zoomed in and out; the peak growth against the
+// decoded size.
+int MeasureFramingMemory(const wchar_t* file) {
+  const Bytes bytes = StartChild(file);
+  if (bytes.empty()) return 1;
+  const PROCESS_MEMORY_COUNTERS_EX before = MemoryNow();
+  SetMode(kFramedMode);
+  ShowInBox(bytes);
+  for (double zoom : kZooms) {
+    FrameCentred(zoom);
+    for (int i = 0; i < 60; ++i) MovePictureBoxPicture(kBenchWindow, 画框, 7, 5);
+    ZoomPictureBoxPicture(kBenchWindow, 画框, kZoomStep);
+    ZoomPictureBoxPicture(kBenchWindow, 画框, 1 / kZoomStep);
+  }
+  RunLoop(500);
+  const PROCESS_MEMORY_COUNTERS_EX after = MemoryNow();
+  const double peak = static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
+  const double committed = static_cast<double>(after.PeakPagefileUsage) - static_cast<double>(before.PagefileUsage);
+  const double fileSize = static_cast<double>(bytes.size());
+  printf(
+      "%dx%d picture framed at zooms 1/64..8, dragged and zoomed: decoded %.1f MB; peak working set %.1f MB above "
+      "idle (%.3f x decoded, goal <= 0.3), peak private bytes %.1f MB above idle (%.3f x); the file kept %.1f MB\n",
+      kPhotoWidth, kPhotoHeight, kDecodedPhoto / 1048576, peak / 1048576, peak / kDecodedPhoto, committed / 1048576,
+      committed / kDecodedPhoto, fileSize / 1048576);
+  return 0;
+}
+
+// `how` is the child's flag: --memory or --framing-memory.
+int MeasureMemoryInChild(const ByteVec& picture, const wchar_t* how = L"--memory") {
   wchar_t dir[MAX_PATH], file[MAX_PATH], self[MAX_PATH];
   GetTempPathW(MAX_PATH, dir);
   GetTempFileNameW(dir, L"zpb", 0, file);
@@ -677,7 +985,7 @@ int MeasureMemoryInChild(const ByteVec& picture) {
   WriteFile(h, picture.data(), static_cast<DWORD>(picture.size()), &put, nullptr);
   CloseHandle(h);
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring cmd = L"\"" + std::wstring(self) + L"\" --memory \"" + file + L"\"";
+  std::wstring cmd = L"\"" + std::wstring(self) + L"\" " + how + L" \"" + file + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -695,6 +1003,7 @@ int MeasureMemoryInChild(const ByteVec& picture) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"--memory") return MeasureMemory(argv[2]);
+  if (argc == 3 && std::wstring(argv[1]) == L"--framing-memory") return MeasureFramingMemory(argv[2]);
   setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc == 2 && std::wstring(argv[1]) == L"--gif") {  // the animation alone, for profiling
     StartRuntime();
@@ -707,6 +1016,15 @@ int wmain(int argc, wchar_t** argv) {
     PlayGifCpu(250, false);
     PlayGifCpu(250, true);
     ExportCosts(EncodeJpeg(4000, 3000));
+    return 0;
+  }
+  if (argc == 2 && std::wstring(argv[1]) == L"--framing") {  // dragging and zooming a photo, a framed animation
+    const ByteVec photo = EncodeJpeg(kPhotoWidth, kPhotoHeight);
+    StartRuntime();
+    FramingCosts(photo);
+    MeasureMemoryInChild(photo);
+    MeasureMemoryInChild(photo, L"--framing-memory");
+    FramedGifCpu();
     return 0;
   }
   printf("making the pictures...\n");
@@ -734,11 +1052,13 @@ int wmain(int argc, wchar_t** argv) {
   factory->Release();
   RepaintCosts(rows[0].bytes);
   ExportCosts(rows[0].bytes);
+  FramingCosts(rows[0].bytes);
   GifFirstFrame(rows[2].bytes);
-  PlayGifCpu(250, false);
+  FramedGifCpu();
   PlayGifCpu(250, true);
   PlayGifCpu(500, false);
   MeasureMemoryInChild(rows[0].bytes);
+  MeasureMemoryInChild(rows[0].bytes, L"--framing-memory");
   MeasureMemoryInChild(rows[2].bytes);
   return 0;
 }

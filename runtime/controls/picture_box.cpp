@@ -265,7 +265,10 @@ void Place(const RECT& client, PictureState& s) {
 }
 
 // Each pixel of `at` takes the placed pixel under its centre: enlarged pixels show as
-// blocks, and a part shrunk to the framing's scale is copied one to one.
+// blocks, and a part shrunk to the framing's scale is copied one to one. A centre on the
+// edge between two placed pixels (a framing half a pixel off their grid, as centring and
+// zooming about the centre often leave it) takes the later one on every row and column:
+// left to rounding it would take now one, now the other, doubling some and dropping some.
 bool DrawFramedView(View& v, const PlacedPicture& p, const BoxView& box, const Framing& f, int width, int height,
                     const RECT& at) {
   if (!MakeViewBitmap(v, at.right - at.left, at.bottom - at.top)) return false;
@@ -273,7 +276,7 @@ bool DrawFramedView(View& v, const PlacedPicture& p, const BoxView& box, const F
   const PictureRect& src = box.source;
   auto index = [](double box_pixel, double origin, double scale, int from, int n, int out) {
     const double in_picture = (box_pixel + 0.5 - origin) / scale;
-    const double i = std::floor((in_picture - from) * out / n);
+    const double i = std::floor((in_picture - from) * out / n + 1e-6);
     return static_cast<int>(std::clamp(i, 0.0, double(out - 1)));
   };
   std::vector<int> column(at.right - at.left);
