@@ -477,6 +477,23 @@ TEST_F(CanvasComposition, GesturesFrameThePicture) {
   PickMode(0);
 }
 
+// Keys the focused control uses itself stay its own: the display-mode list's arrows
+// choose its item, and the picture stays where it was.
+TEST_F(CanvasComposition, ArrowKeysOfAFocusedListStayTheList) {
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, AsBytes(fixtures::MakePng(Marked(), fixtures::PngKind::kRgb)));
+  PickMode(0);
+  SetFocus(H(组合框1));
+  key_presses::Press(H(组合框1), VK_DOWN);
+  Settle(100);
+  EXPECT_EQ(1, ReadInt(kMainWindow, 组合框1, Prop::Selection));
+  EXPECT_EQ(1, ReadInt(kMainWindow, 图片框1, Prop::DisplayMode)) << "the item chosen by the key";
+  SetFocus(H(按钮2));
+  key_presses::Press(H(按钮2), VK_DOWN);
+  EXPECT_EQ(3, ReadInt(kMainWindow, 组合框1, Prop::Selection)) << "outside the list the key frames the picture";
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+  PickMode(0);
+}
+
 // The zoom stops at 1/64 and at 8 times the picture's own size; a click without a move
 // changes nothing; without a picture no gesture frames anything.
 TEST_F(CanvasComposition, FramingStopsAtItsLimits) {

@@ -185,7 +185,17 @@ TEST_F(Undo, EachActionGoesBackAndForthAsOneStep) {
          Click(按钮1);
        }},
       {"the display mode", [] { Pick(组合框1, 1); }},
-      {"the picture dragged", [] { DragCanvasPicture(100, 100, 140, 90); }},
+      {"the picture dragged, the clock ticking meanwhile",
+       [] {
+         HWND canvas = H(图片框1);
+         SendMessageW(canvas, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+         SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(120, 95));
+         NextTick();
+         SendMessageW(canvas, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(140, 90));
+         SendMessageW(canvas, WM_LBUTTONUP, 0, MAKELPARAM(140, 90));
+         ProcessEvents();
+       }},
+      {"the picture dragged again", [] { DragCanvasPicture(100, 100, 90, 120); }},
       {"a burst of wheel turns", [] { TurnWheelOverCanvas(H(按钮2), 60, 60, 3); }},
       {"arrow keys and a zoom key",
        [] {
