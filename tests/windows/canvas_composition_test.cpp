@@ -218,6 +218,19 @@ class CanvasComposition : public testing::Test {
   }
   static std::vector<std::wstring> DesktopFiles() { return test_files::FilesIn(desktop_); }
 
+  // 截图 gives what the canvas shows exactly, 保存 within JPEG's loss.
+  static void CopyAndSaveShow(const Shot& seen) {
+    EmptyDesktop();
+    test::WithTimePassing([] { SendMessageW(H(按钮2), BM_CLICK, 0, 0); });
+    EXPECT_EQ("", Difference(OfClipboard(), seen)) << "截图";
+    test::WithTimePassing([] { SendMessageW(H(按钮3), BM_CLICK, 0, 0); });
+    std::vector<std::wstring> files = DesktopFiles();
+    ASSERT_EQ(1u, files.size());
+    const Shot saved = OfFile(ReadWholeFile(FromWide(desktop_ + L"\\" + files[0])));
+    EXPECT_LE(MeanDistance(saved, seen), 3.0) << "保存";
+    EXPECT_LE(Farthest(saved, seen), 64) << "保存";
+  }
+
   static inline std::wstring desktop_;
   static inline desktop_state::DesktopRedirect* redirect_ = nullptr;
   static inline bool loaded_ = false;
@@ -311,16 +324,7 @@ TEST_F(CanvasComposition, ACanvasOffTheScreenOrCoveredStillLeavesWhole) {
     // What the window could still read back of itself has lost what lies off the screen.
     if (c.offScreen) { EXPECT_NE("", Difference(OnScreen(), seen)) << "the window's own pixels held the whole canvas"; }
 
-    EmptyDesktop();
-    test::WithTimePassing([] { SendMessageW(H(按钮2), BM_CLICK, 0, 0); });
-    EXPECT_EQ("", Difference(OfClipboard(), seen)) << "截图";
-
-    test::WithTimePassing([] { SendMessageW(H(按钮3), BM_CLICK, 0, 0); });
-    std::vector<std::wstring> files = DesktopFiles();
-    ASSERT_EQ(1u, files.size());
-    const Shot saved = OfFile(ReadWholeFile(FromWide(desktop_ + L"\\" + files[0])));
-    EXPECT_LE(MeanDistance(saved, seen), 3.0) << "保存";
-    EXPECT_LE(Farthest(saved, seen), 64) << "保存";
+    CopyAndSaveShow(seen);
 
     EmptyDesktop();
     const std::string error = During([] { test::WithTimePassing([] { SaveCanvasAs(Event{}); }); },
@@ -527,15 +531,7 @@ TEST_F(CanvasComposition, FramedCanvasIsWhatIsSaved) {
   Settle();
   const Shot seen = OnScreen();
   ASSERT_EQ("", Difference(Composed(), seen));
-  EmptyDesktop();
-  test::WithTimePassing([] { SendMessageW(H(按钮2), BM_CLICK, 0, 0); });
-  EXPECT_EQ("", Difference(OfClipboard(), seen)) << "截图";
-  test::WithTimePassing([] { SendMessageW(H(按钮3), BM_CLICK, 0, 0); });
-  std::vector<std::wstring> files = DesktopFiles();
-  ASSERT_EQ(1u, files.size());
-  const Shot saved = OfFile(ReadWholeFile(FromWide(desktop_ + L"\\" + files[0])));
-  EXPECT_LE(MeanDistance(saved, seen), 3.0) << "保存";
-  EXPECT_LE(Farthest(saved, seen), 64) << "保存";
+  CopyAndSaveShow(seen);
   Caption(wb1, "", 300, 0, 0, false, Colour{0}, false);
   Signature(false);
 
@@ -558,7 +554,7 @@ TEST_F(CanvasComposition, FramedCanvasIsWhatIsSaved) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     ProcessEvents();
   }
-  files = DesktopFiles();
+  const std::vector<std::wstring> files = DesktopFiles();
   ASSERT_EQ(1u, files.size()) << StatusText().str();
   const Picture gif = DecodePicture(ReadWholeFile(FromWide(desktop_ + L"\\" + files[0])));
   ASSERT_EQ(2u, gif.frames.size());

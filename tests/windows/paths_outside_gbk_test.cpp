@@ -178,7 +178,8 @@ TEST_F(PathsOutsideGbk, PicturesOpenedAndDroppedAreSavedToTheDesktop) {
   PostMessageW(canvas, WM_RBUTTONUP, 0, MAKELPARAM(30, 20));
   const HWND menu = WaitForWindow(gui, L"#32768", L"");
   ASSERT_NE(nullptr, menu);
-  for (int i = 0; i < 4; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);  // 复制 粘贴 保存 另存为…
+  // 撤销 重做 复制 粘贴 保存 另存为…: the keys pass over a greyed item too, not over a line.
+  for (int i = 0; i < 6; ++i) PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
   PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
   dialog = WaitForWindow(gui, L"#32770", L"另存为");
   ASSERT_NE(nullptr, dialog);
