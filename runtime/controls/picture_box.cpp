@@ -66,7 +66,6 @@ struct PictureState : KindState {
   int unframedMode = 2;     // the mode framing started from
   SIZE size{};              // the box's, to keep the framing around its centre
   Framing viewFraming;      // what the view was drawn for
-  Framing placedFraming;    // what the part placed was placed for
   struct Drag {
     bool on = false, moved = false;
     POINT from{};
@@ -188,8 +187,9 @@ void FitPending(const RECT& client, PictureState& s) {
   s.framing = FramingOf(PlacePicture(client.right, client.bottom, s.naturalWidth, s.naturalHeight, 2));
 }
 
-// The part of the picture placed while framed: what the box shows and a box's width and
-// height around it, so that a drag moves over pixels placed already.
+// The part of the picture placed while framed at full size: what the box shows and a
+// box's width and height around it, so that a drag or a zoom mostly draws from pixels
+// placed already.
 PictureRect SourceAround(const RECT& shown, const RECT& client, const Framing& f, int width, int height) {
   const double sx = f.width / width, sy = f.height / height;
   const double margin_x = client.right, margin_y = client.bottom;
@@ -204,18 +204,43 @@ PictureRect SourceAround(const RECT& shown, const RECT& client, const Framing& f
   return PictureRect{left, top, right - left, bottom - top};
 }
 
-// Whether the part placed holds every pixel shown, at the scale shown.
-bool PlacedHolds(const PictureState& s, const RECT& shown, const Framing& f, const BoxView& box) {
+// What a framing places: the whole picture shrunk to the framing's size (never enlarged)
+// while that costs at most a quarter of the picture (or a megapixel), else the part around
+// what is shown at full size, averaged down when drawn. Either way the pixels shown follow
+// from the framing alone, not from where a part was placed before.
+BoxView FramedBox(const RECT& shown, const RECT& client, const PictureState& s) {
+  const Framing& f = s.framing;
+  const int w = s.naturalWidth, h = s.naturalHeight;
+  BoxView box{0, 0, kFramedMode, ToColorRef(s.background), {0, 0, w, h}};
+  box.width = static_cast<int>(std::clamp<double>(std::round(f.width), 1, w));
+  box.height = static_cast<int>(std::clamp<double>(std::round(f.height), 1, h));
+  const double whole = double(box.width) * box.height;
+  if (whole <= std::max(double(w) * h / 4, double(1 << 20))) return box;
+  box.source = SourceAround(shown, client, f, w, h);
+  box.width = std::max(box.source.width, 1);
+  box.height = std::max(box.source.height, 1);
+  return box;
+}
+
+bool FullSize(const BoxView& b) { return b.width == b.source.width && b.height == b.source.height; }
+
+// Whether what was placed serves `box`: the same shrunk picture, or pixels at full size
+// holding every pixel shown. The background matters only under transparency.
+bool PlacedHolds(const PictureState& s, const RECT& shown, const BoxView& box) {
   if (!s.placedValid || s.placedFrame != s.frame || s.placedFor.mode != kFramedMode) return false;
-  if (s.placed.blended && s.placedFor.background != box.background) return false;
-  if (!(s.placedFraming.width == f.width && s.placedFraming.height == f.height)) return false;
-  const PictureRect& had = s.placedFor.source;
+  BoxView had = s.placedFor;
+  if (s.placed.blended && had.background != box.background) return false;
+  had.background = box.background;
+  if (!FullSize(box) || !FullSize(had)) return had == box;
+  const Framing& f = s.framing;
   const double sx = f.width / s.naturalWidth, sy = f.height / s.naturalHeight;
-  // At the picture's own edges the part placed ends where the picture does.
-  const bool left = had.left == 0 || f.left + had.left * sx <= shown.left;
-  const bool top = had.top == 0 || f.top + had.top * sy <= shown.top;
-  const bool right = had.left + had.width == s.naturalWidth || f.left + (had.left + had.width) * sx >= shown.right;
-  const bool bottom = had.top + had.height == s.naturalHeight || f.top + (had.top + had.height) * sy >= shown.bottom;
+  const PictureRect& part = had.source;
+  // At the picture's own edges the part ends where the picture does.
+  const bool left = part.left == 0 || f.left + part.left * sx <= shown.left;
+  const bool top = part.top == 0 || f.top + part.top * sy <= shown.top;
+  const bool right = part.left + part.width == s.naturalWidth || f.left + (part.left + part.width) * sx >= shown.right;
+  const bool bottom =
+      part.top + part.height == s.naturalHeight || f.top + (part.top + part.height) * sy >= shown.bottom;
   return left && top && right && bottom;
 }
 
@@ -225,25 +250,17 @@ void PlaceFramed(const RECT& client, PictureState& s) {
   const Framing& f = s.framing;
   s.placement = RoundedRect(f);
   RECT shown;
-  const uint32_t background = ToColorRef(s.background);
   if (f.empty() || !IntersectRect(&shown, &s.placement, &client)) {
     s.placed = PlacedPicture();
     s.placedValid = false;
     return;
   }
-  BoxView box{0, 0, kFramedMode, background, {}};
-  if (PlacedHolds(s, shown, f, box)) return;
-  box.source = SourceAround(shown, client, f, s.naturalWidth, s.naturalHeight);
-  // Shrunk to the framing's scale, never enlarged: the drawing enlarges.
-  box.width = std::clamp(static_cast<int>(std::lround(box.source.width * f.width / s.naturalWidth)), 1,
-                         std::max(box.source.width, 1));
-  box.height = std::clamp(static_cast<int>(std::lround(box.source.height * f.height / s.naturalHeight)), 1,
-                          std::max(box.source.height, 1));
+  const BoxView box = FramedBox(shown, client, s);
+  if (PlacedHolds(s, shown, box)) return;
   s.view.at = RECT{};
   s.placed = PlacedPicture();
   s.placed = PlaceFor(s, box);
   NotePlaced(s, box);
-  s.placedFraming = f;
   s.viewFraming = Framing{};  // the view is drawn anew
 }
 
@@ -264,30 +281,66 @@ void Place(const RECT& client, PictureState& s) {
   s.placement = PlacementByMode(s.placed, box.mode);
 }
 
-// Each pixel of `at` takes the placed pixel under its centre: enlarged pixels show as
-// blocks, and a part shrunk to the framing's scale is copied one to one. A centre on the
-// edge between two placed pixels (a framing half a pixel off their grid, as centring and
-// zooming about the centre often leave it) takes the later one on every row and column:
-// left to rounding it would take now one, now the other, doubling some and dropping some.
+// The placed pixels a box pixel takes, with their weights (of 256 per placed pixel).
+struct Tap {
+  int index;
+  uint32_t weight;
+};
+
+// For box pixel `x` along one side: where the placed pixels lie is `to(x)`, in placed
+// pixels. A box pixel no wider than a placed one takes the one under its centre, so
+// enlarged pixels show as blocks; a wider one averages the placed pixels it covers. A
+// centre on the edge between two placed pixels (a framing half a pixel off their grid, as
+// centring and zooming about the centre leave it) takes the later one on every row and
+// column: left to rounding it would take now one, now the other.
+template <class To>
+void TapsOf(double x, To to, int count, std::vector<Tap>& taps) {
+  taps.clear();
+  const double from = to(x), until = to(x + 1);
+  if (until - from <= 1 + 1e-9) {
+    const double i = std::floor(to(x + 0.5) + 1e-6);
+    taps.push_back({static_cast<int>(std::clamp(i, 0.0, double(count - 1))), 256});
+    return;
+  }
+  for (double i = std::floor(from); i < until && i < count; ++i) {
+    const double part = std::min(until, i + 1) - std::max(from, i);
+    const auto weight = static_cast<uint32_t>(std::lround(part * 256));
+    if (i >= 0 && weight > 0) taps.push_back({static_cast<int>(i), weight});
+  }
+  if (taps.empty()) taps.push_back({static_cast<int>(std::clamp(std::floor(from), 0.0, double(count - 1))), 256});
+}
+
+// Draws the framed picture: each box pixel from the placed part, by where the framing
+// puts it in the picture alone, so a framing shows the same pixels however it was reached.
 bool DrawFramedView(View& v, const PlacedPicture& p, const BoxView& box, const Framing& f, int width, int height,
                     const RECT& at) {
   if (!MakeViewBitmap(v, at.right - at.left, at.bottom - at.top)) return false;
   v.at = at;
   const PictureRect& src = box.source;
-  auto index = [](double box_pixel, double origin, double scale, int from, int n, int out) {
-    const double in_picture = (box_pixel + 0.5 - origin) / scale;
-    const double i = std::floor((in_picture - from) * out / n + 1e-6);
-    return static_cast<int>(std::clamp(i, 0.0, double(out - 1)));
-  };
-  std::vector<int> column(at.right - at.left);
-  for (int x = at.left; x < at.right; ++x)
-    column[x - at.left] = index(x, f.left, f.width / width, src.left, src.width, p.width);
+  // Box pixels to placed pixels along each side, through the picture's own pixels.
+  const auto across = [&](double x) { return ((x - f.left) * width / f.width - src.left) * p.width / src.width; };
+  const auto down = [&](double y) { return ((y - f.top) * height / f.height - src.top) * p.height / src.height; };
+  std::vector<std::vector<Tap>> columns(at.right - at.left);
+  for (int x = at.left; x < at.right; ++x) TapsOf(x, across, p.width, columns[x - at.left]);
+  std::vector<Tap> rows;
   GdiFlush();
+  const uint8_t* pixels = p.pixels.data();
   for (int y = at.top; y < at.bottom; ++y) {
-    const int row = index(y, f.top, f.height / height, src.top, src.height, p.height);
-    const uint32_t* from = reinterpret_cast<const uint32_t*>(p.pixels.data()) + static_cast<size_t>(row) * p.width;
-    uint32_t* to = reinterpret_cast<uint32_t*>(v.bits) + static_cast<size_t>(y - at.top) * column.size();
-    for (size_t x = 0; x < column.size(); ++x) to[x] = from[column[x]];
+    TapsOf(y, down, p.height, rows);
+    uint8_t* to = v.bits + static_cast<size_t>(y - at.top) * columns.size() * 4;
+    for (const std::vector<Tap>& column : columns) {
+      uint64_t sum[3] = {}, total = 0;
+      for (const Tap& r : rows)
+        for (const Tap& c : column) {
+          const uint64_t w = uint64_t{r.weight} * c.weight;
+          const uint8_t* px = pixels + (static_cast<size_t>(r.index) * p.width + c.index) * 4;
+          sum[0] += px[0] * w, sum[1] += px[1] * w, sum[2] += px[2] * w;
+          total += w;
+        }
+      for (int c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>((sum[c] + total / 2) / total);
+      to[3] = 255;
+      to += 4;
+    }
   }
   return true;
 }

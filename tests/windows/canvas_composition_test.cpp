@@ -481,6 +481,51 @@ TEST_F(CanvasComposition, GesturesFrameThePicture) {
   PickMode(0);
 }
 
+// A framing shows the same pixels however it was reached: straight, or moved back from
+// nearby, where the part placed for the place before still serves. Shrunk as a whole,
+// shrunk from a part at full size, and enlarged.
+TEST_F(CanvasComposition, AFramingShowsTheSamePixelsHoweverItWasReached) {
+  Caption(wb1, "", 300, 0, 0, false, Colour{0}, false);
+  Signature(false);
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture,
+                AsBytes(fixtures::MakeJpeg(fixtures::Photo(2400, 1800, false), fixtures::JpegKind::kRgb)));
+  PickMode(3);
+  const struct {
+    const char* what;
+    double left, top, width, height;
+  } cases[] = {
+      {"a third, shrunk as a whole", -300.25, -200.5, 800, 600},
+      {"three quarters, from a part", -700.5, -400.25, 1800, 1350},
+      {"two and a half times", -2500.75, -1800.5, 6000, 4500},
+  };
+  auto frame = [](double left, double top, double width, double height) {
+    char text[128];
+    snprintf(text, sizeof text, "%g %g %g %g", left, top, width, height);
+    WriteProperty(kMainWindow, 图片框1, Prop::Framing, Text(text));
+    return Composed();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame(0, 0, 100, 75);  // elsewhere first: each framing below is placed afresh
+    const Shot straight = frame(c.left, c.top, c.width, c.height);
+    frame(0, 0, 100, 75);
+    ASSERT_NE("", Difference(frame(c.left + 120, c.top + 90, c.width, c.height), straight)) << "moved";
+    // Moved back over what was placed around the place before.
+    ASSERT_TRUE(MovePictureBoxPicture(kMainWindow, 图片框1, -120, -90));
+    EXPECT_EQ("", Difference(Composed(), straight));
+  }
+  // Rows of a picture framed half a pixel off its grid show once each, in order.
+  fixtures::TrueColour ramp{8, 256, {}};
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 8; ++x) ramp.px.push_back({uint8_t(y), uint8_t(y), uint8_t(y), 255});
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, AsBytes(fixtures::MakePng(ramp, fixtures::PngKind::kRgb)));
+  WriteProperty(kMainWindow, 图片框1, Prop::Framing, Text("0 -0.5 6.25 200"));
+  const Shot ramped = Composed();
+  for (int y = 1; y < 199; ++y) EXPECT_LT(ramped.px[(y - 1) * ramped.width], ramped.px[y * ramped.width]) << y;
+  WriteProperty(kMainWindow, 图片框1, Prop::Picture, Bytes());
+  PickMode(0);
+}
+
 // Keys the focused control uses itself stay its own: the display-mode list's arrows
 // choose its item, and the picture stays where it was.
 TEST_F(CanvasComposition, ArrowKeysOfAFocusedListStayTheList) {
