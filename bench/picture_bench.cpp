@@ -705,6 +705,7 @@ void SetFraming(double left, double top, double width, double height) {
   char text[128];
   snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g", left, top, width, height);
   WriteProperty(kBenchWindow, 画框, Prop::Framing, Text(text));
+  ProcessEvents();  // nothing of a step before left to place
   GdiFlush();
 }
 
@@ -775,8 +776,13 @@ void DragSteps(const Bytes& photo) {
       MovePictureBoxPicture(kBenchWindow, 画框, leg.x, leg.y);
       GdiFlush();
       const double ms = Now() - start;
+      // A step past what was placed shows from it at once; the part it needs is placed
+      // when the queue comes to it.
+      ProcessEvents();
+      GdiFlush();
       steps.push_back(ms);
-      (again ? placing : drawn).push_back(ms);
+      drawn.push_back(ms);
+      if (again) placing.push_back(Now() - start);
       if (i % 10 == 0) {
         const BoxView view = FramedView(shown);
         const double from = Now();
@@ -788,8 +794,8 @@ void DragSteps(const Bytes& photo) {
   const Spread all = SpreadOf(steps), alone = SpreadOf(drawn), again = SpreadOf(placing), each = SpreadOf(peer);
   printf(
       "  drag at 1:1, %zu steps of 3 px: each step shown in median %.2f ms, p95 %.2f, max %.2f (goal <= 8 ms)\n"
-      "      %zu steps placed again (median %.1f ms, max %.1f), the rest drawn from what was placed (median %.2f ms, "
-      "max %.2f)\n"
+      "      %zu steps went past what was placed: the part they need placed after median %.1f ms, max %.1f; every "
+      "step drawn from what was placed in median %.2f ms, max %.2f\n"
       "      placing the part shown from the bytes on %zu of the steps: median %.1f ms, max %.1f "
       "(ours / that: median %.3f, max %.3f)\n",
       steps.size(), all.median, all.p95, all.max, placing.size(), again.median, again.max, alone.median, alone.max,
@@ -822,7 +828,7 @@ void ZoomSteps(const Bytes& photo, double library) {
   ShowFramed(photo, 1);
   printf(
       "  zoom step by %.2f around the centre (goal <= 40 ms), median of 5 (max); / library's full decode %.1f ms:\n"
-      "    from   step  ours median (max)  / library   the part shown alone placed\n",
+      "    from   step  shown median (max)  / library   sharp median (max)   the part shown alone placed\n",
       kZoomStep, library);
   double worst = 0;
   for (double zoom : kZooms) {
@@ -831,12 +837,21 @@ void ZoomSteps(const Bytes& photo, double library) {
       if (to > 8 || to < 1.0 / 64) continue;  // at a limit nothing changes
       const Spread s = SpreadOf(TimeEach(
           5, [&] { ZoomPictureBoxPicture(kBenchWindow, 画框, factor), GdiFlush(); }, [&] { FrameCentred(zoom); }));
+      // Shown at once from what was placed; sharp once the queue has placed what the step needs.
+      const Spread sharp = SpreadOf(TimeEach(
+          5,
+          [&] {
+            ZoomPictureBoxPicture(kBenchWindow, 画框, factor);
+            ProcessEvents();
+            GdiFlush();
+          },
+          [&] { FrameCentred(zoom); }));
       const BoxView part = ShownPart(to);
       const Spread alone =
           SpreadOf(TimeEach(3, [&] { PlacedPicture p = PlacePictureData(photo.data(), photo.size(), part); }));
       worst = std::max(worst, s.max);
-      printf("    %-5s  %-4s %8.1f (%5.1f) ms    %.3f    %6.1f ms\n", ZoomName(zoom).c_str(), factor > 1 ? "in" : "out",
-             s.median, s.max, s.median / library, alone.median);
+      printf("    %-5s  %-4s %8.1f (%5.1f) ms     %.3f    %8.1f (%5.1f) ms   %6.1f ms\n", ZoomName(zoom).c_str(),
+             factor > 1 ? "in" : "out", s.median, s.max, s.median / library, sharp.median, sharp.max, alone.median);
     }
   }
   printf("    slowest step %.1f ms = library %.3f\n", worst, worst / library);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -66,6 +67,12 @@ struct PictureState : KindState {
   int unframedMode = 2;     // the mode framing started from
   SIZE size{};              // the box's, to keep the framing around its centre
   Framing viewFraming;      // what the view was drawn for
+  // A gesture shows its step at once from what was placed before, and places what the
+  // step needs when the queue comes to it: a wheel's turns or a drag's moves do not wait
+  // for the decoder one by one.
+  bool placeLater = false;
+  bool placeQueued = false;
+  HWND hwnd = nullptr;
   struct Drag {
     bool on = false, moved = false;
     POINT from{};
@@ -204,22 +211,21 @@ PictureRect SourceAround(const RECT& shown, const RECT& client, const Framing& f
   return PictureRect{left, top, right - left, bottom - top};
 }
 
-// What a framing places: the whole picture shrunk to the framing's size (never enlarged)
-// while that costs at most a quarter of the picture (or a megapixel), else the part around
-// what is shown at full size, averaged down when drawn. Either way the pixels shown follow
-// from the framing alone, not from where a part was placed before.
+// What a framing places, the fewer pixels of two: the whole picture shrunk to the
+// framing's size (never enlarged), or the part around what is shown at full size, averaged
+// down when drawn. Either way the pixels shown follow from the framing alone, not from
+// where a part was placed before.
 BoxView FramedBox(const RECT& shown, const RECT& client, const PictureState& s) {
   const Framing& f = s.framing;
   const int w = s.naturalWidth, h = s.naturalHeight;
-  BoxView box{0, 0, kFramedMode, ToColorRef(s.background), {0, 0, w, h}};
-  box.width = static_cast<int>(std::clamp<double>(std::round(f.width), 1, w));
-  box.height = static_cast<int>(std::clamp<double>(std::round(f.height), 1, h));
-  const double whole = double(box.width) * box.height;
-  if (whole <= std::max(double(w) * h / 4, double(1 << 20))) return box;
-  box.source = SourceAround(shown, client, f, w, h);
-  box.width = std::max(box.source.width, 1);
-  box.height = std::max(box.source.height, 1);
-  return box;
+  BoxView whole{0, 0, kFramedMode, ToColorRef(s.background), {0, 0, w, h}};
+  whole.width = static_cast<int>(std::clamp<double>(std::round(f.width), 1, w));
+  whole.height = static_cast<int>(std::clamp<double>(std::round(f.height), 1, h));
+  BoxView part = whole;
+  part.source = SourceAround(shown, client, f, w, h);
+  part.width = std::max(part.source.width, 1);
+  part.height = std::max(part.source.height, 1);
+  return double(whole.width) * whole.height <= double(part.width) * part.height ? whole : part;
 }
 
 bool FullSize(const BoxView& b) { return b.width == b.source.width && b.height == b.source.height; }
@@ -257,6 +263,11 @@ void PlaceFramed(const RECT& client, PictureState& s) {
   }
   const BoxView box = FramedBox(shown, client, s);
   if (PlacedHolds(s, shown, box)) return;
+  if (s.placeLater && s.placedValid && s.placedFrame == s.frame && s.placedFor.mode == kFramedMode &&
+      !s.placed.empty()) {
+    s.placeQueued = s.placeQueued || PostMessageW(s.hwnd, kPlaceFramedMessage, 0, 0);
+    if (s.placeQueued) return;
+  }
   s.view.at = RECT{};
   s.placed = PlacedPicture();
   s.placed = PlaceFor(s, box);
@@ -325,9 +336,18 @@ bool DrawFramedView(View& v, const PlacedPicture& p, const BoxView& box, const F
   std::vector<Tap> rows;
   GdiFlush();
   const uint8_t* pixels = p.pixels.data();
+  const bool nearest = std::all_of(columns.begin(), columns.end(), [](const auto& c) { return c.size() == 1; });
   for (int y = at.top; y < at.bottom; ++y) {
     TapsOf(y, down, p.height, rows);
     uint8_t* to = v.bits + static_cast<size_t>(y - at.top) * columns.size() * 4;
+    if (nearest && rows.size() == 1) {  // a pixel each: copied (most framings, and every enlarged one)
+      const uint32_t* from = reinterpret_cast<const uint32_t*>(pixels) + static_cast<size_t>(rows[0].index) * p.width;
+      for (const std::vector<Tap>& column : columns) {
+        std::memcpy(to, from + column[0].index, 4);
+        to += 4;
+      }
+      continue;
+    }
     for (const std::vector<Tap>& column : columns) {
       uint64_t sum[3] = {}, total = 0;
       for (const Tap& r : rows)
@@ -528,6 +548,13 @@ void ZoomBy(PictureState& s, double factor, double x, double y) {
   f.height = AtLimit(f.height * factor, s.naturalHeight);
 }
 
+// A gesture's step on the screen now, from what was placed.
+void ShowStep(HWND hwnd, PictureState& s) {
+  s.placeLater = true;
+  Repaint(hwnd, true);
+  s.placeLater = false;
+}
+
 void NoteFramed(Unit& u, int dragged) {
   Event ev;
   ev.x = dragged;
@@ -555,7 +582,7 @@ void DragTo(Unit& u, PictureState& s, LPARAM lp) {
   }
   s.framing.left = s.drag.start.left + (at.x - s.drag.from.x);
   s.framing.top = s.drag.start.top + (at.y - s.drag.from.y);
-  Repaint(u.hwnd, true);
+  ShowStep(u.hwnd, s);
 }
 
 void EndDrag(Unit& u, PictureState& s) {
@@ -573,7 +600,7 @@ bool Wheel(Unit& u, PictureState& s, WPARAM wp, LPARAM lp) {
   if (!IsWindowVisible(u.hwnd) || !PtInRect(&area, at) || !StartFraming(u.hwnd, s)) return false;
   ScreenToClient(u.hwnd, &at);
   ZoomBy(s, std::pow(kZoomStep, GET_WHEEL_DELTA_WPARAM(wp) / double(WHEEL_DELTA)), at.x, at.y);
-  Repaint(u.hwnd, true);
+  ShowStep(u.hwnd, s);
   NoteFramed(u, 0);
   return true;
 }
@@ -627,6 +654,12 @@ LRESULT PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         return TRUE;
       }
       break;
+    case kPlaceFramedMessage:
+      if (u) {
+        StateOf<PictureState>(*u).placeQueued = false;
+        Repaint(hwnd, true);
+      }
+      return 0;
     case kNextFrameMessage:
       if (u) ShowFrame(*u, StateOf<PictureState>(*u));
       return 0;
@@ -650,6 +683,7 @@ HWND Create(Unit& u, HWND parent) {
   DWORD style = 0, ex = 0;
   AddEdge(set.edge, &style, &ex);
   HWND hwnd = CreateChild(u, parent, L"WTPicture", style, ex, "");
+  s.hwnd = hwnd;
   if (hwnd) {
     const RECT client = ClientOf(hwnd);
     s.size = SIZE{client.right, client.bottom};
@@ -846,7 +880,7 @@ bool Frame(int window, int unit, Change change) {
   PictureState& s = StateOf<PictureState>(u);
   if (s.picture.empty() || !StartFraming(u.hwnd, s)) return false;
   change(s);
-  Repaint(u.hwnd, true);
+  ShowStep(u.hwnd, s);
   return true;
 }
 
