@@ -167,7 +167,7 @@ void NotePlaced(PictureState& s, const BoxView& box) {
 }
 
 RECT RoundedRect(const Framing& f) {
-  auto at = [](double v) { return static_cast<LONG>(std::clamp(std::lround(v), -(1L << 30), 1L << 30)); };
+  auto at = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -1e9, 1e9))); };
   return RECT{at(f.left), at(f.top), at(f.left + f.width), at(f.top + f.height)};
 }
 
