@@ -176,21 +176,6 @@ void Caption(int unit, const char* text, int left, int top, int hAlign, bool out
   WriteProperty(kMainWindow, unit, Prop::Visible, shown);
 }
 
-// Runs `call` on this thread while `script` answers it from a second thread.
-std::string During(const std::function<void()>& call, std::function<std::string()> script) {
-  cross_thread::ScriptRun run;
-  run.script = std::move(script);
-  run.gui = GetCurrentThreadId();
-  run.main = H(主窗口);
-  HANDLE thread = CreateThread(nullptr, 0, cross_thread::RunScript, &run, 0, nullptr);
-  if (!thread) return "no script thread";
-  call();
-  InterlockedExchange(&run.handlerDone, 1);
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) ProcessEvents();
-  CloseHandle(thread);
-  return run.error;
-}
-
 class CanvasComposition : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -327,15 +312,16 @@ TEST_F(CanvasComposition, ACanvasOffTheScreenOrCoveredStillLeavesWhole) {
     CopyAndSaveShow(seen);
 
     EmptyDesktop();
-    const std::string error = During([] { test::WithTimePassing([] { SaveCanvasAs(Event{}); }); },
-                                     [&] {
-                                       HWND dialog = cross_thread::WaitForWindow(gui, L"#32770", L"另存为");
-                                       if (!dialog) return std::string("no save dialog 另存为");
-                                       cross_thread::Type(cross_thread::FileNameBox(dialog), desktop_ + L"\\画布.png");
-                                       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                                                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-                                       return std::string();
-                                     });
+    const std::string error = cross_thread::During(
+        H(主窗口), [] { test::WithTimePassing([] { SaveCanvasAs(Event{}); }); },
+        [&] {
+          HWND dialog = cross_thread::WaitForWindow(gui, L"#32770", L"另存为");
+          if (!dialog) return std::string("no save dialog 另存为");
+          cross_thread::Type(cross_thread::FileNameBox(dialog), desktop_ + L"\\画布.png");
+          PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+          return std::string();
+        });
     EXPECT_EQ("", error);
     EXPECT_EQ("", Difference(OfFile(ReadWholeFile(FromWide(desktop_ + L"\\画布.png"))), seen)) << "另存为 PNG";
   }

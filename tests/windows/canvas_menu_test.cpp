@@ -68,24 +68,9 @@ std::string Describe(const std::vector<Item>& items) {
 
 // Runs `script` on a second thread while this thread runs the runtime's loop (where the
 // menu and its command run) until the script ends.
-struct ScriptRun {
-  std::function<std::string()> script;
-  std::string error;
-};
-
-DWORD WINAPI RunScript(void* p) {
-  auto* r = static_cast<ScriptRun*>(p);
-  r->error = r->script();
-  return 0;
-}
-
 std::string WhileLooping(std::function<std::string()> script) {
-  ScriptRun run{std::move(script), {}};
-  HANDLE thread = CreateThread(nullptr, 0, RunScript, &run, 0, nullptr);
-  if (!thread) return "no script thread";
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) ProcessEvents();
-  CloseHandle(thread);
-  return run.error;
+  return cross_thread::During(
+      H(主窗口), [] {}, std::move(script));
 }
 
 class CanvasMenu : public testing::Test {

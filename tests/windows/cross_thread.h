@@ -132,18 +132,26 @@ inline DWORD WINAPI RunScript(void* p) {
   return 0;
 }
 
-inline std::string DuringMenuItem(HWND main, UINT item, std::function<std::string()> script) {
+// Runs `call` on this thread while `script` answers it from a second thread; the runtime's
+// loop runs on until the script ends. Windows of this thread still open when the call has
+// not returned are closed (but `main`).
+inline std::string During(HWND main, const std::function<void()>& call, std::function<std::string()> script) {
   ScriptRun run;
   run.script = std::move(script);
   run.gui = GetCurrentThreadId();
   run.main = main;
   HANDLE thread = CreateThread(nullptr, 0, RunScript, &run, 0, nullptr);
   if (!thread) return "no script thread";
-  SendMessageW(main, WM_COMMAND, item, 0);
+  call();
   InterlockedExchange(&run.handlerDone, 1);
   while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) zanvo::ProcessEvents();
   CloseHandle(thread);
   return run.error;
+}
+
+inline std::string DuringMenuItem(HWND main, UINT item, std::function<std::string()> script) {
+  return During(
+      main, [&] { SendMessageW(main, WM_COMMAND, item, 0); }, std::move(script));
 }
 
 }  // namespace cross_thread
