@@ -71,8 +71,7 @@ struct PictureState : KindState {
   // step needs when the queue comes to it: a wheel's turns or a drag's moves do not wait
   // for the decoder one by one.
   bool placeLater = false;
-  bool placeQueued = false;
-  HWND hwnd = nullptr;
+  bool roughStep = false;  // shown from what was placed; more is to be placed
   struct Drag {
     bool on = false, moved = false;
     POINT from{};
@@ -265,8 +264,8 @@ void PlaceFramed(const RECT& client, PictureState& s) {
   if (PlacedHolds(s, shown, box)) return;
   if (s.placeLater && s.placedValid && s.placedFrame == s.frame && s.placedFor.mode == kFramedMode &&
       !s.placed.empty()) {
-    s.placeQueued = s.placeQueued || PostMessageW(s.hwnd, kPlaceFramedMessage, 0, 0);
-    if (s.placeQueued) return;
+    s.roughStep = true;
+    return;
   }
   s.view.at = RECT{};
   s.placed = PlacedPicture();
@@ -553,6 +552,13 @@ void ShowStep(HWND hwnd, PictureState& s) {
   s.placeLater = true;
   Repaint(hwnd, true);
   s.placeLater = false;
+  if (!s.roughStep) return;
+  s.roughStep = false;
+  MSG queued;
+  if (PeekMessageW(&queued, hwnd, kPlaceFramedMessage, kPlaceFramedMessage, PM_NOREMOVE) ||
+      PostMessageW(hwnd, kPlaceFramedMessage, 0, 0))
+    return;
+  Repaint(hwnd, true);  // no room in the queue: placed now
 }
 
 void NoteFramed(Unit& u, int dragged) {
@@ -655,10 +661,7 @@ LRESULT PictureProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case kPlaceFramedMessage:
-      if (u) {
-        StateOf<PictureState>(*u).placeQueued = false;
-        Repaint(hwnd, true);
-      }
+      if (u) Repaint(hwnd, true);
       return 0;
     case kNextFrameMessage:
       if (u) ShowFrame(*u, StateOf<PictureState>(*u));
@@ -683,7 +686,6 @@ HWND Create(Unit& u, HWND parent) {
   DWORD style = 0, ex = 0;
   AddEdge(set.edge, &style, &ex);
   HWND hwnd = CreateChild(u, parent, L"WTPicture", style, ex, "");
-  s.hwnd = hwnd;
   if (hwnd) {
     const RECT client = ClientOf(hwnd);
     s.size = SIZE{client.right, client.bottom};

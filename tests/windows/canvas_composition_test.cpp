@@ -450,6 +450,14 @@ TEST_F(CanvasComposition, GesturesFrameThePicture) {
        {0, 0, 175, 200},
        {},
        3},
+      {"a new picture while 自由调整 comes centred and fitted",
+       [] {
+         WriteProperty(kMainWindow, 图片框1, Prop::Picture,
+                       AsBytes(fixtures::MakePng(Marked(400, 100), fixtures::PngKind::kRgb)));
+       },
+       {0, 75, 200, 125},
+       {0, 75, 25, 100},
+       3},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
